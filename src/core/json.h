@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tavro {
+
+// Objects are std::map-backed: keys always come out in ascending byte order.
+using Json = nlohmann::json;
+
+// Deepest nesting accepted from outside; deeper documents count as unreadable.
+inline constexpr int kMaxJsonDepth = 128;
+
+// Compact form (no blanks); invalid UTF-8 is replaced, never thrown.
+std::string dump_compact(const Json& value);
+// Pretty form, two blanks per level.
+std::string dump_pretty(const Json& value);
+
+// Parses one JSON document. On failure returns nothing and, when `error` is given,
+// stores the reader's description (kind with line and column). Documents nested
+// deeper than kMaxJsonDepth fail as well.
+std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr);
+
+// Lenient readers of API replies through a JSON Pointer ("/spec/name"):
+// a value counts only when it has the right type.
+const Json* json_at(const Json& doc, std::string_view pointer);
+std::optional<std::string> json_string(const Json& doc, std::string_view pointer);
+// An integer that fits a signed 64-bit number.
+std::optional<std::int64_t> json_i64(const Json& doc, std::string_view pointer);
+std::optional<bool> json_bool(const Json& doc, std::string_view pointer);
+
+// True for an integer JSON number within the signed 64-bit range.
+bool fits_i64(const Json& value);
+
+}  // namespace tavro

@@ -1,0 +1,75 @@
+#include "core/text.h"
+
+namespace tavro {
+
+namespace {
+
+// Length of the white-space character at the start of s, 0 if none. Covers the
+// characters Unicode counts as White_Space.
+std::size_t space_at(std::string_view s) {
+    if (s.empty()) return 0;
+    unsigned char c = static_cast<unsigned char>(s[0]);
+    if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return 1;
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    if (c == 0xc2 && s.size() >= 2 && (at(1) == 0x85 || at(1) == 0xa0)) return 2;
+    if (c == 0xe1 && s.size() >= 3 && at(1) == 0x9a && at(2) == 0x80) return 3;
+    if (c == 0xe2 && s.size() >= 3) {
+        if (at(1) == 0x80 && ((at(2) >= 0x80 && at(2) <= 0x8a) || at(2) == 0xa8 || at(2) == 0xa9 ||
+                              at(2) == 0xaf))
+            return 3;
+        if (at(1) == 0x81 && at(2) == 0x9f) return 3;
+    }
+    if (c == 0xe3 && s.size() >= 3 && at(1) == 0x80 && at(2) == 0x80) return 3;
+    return 0;
+}
+
+// Length of the white-space character that ends s, 0 if none.
+std::size_t space_before_end(std::string_view s) {
+    for (std::size_t len = 1; len <= 3 && len <= s.size(); ++len) {
+        std::string_view tail = s.substr(s.size() - len);
+        if (space_at(tail) == len) return len;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view s) {
+    while (std::size_t n = space_at(s)) s.remove_prefix(n);
+    while (std::size_t n = space_before_end(s)) s.remove_suffix(n);
+    return s;
+}
+
+std::size_t char_count(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) {
+        if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++n;
+    }
+    return n;
+}
+
+std::string pad_right(std::string_view s, std::size_t width) {
+    std::string out(s);
+    for (std::size_t n = char_count(s); n < width; ++n) out.push_back(' ');
+    return out;
+}
+
+std::string pad_left(std::string_view s, std::size_t width) {
+    std::size_t n = char_count(s);
+    std::string out(n < width ? width - n : 0, ' ');
+    out.append(s);
+    return out;
+}
+
+bool starts_with_ci(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char a = s[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+}  // namespace tavro

@@ -1,0 +1,223 @@
+#include "http/client.h"
+
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+namespace tavro::http {
+
+namespace {
+
+// libcurl's entry points, resolved once from the shared library.
+struct Curl {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    std::string load_error;
+};
+
+template <class F>
+bool resolve(void* lib, const char* name, F& fn) {
+    fn = reinterpret_cast<F>(dlsym(lib, name));
+    return fn != nullptr;
+}
+
+const Curl& curl() {
+    static Curl c;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* e = dlerror();
+            c.load_error = std::string("cannot load libcurl: ") + (e ? e : "unknown error");
+            return;
+        }
+        bool ok = resolve(lib, "curl_global_init", c.global_init) &&
+                  resolve(lib, "curl_easy_init", c.easy_init) &&
+                  resolve(lib, "curl_easy_setopt", c.easy_setopt) &&
+                  resolve(lib, "curl_easy_perform", c.easy_perform) &&
+                  resolve(lib, "curl_easy_getinfo", c.easy_getinfo) &&
+                  resolve(lib, "curl_easy_cleanup", c.easy_cleanup) &&
+                  resolve(lib, "curl_easy_strerror", c.easy_strerror) &&
+                  resolve(lib, "curl_slist_append", c.slist_append) &&
+                  resolve(lib, "curl_slist_free_all", c.slist_free_all);
+        if (!ok) {
+            c.load_error = "cannot load libcurl: missing symbols";
+            c.easy_init = nullptr;
+            return;
+        }
+        if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            c.load_error = "cannot initialise libcurl";
+            c.easy_init = nullptr;
+        }
+    });
+    return c;
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct Transfer {
+    Response response;
+    bool headers_done = false;
+    bool timed_out = false;
+    long timeout_secs = 30;
+    Clock::time_point phase_start = Clock::now();
+};
+
+bool ieq(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view trim_ows(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+size_t on_header(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string_view line(data, size * n);
+    if (line.starts_with("HTTP/")) {
+        // A new response (a redirect, a proxy CONNECT or a 100 Continue): start over.
+        t->response.headers.clear();
+        t->headers_done = false;
+    } else if (line == "\r\n" || line == "\n") {
+        // End of a header block; the body phase gets a fresh time limit.
+        t->headers_done = true;
+        t->phase_start = Clock::now();
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        t->response.headers.emplace_back(std::string(trim_ows(line.substr(0, colon))),
+                                         std::string(trim_ows(line.substr(colon + 1))));
+    }
+    return size * n;
+}
+
+size_t on_body(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->response.body.append(data, size * n);
+    return size * n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (Clock::now() - t->phase_start > std::chrono::seconds(t->timeout_secs)) {
+        t->timed_out = true;
+        return 1;  // abort the transfer
+    }
+    return 0;
+}
+
+const char* ca_bundle_override() {
+    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return v;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> Response::header(std::string_view name) const {
+    for (const auto& [k, v] : headers) {
+        if (ieq(k, name)) return v;
+    }
+    return std::nullopt;
+}
+
+Expected<Response, std::string> send(const Request& request) {
+    const Curl& c = curl();
+    if (!c.easy_init) return Unexpected(c.load_error);
+    CURL* h = c.easy_init();
+    if (!h) return Unexpected(std::string("cannot create an HTTP client"));
+
+    Transfer t;
+    t.timeout_secs = request.timeout_secs;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_slist* headers = nullptr;
+
+    c.easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    c.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    c.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    c.easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    c.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.timeout_secs);
+    c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* ca = ca_bundle_override()) c.easy_setopt(h, CURLOPT_CAINFO, ca);
+    c.easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    c.easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    c.easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    c.easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    c.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    c.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    c.easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+
+    if (request.method == "HEAD") {
+        c.easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (request.method != "GET" || request.body) {
+        if (request.method == "POST") {
+            c.easy_setopt(h, CURLOPT_POST, 1L);
+        } else {
+            c.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+        if (request.body) {
+            c.easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+            c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        } else if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+            c.easy_setopt(h, CURLOPT_POSTFIELDS, "");
+            c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        }
+        headers = c.slist_append(headers, "Expect:");
+    }
+    for (const auto& [k, v] : request.headers) {
+        std::string line = k + ": " + v;
+        if (v.empty()) line = k + ";";  // libcurl's form for a header with an empty value
+        headers = c.slist_append(headers, line.c_str());
+    }
+    // libcurl adds a default content type to POST bodies; keep only what the caller set.
+    bool has_type = false;
+    for (const auto& [k, v] : request.headers) has_type = has_type || ieq(k, "Content-Type");
+    if (!has_type && (request.body || request.method == "POST")) headers = c.slist_append(headers, "Content-Type:");
+    if (headers) c.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+
+    CURLcode rc = c.easy_perform(h);
+    long status = 0;
+    c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    std::string err;
+    if (rc != CURLE_OK) {
+        if (t.timed_out) {
+            err = "operation timed out";
+        } else if (errbuf[0]) {
+            err = errbuf;
+        } else {
+            err = c.easy_strerror(rc);
+        }
+    }
+    c.easy_cleanup(h);
+    if (headers) c.slist_free_all(headers);
+    if (rc != CURLE_OK) return Unexpected(err);
+    t.response.status = status;
+    return std::move(t.response);
+}
+
+}  // namespace tavro::http

@@ -1,0 +1,54 @@
+#pragma once
+// The one HTTP layer of the program. Every request gets a handle of its own; libcurl
+// itself is loaded on the first request, so commands that never touch the network do
+// not pay for loading it.
+//
+// Trust: the system CA bundle, or the file named by CURL_CA_BUNDLE, else SSL_CERT_FILE.
+// Proxies come from the standard variables (libcurl reads them). No User-Agent is sent.
+// Redirects are followed; an Authorization header is never carried to another host.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/expected.h"
+
+namespace tavro::http {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+    std::string method = "GET";  // GET, HEAD, POST, PUT, PATCH, DELETE
+    std::string url;
+    Headers headers;
+    // Sent as given when present (POST, PUT, PATCH). The request owns it, so it lives
+    // for the whole transfer.
+    std::optional<std::string> body;
+    // Seconds to send the request and obtain the response; then the same again to
+    // read the response body.
+    long timeout_secs = 30;
+    bool follow_redirects = true;
+};
+
+struct Response {
+    long status = 0;
+    Headers headers;  // of the final response, names as received
+    std::string body;
+
+    // The first header of that name (case-insensitive), or nothing.
+    std::optional<std::string> header(std::string_view name) const;
+    bool is_success() const { return status >= 200 && status <= 299; }
+};
+
+// Performs the request. Fails with the client's description of the failure when the
+// request cannot be sent, no response arrives in time, or the transfer breaks off
+// after the status line (a broken body is never reported as an empty one).
+Expected<Response, std::string> send(const Request& request);
+
+// The standard reason phrase of a status code, or "<unknown status code>".
+const char* reason_phrase(long status);
+// "404 Not Found": the code, a blank and its reason phrase.
+std::string status_text(long status);
+
+}  // namespace tavro::http

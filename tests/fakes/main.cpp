@@ -1,0 +1,2 @@
+// Placeholder: the stateful local platform lands with the deploy work.
+int main() { return 0; }
