@@ -1,0 +1,39 @@
+#pragma once
+// The authenticated client of the platform API, with the one mapping of HTTP failures
+// to exit codes.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/cli.h"
+#include "core/expected.h"
+#include "core/json.h"
+
+namespace tavro {
+
+struct Api {
+    std::string base;   // API base URL (a trailing "/" is dropped when URLs are built)
+    std::string token;  // bearer token
+
+    // Resolves credentials and a fresh session; Auth (3) on failure.
+    static Result<Api> connect(const Cli& cli);
+
+    Result<Json> get(std::string_view path) const;
+    Result<Json> post(std::string_view path, const Json& body) const;
+    Result<Json> patch(std::string_view path, const Json& body) const;
+    Result<Json> del(std::string_view path) const;  // DELETE
+    // Sends one request with the bearer token and maps the answer.
+    Result<Json> send(std::string_view method, std::string_view path, const std::optional<Json>& body) const;
+
+    // base without trailing "/" + path.
+    std::string url(std::string_view path) const;
+};
+
+// Percent-encodes every byte outside A-Z a-z 0-9 - . _ ~ (upper-case hex).
+std::string urlencode(std::string_view text);
+
+// A project or app name made safe for a request path: "%", "?", "#", blanks and control
+// characters are percent-encoded, everything else stays as typed.
+std::string path_segment(std::string_view name);
+
+}  // namespace tavro

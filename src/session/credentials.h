@@ -1,0 +1,48 @@
+#pragma once
+// The saved login ($HOME/.config/tavro/credentials.json) or a service-account key from
+// TAVRO_API_TOKEN, and the refresh of a session token shortly before it expires.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/expected.h"
+
+namespace tavro {
+
+inline constexpr const char* kDefaultApiBase = TAVRO_DEFAULT_API_BASE;
+
+struct Credentials {
+    std::string api_base;
+    std::string account;
+    std::string session_token;
+    std::string refresh_token;
+
+    // The credentials file's path, or "HOME not set".
+    static Expected<std::string, std::string> path();
+    // The saved login, or nothing on any failure.
+    static std::optional<Credentials> load();
+    // The credentials of this run: TAVRO_API_TOKEN (with `api_override`, TAVRO_API or the
+    // compiled default as base) when set and not blank, else the saved login.
+    static std::optional<Credentials> resolve(const std::optional<std::string>& api_override);
+    // Deletes the credentials file; a missing file is success.
+    static Expected<void, std::string> clear();
+
+    // Writes the file atomically (pretty JSON, field order, no final line end).
+    Expected<void, std::string> save() const;
+    // A service-account key: no refresh token, a session token.
+    bool is_static() const;
+    // The bearer token to use now, refreshing (and saving) first when it has 120
+    // seconds or less left or its expiry cannot be read. Returns an error text.
+    Expected<std::string, std::string> fresh_session();
+    // One refresh through the API, then save. Returns an error text.
+    Expected<void, std::string> refresh();
+
+    bool operator==(const Credentials&) const = default;
+};
+
+// The integer "exp" claim of a JWT, or nothing.
+std::optional<std::int64_t> jwt_exp(const std::string& token);
+// Whole seconds since the Unix epoch; 0 before it.
+std::int64_t now_secs();
+
+}  // namespace tavro
