@@ -19,6 +19,24 @@ bool visible_ascii(std::string_view s) {
     return true;
 }
 
+// The repository as a URL path: "%", "?", "#", blanks and control bytes are
+// percent-encoded so that no name can turn part of the path into a query or fragment.
+// Valid repository names never hold them, so for those the path is the name itself.
+std::string repo_path(std::string_view repo) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : repo) {
+        if (c == '%' || c == '?' || c == '#' || c <= 0x20 || c == 0x7f) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0f];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string strip_trailing_slashes(std::string_view s) {
     while (!s.empty() && s.back() == '/') s.remove_suffix(1);
     return std::string(s);
@@ -71,7 +89,7 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_b
 Expected<bool, std::string> RegistryPush::blob_exists(const std::string& digest) const {
     http::Request req;
     req.method = "HEAD";
-    req.url = fmt::format("{}/v2/{}/blobs/{}", base, repo, digest);
+    req.url = fmt::format("{}/v2/{}/blobs/{}", base, repo_path(repo), digest);
     req.headers.emplace_back("Authorization", "Bearer " + token);
     auto sent = http.send(std::move(req));
     if (!sent) return Unexpected("blob HEAD: " + sent.error());
@@ -86,7 +104,7 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, s
 
     http::Request start;
     start.method = "POST";
-    start.url = fmt::format("{}/v2/{}/blobs/uploads/", base, repo);
+    start.url = fmt::format("{}/v2/{}/blobs/uploads/", base, repo_path(repo));
     start.headers.emplace_back("Authorization", "Bearer " + token);
     start.headers.emplace_back("Content-Length", "0");
     auto started = http.send(std::move(start));
@@ -154,7 +172,7 @@ Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_si
     for (const auto& ref : refs) {
         http::Request put;
         put.method = "PUT";
-        put.url = fmt::format("{}/v2/{}/manifests/{}", base, repo, ref);
+        put.url = fmt::format("{}/v2/{}/manifests/{}", base, repo_path(repo), ref);
         put.headers.emplace_back("Authorization", "Bearer " + token);
         put.headers.emplace_back("Content-Type", kManifestMediaType);
         put.body = *manifest;

@@ -352,3 +352,20 @@ TEST_F(ScriptedPush, UnreachableRegistry) {
 
 }  // namespace
 }  // namespace tavro::oci
+
+namespace tavro::oci {
+namespace {
+
+TEST_F(ScriptedPush, NamesCannotTurnThePathIntoAQuery) {
+    auto p = RegistryPush::connect(api_base(), "s", reg_->host(), "shop", "we b?x#y");
+    ASSERT_TRUE(p.ok()) << p.error();
+    script_->head = 200;
+    auto r = p->push_site(packed_, {});
+    ASSERT_TRUE(r.ok()) << r.error();
+    auto rec = reg_->recorded();
+    ASSERT_FALSE(rec.empty());
+    EXPECT_EQ(rec[0].target, "/v2/shop/we%20b%3Fx%23y/blobs/" + packed_.digest);
+}
+
+}  // namespace
+}  // namespace tavro::oci
