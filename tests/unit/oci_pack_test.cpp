@@ -1,4 +1,6 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <utime.h>
@@ -331,6 +333,52 @@ TEST(Digest, Sha256AndUrlEncoding) {
               "sha256:44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a");
     EXPECT_EQ(urlencode("repository:shop/web:push,pull"), "repository%3Ashop%2Fweb%3Apush%2Cpull");
     EXPECT_EQ(urlencode("A-z_0.9~ \xC3\xA9"), "A-z_0.9~%20%C3%A9");
+}
+
+}  // namespace
+}  // namespace tavro::oci
+
+
+namespace tavro::oci {
+namespace {
+
+// Packs `dir` in a child process that runs as nobody (tests run as root, where modes
+// do not stop anything) and returns the result text: the error, or "ok".
+std::string pack_as_nobody(const std::string& dir) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string text = "cannot drop privileges";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            auto r = pack_dir(dir);
+            text = r.ok() ? "ok" : r.error();
+        }
+        [[maybe_unused]] auto n = ::write(fds[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return text;
+}
+
+TEST(PackDir, UnreadableDirectoryOrFileFails) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch users";
+    TempDir tmp;
+    ::chmod(tmp.path.c_str(), 0755);
+    build(tmp.path / "a", {{Node::File, "ok.txt", "ok"}, {Node::Dir, "locked", ""}});
+    ::chmod((tmp.path / "a/locked").c_str(), 0);
+    build(tmp.path / "b", {{Node::File, "ok.txt", "ok"}, {Node::File, "secret.txt", "s"}});
+    ::chmod((tmp.path / "b/secret.txt").c_str(), 0);
+    std::string t = tmp.str();
+    EXPECT_EQ(pack_as_nobody(t + "/a"), "reading " + t + "/a/locked: Permission denied");
+    EXPECT_EQ(pack_as_nobody(t + "/b"), "open " + t + "/b/secret.txt: Permission denied");
 }
 
 }  // namespace
