@@ -85,7 +85,12 @@ std::string make_jwt_payload(const Json& payload) {
 
 std::string make_jwt(std::int64_t exp) { return make_jwt_payload(Json{{"exp", exp}, {"sub", "test-user"}}); }
 
-std::int64_t unix_now() { return static_cast<std::int64_t>(::time(nullptr)); }
+std::int64_t unix_now() {
+    // Not time(): it reads a coarse clock that can lag the program's by a second.
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec);
+}
 
 std::string credentials_path(const std::string& home) { return home + "/.config/tavro/credentials.json"; }
 

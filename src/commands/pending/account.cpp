@@ -12,7 +12,3 @@ Status cmd_whoami(const Cli&, Output&) {
 }
 
 }  // namespace tavro
-
-namespace tavro {
-int credential_helper(std::string_view) { return 2; }
-}  // namespace tavro
