@@ -4,13 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <set>
 
 #include <unistd.h>
 
 #include "core/json.h"
 #include "core/text.h"
 #include "session/env.h"
+#include "session/json_record.h"
 #include "session/secure_file.h"
 
 namespace tavro {
@@ -18,28 +18,6 @@ namespace tavro {
 namespace {
 
 constexpr const char* kFields[] = {"api_base", "account", "session_token", "refresh_token"};
-
-// True when one of the four fields occurs twice in the top-level object.
-bool has_duplicate_field(std::string_view text) {
-    std::set<std::string> seen;
-    bool duplicate = false;
-    Json::parser_callback_t cb = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        if (event == Json::parse_event_t::key && depth == 1 && parsed.is_string()) {
-            const auto& key = parsed.get_ref<const std::string&>();
-            for (const char* f : kFields) {
-                if (key == f && !seen.insert(key).second) duplicate = true;
-            }
-        }
-        return true;
-    };
-    try {
-        Json parsed = Json::parse(text.begin(), text.end(), cb);
-        (void)parsed;
-    } catch (const Json::exception&) {
-        return true;
-    }
-    return duplicate;
-}
 
 std::optional<Credentials> from_json(const Json& doc) {
     Credentials c;
@@ -78,7 +56,7 @@ std::optional<Credentials> Credentials::load() {
     if (!text || !session::valid_utf8(*text)) return std::nullopt;
     auto doc = parse_json(*text);
     if (!doc) return std::nullopt;
-    if (doc->is_object() && has_duplicate_field(*text)) return std::nullopt;
+    if (doc->is_object() && session::has_duplicate_key(*text, {"api_base", "account", "session_token", "refresh_token"})) return std::nullopt;
     return from_json(*doc);
 }
 
