@@ -157,6 +157,10 @@ TEST(ManifestReader, RefusedValuesNameWhatWasFoundAndExpected) {
         {"app = \"a\"\nkind = 0.000001", "invalid type: floating point `0.000001`, expected a string"},
         {"app = \"a\"\nkind = \"\\u0001\"\nproject = true", "invalid type: boolean `true`, expected a string"},
         {"app = \"a\"\ndeploy = { image = \"\\u0001é\" }\nkind = 3", "invalid type: integer `3`, expected a string"},
+        // Date-times: "map" where a value is expected, named where a table is expected.
+        {"app = 1979-05-27T07:32:00Z", "invalid type: map, expected a string"},
+        {"app = \"a\"\ndeploy = 1979-05-27", "invalid type: date-time `1979-05-27`, expected struct DeployTable"},
+        {"app = \"a\"\nenv = 07:32:00", "invalid type: date-time `07:32:00`, expected a map"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
