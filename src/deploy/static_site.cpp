@@ -29,8 +29,8 @@ std::int64_t next_version(const Api& api, const std::string& project, const std:
 
 }  // namespace
 
-Result<std::string> static_site_step(const Api& api, const std::string& project, const AppToml& manifest, Output& out) {
-    const std::string dir = manifest.static_site.dir.value_or("dist");
+Result<std::string> static_site_step(const Api& api, const std::string& project, const AppToml& t, Output& out) {
+    const std::string dir = t.static_site.dir.value_or("dist");
 
     auto settings = api.get(fmt::format("/v1/projects/{}/registry", path_segment(project)));
     if (!settings) return fail(std::move(settings).error());
@@ -46,16 +46,16 @@ Result<std::string> static_site_step(const Api& api, const std::string& project,
     out.event(fmt::format("→ packed {} — {} files, {} KiB compressed", dir, packed->files, packed->size / 1024),
               Json{{"bytes", packed->size}, {"digest", packed->digest}, {"files", packed->files}, {"phase", "packed"}});
 
-    std::int64_t n = next_version(api, project, manifest.app);
+    std::int64_t n = next_version(api, project, t.app);
     std::vector<std::string> tags = {fmt::format("v{}", n), "latest"};
 
-    auto push = oci::RegistryPush::connect(api.base, api.token, *domain, project, manifest.app);
+    auto push = oci::RegistryPush::connect(api.base, api.token, *domain, project, t.app);
     if (!push) return fail(CliError::auth(std::move(push).error()));
     auto pushed = push->push_site(*packed, tags);
     if (!pushed) return fail(CliError::failure(std::move(pushed).error()));
     const auto& [digest, reference] = *pushed;
 
-    out.event(fmt::format("→ pushed {}/{}/{} @ {}", *domain, project, manifest.app, digest.substr(0, 19)),
+    out.event(fmt::format("→ pushed {}/{}/{} @ {}", *domain, project, t.app, digest.substr(0, 19)),
               Json{{"digest", digest}, {"phase", "pushed"}, {"reference", reference}});
     return reference;
 }

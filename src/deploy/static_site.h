@@ -1,6 +1,8 @@
 #pragma once
-// The static-site step of `deploy`: pack the site directory, push it to the platform's
-// OCI registry under "v{N}" and "latest", and hand back the pushed reference.
+// The static-site step of deploy: packs the site directory, pushes it to the platform's
+// registry under "v{N}" and "latest", emits the "packed" and "pushed" events and returns
+// the artifact reference "{registry}/{project}/{app}@{digest}" that the deploy sends as
+// its image.
 #include <string>
 
 #include "core/expected.h"
@@ -10,8 +12,6 @@
 
 namespace tavro {
 
-// Returns "{registry host}/{project}/{app}@{manifest digest}", the image to deploy.
-// Emits the "packed" and "pushed" events through `out`.
-Result<std::string> static_site_step(const Api& api, const std::string& project, const AppToml& manifest, Output& out);
+Result<std::string> static_site_step(const Api& api, const std::string& project, const AppToml& t, Output& out);
 
 }  // namespace tavro
