@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
 #include <fmt/format.h>
 
 #include "oci/digest.h"
@@ -129,9 +132,7 @@ Expected<void, std::string> read_exact(int fd, char* dst, std::uint64_t size) {
     }
 }
 
-}  // namespace
-
-Expected<Packed, std::string> pack_dir(const std::string& dir) {
+Expected<Packed, std::string> pack(const std::string& dir) {
     struct stat root {};
     if (::stat(dir.c_str(), &root) != 0 || !S_ISDIR(root.st_mode)) {
         return Unexpected(fmt::format("{} is not a directory — set [static].dir to your build output", dir));
@@ -155,7 +156,11 @@ Expected<Packed, std::string> pack_dir(const std::string& dir) {
         std::string tar;
         std::uint64_t expected = 2 * kTarBlock;
         for (const auto& f : files) expected += 3 * kTarBlock + f.size_hint + tar_padding(f.size_hint);
-        tar.reserve(static_cast<std::size_t>(expected));
+        try {
+            tar.reserve(static_cast<std::size_t>(expected));
+        } catch (const std::exception&) {
+            // Only a hint: the buffer grows as needed, and a real shortage is reported below.
+        }
 
         for (const auto& f : files) {
             std::string name = tar_name(f.comps);
@@ -172,7 +177,11 @@ Expected<Packed, std::string> pack_dir(const std::string& dir) {
             packed.files += 1;
             packed.uncompressed += size;
             std::size_t at = tar.size();
-            tar.resize(at + static_cast<std::size_t>(size));
+            try {
+                tar.resize(at + static_cast<std::size_t>(size));
+            } catch (const std::exception&) {
+                return Unexpected(fmt::format("packing {}: not enough memory for {} bytes", name, size));
+            }
             auto read = read_exact(fd.get(), tar.data() + at, size);
             if (!read) return Unexpected(fmt::format("packing {}: {}", name, read.error()));
             tar.append(tar_padding(size), '\0');
@@ -188,6 +197,18 @@ Expected<Packed, std::string> pack_dir(const std::string& dir) {
     packed.size = layer.size();
     packed.layer = std::move(layer);
     return packed;
+}
+
+}  // namespace
+
+Expected<Packed, std::string> pack_dir(const std::string& dir) {
+    try {
+        return pack(dir);
+    } catch (const std::bad_alloc&) {
+        return Unexpected(fmt::format("packing {}: not enough memory", dir));
+    } catch (const std::length_error&) {
+        return Unexpected(fmt::format("packing {}: not enough memory", dir));
+    }
 }
 
 }  // namespace tavro::oci
