@@ -1,48 +1,39 @@
 // `tavro skill` end to end: the bundled document printed byte for byte, or installed.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
-#include "e2e/process.h"
+#include "harness/harness.h"
 
-namespace tavro::testing {
+namespace tavro::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Skill : public ::testing::Test {
+std::string slurp(const fs::path& p) { return read_file(p.string()).value_or("<missing>"); }
+
+class Skill : public TavroTest {
 protected:
-    void SetUp() override {
-        if (!grammar_ready()) GTEST_SKIP() << "the command grammar is not in this build yet";
-        std::string tmpl = (fs::temp_directory_path() / "tavro-skill-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        home = root / "home";
-        cwd = root / "work";
-        fs::create_directories(home);
-        fs::create_directories(cwd);
-        doc = slurp(fs::path(TAVRO_SOURCE_DIR) / "resources" / "SKILL.md");
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { doc = slurp(fs::path(TAVRO_SOURCE_DIR) / "resources" / "SKILL.md"); }
 
-    Ran tavro(std::vector<std::string> args, std::map<std::string, std::string> env) {
-        args.insert(args.begin(), TAVRO_BIN);
-        env["PATH"] = "/usr/bin:/bin";
-        return run_process(args, env, cwd);
+    // With HOME and the other variables exactly as given (nothing means unset).
+    RunResult run(const std::vector<std::string>& args, std::map<std::string, std::optional<std::string>> env) const {
+        RunOptions o = options();
+        o.home.reset();
+        o.env = std::move(env);
+        return run_tavro(args, o);
     }
-    Ran tavro(std::vector<std::string> args) { return tavro(std::move(args), {{"HOME", home.string()}}); }
+    RunResult run(const std::vector<std::string>& args) const { return run(args, {{"HOME", home.path}}); }
 
-    fs::path root, home, cwd;
     std::string doc;
 };
 
 TEST_F(Skill, PrintsTheDocumentExactly) {
-    Ran r = tavro({"skill"});
+    RunResult r = run({"skill"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, doc);
@@ -51,64 +42,65 @@ TEST_F(Skill, PrintsTheDocumentExactly) {
     EXPECT_TRUE(r.out.starts_with("---\nname: tavro\ndescription: >-\n"));
 
     // --dir without --install changes nothing; JSON mode prints only the envelope.
-    r = tavro({"--json", "skill", "--dir", "out"});
+    r = run({"--json", "skill", "--dir", "out"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, R"({"command":"skill","data":{"action":"print","bytes":8065,"name":"tavro"},"ok":true})" "\n");
-    EXPECT_FALSE(fs::exists(cwd / "out"));
+    EXPECT_FALSE(fs::exists(fs::path(cwd.path) / "out"));
 }
 
 TEST_F(Skill, InstallsIntoTheSkillsFolderUnderHome) {
-    fs::path file = home / ".claude" / "skills" / "tavro" / "SKILL.md";
-    Ran r = tavro({"skill", "--install"});
+    fs::path file = fs::path(home.path) / ".claude" / "skills" / "tavro" / "SKILL.md";
+    RunResult r = run({"skill", "--install"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "tavro: installed Claude Code skill -> " + file.string() + "\n");
     EXPECT_EQ(slurp(file), doc);  // the final new line is kept
 }
 
 TEST_F(Skill, InstallsIntoTheNamedFolderAndOverwrites) {
-    for (int run = 0; run < 2; ++run) {
-        Ran r = tavro({"--json", "skill", "--install", "--dir", "out/nested"});
+    for (int round = 0; round < 2; ++round) {
+        RunResult r = run({"--json", "skill", "--install", "--dir", "out/nested"});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out,
                   R"({"command":"skill","data":{"action":"install","name":"tavro","path":"out/nested/SKILL.md"},"ok":true})"
                   "\n");
-        EXPECT_EQ(slurp(cwd / "out/nested/SKILL.md"), doc);
-        fs::resize_file(cwd / "out/nested/SKILL.md", 3);  // a stale, shorter copy is replaced whole
+        EXPECT_EQ(slurp(fs::path(cwd.path) / "out/nested/SKILL.md"), doc);
+        fs::resize_file(fs::path(cwd.path) / "out/nested/SKILL.md", 3);  // a stale, shorter copy is replaced whole
     }
 }
 
 TEST_F(Skill, HomeComesFromHomeThenUserprofile) {
     const std::string rel = ".claude/skills/tavro/SKILL.md";
+    TempDir other;
     struct Case {
-        std::map<std::string, std::string> env;
+        std::map<std::string, std::optional<std::string>> env;
         fs::path file;
     };
     const Case cases[] = {
-        {{{"USERPROFILE", (root / "profile").string()}}, root / "profile" / rel},
+        {{{"USERPROFILE", (fs::path(other.path) / "profile").string()}}, fs::path(other.path) / "profile" / rel},
         // Set but empty: relative to the current folder, USERPROFILE not consulted.
-        {{{"HOME", ""}, {"USERPROFILE", (root / "profile2").string()}}, cwd / rel},
+        {{{"HOME", ""}, {"USERPROFILE", (fs::path(other.path) / "profile2").string()}}, fs::path(cwd.path) / rel},
     };
     for (const auto& c : cases) {
-        Ran r = tavro({"skill", "--install"}, c.env);
+        RunResult r = run({"skill", "--install"}, c.env);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(slurp(c.file), doc) << c.file;
     }
-    EXPECT_FALSE(fs::exists(root / "profile2"));
+    EXPECT_FALSE(fs::exists(fs::path(other.path) / "profile2"));
 
-    Ran r = tavro({"skill", "--install"}, {});
+    RunResult r = run({"skill", "--install"}, {});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "error: cannot locate home dir — set HOME or pass --dir\n");
 }
 
 TEST_F(Skill, InstallFailures) {
-    std::ofstream(cwd / "plain") << "a file";
-    Ran r = tavro({"skill", "--install", "--dir", "plain/sub"});
+    write_file(cwd / "plain", "a file");
+    RunResult r = run({"skill", "--install", "--dir", "plain/sub"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "error: cannot create plain/sub: Not a directory\n");
 
-    fs::create_directories(cwd / "taken" / "SKILL.md");
-    r = tavro({"--json", "skill", "--install", "--dir", "taken"});
+    fs::create_directories(fs::path(cwd.path) / "taken" / "SKILL.md");
+    r = run({"--json", "skill", "--install", "--dir", "taken"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
@@ -117,4 +109,4 @@ TEST_F(Skill, InstallFailures) {
 }
 
 }  // namespace
-}  // namespace tavro::testing
+}  // namespace tavro::test

@@ -2,18 +2,16 @@
 // itself from a release site and package registry served on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "e2e/process.h"
-#include "e2e/release_site.h"
+#include "harness/harness.h"
 
-namespace tavro::testing {
+namespace tavro::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,55 +35,54 @@ std::string sha256(const std::string& bytes) {
     return hex;
 }
 
-class Upgrade : public ::testing::Test {
+std::string slurp(const fs::path& p) { return read_file(p.string()).value_or("<missing>"); }
+
+// The fake API plays the release site ("/version") and the package registry ("/pkg/...").
+class Upgrade : public TavroTest {
 protected:
     void SetUp() override {
-        if (!grammar_ready()) GTEST_SKIP() << "the command grammar is not in this build yet";
-        std::string tmpl = (fs::temp_directory_path() / "tavro-upgrade-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        fs::permissions(root, fs::perms(0755));
-        bin = root / "bin";
-        home = root / "home";
+        fs::permissions(install.path, fs::perms(0755));
+        bin = fs::path(install.path) / "bin";
         fs::create_directories(bin);
-        fs::create_directories(home);
         exe = bin / "tavro";
         fs::copy_file(TAVRO_BIN, exe);
         fs::permissions(exe, fs::perms(0755));
         original = slurp(exe);
-        site.serve("/version", "0.3.0\n");
+        api.on("GET", "/version", Reply::text(200, "0.3.0\n"));
         publish("0.3.0", kStandIn);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     void publish(const std::string& version, const std::string& build, std::string sum = "") {
         std::string path = "/pkg/" + version + "/" + kAsset;
-        site.serve(path, build);
-        site.serve(path + ".sha256", sum.empty() ? sha256(build) + "  " + kAsset + "\n" : sum);
+        api.on("GET", path, Reply::text(200, build));
+        api.on("GET", path + ".sha256", Reply::text(200, sum.empty() ? sha256(build) + "  " + kAsset + "\n" : sum));
     }
+    void announce(const std::string& text) { api.on("GET", "/version", Reply::text(200, text)); }
     std::string build_url(const std::string& version) const {
-        return site.url() + "/pkg/" + version + "/" + kAsset;
+        return api.base() + "/pkg/" + version + "/" + kAsset;
+    }
+    std::vector<std::string> targets() const {
+        std::vector<std::string> out;
+        for (const auto& r : api.requests()) out.push_back(r.target);
+        return out;
     }
 
-    Ran tavro(std::vector<std::string> args) {
-        args.insert(args.begin(), exe.string());
-        return run_process(args, env(), home);
+    RunOptions env() const {
+        RunOptions o = options({{"TAVRO_CLI_BASE", api.base()}, {"TAVRO_PKG_BASE", api.base() + "/pkg/"}});
+        o.program = exe.string();
+        return o;
     }
-    std::map<std::string, std::string> env() {
-        return {{"HOME", home.string()},
-                {"PATH", "/usr/bin:/bin"},
-                {"TAVRO_CLI_BASE", site.url()},
-                {"TAVRO_PKG_BASE", site.url() + "/pkg/"}};
-    }
+    RunResult run(const std::vector<std::string>& args) const { return run_tavro(args, env()); }
+
     std::vector<std::string> folder() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(bin)) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-    void expect_unchanged() {
+    void expect_unchanged() const {
         EXPECT_TRUE(slurp(exe) == original) << "the executable was changed";
-        EXPECT_EQ(fs::status(exe).permissions() & fs::perms::all, fs::perms(0755));
+        EXPECT_EQ(file_mode(exe.string()), 0755u);
     }
     static std::string hint(const fs::path& dir) {
         std::string h = kHint;
@@ -93,24 +90,24 @@ protected:
         return h;
     }
 
-    ReleaseSite site;
-    fs::path root, bin, home, exe;
+    TempDir install;
+    fs::path bin, exe;
     std::string original;
 };
 
 TEST_F(Upgrade, InstallsThePublishedBuildWhichThenRuns) {
-    Ran r = tavro({"upgrade"});
+    RunResult r = run({"upgrade"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "downloading tavro 0.3.0 (" + kAsset + ") ...\n" + "tavro 0.2.1 -> 0.3.0  (" + exe.string() +
                          ")\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(site.targets(), (std::vector<std::string>{"/version", "/pkg/0.3.0/" + kAsset + ".sha256",
+    EXPECT_EQ(targets(), (std::vector<std::string>{"/version", "/pkg/0.3.0/" + kAsset + ".sha256",
                                                         "/pkg/0.3.0/" + kAsset}));
     // The upgraded file is the served build, keeps its mode, and nothing else is left.
     EXPECT_EQ(slurp(exe), kStandIn);
-    EXPECT_EQ(fs::status(exe).permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(file_mode(exe.string()), 0755u);
     EXPECT_EQ(folder(), std::vector<std::string>{"tavro"});
-    Ran after = tavro({"--version"});
+    RunResult after = run({"--version"});
     EXPECT_EQ(after.code, 0);
     EXPECT_EQ(after.out, "tavro stand-in --version\n");
 }
@@ -118,7 +115,7 @@ TEST_F(Upgrade, InstallsThePublishedBuildWhichThenRuns) {
 TEST_F(Upgrade, JsonReportsTheRefreshedHelperCopy) {
     fs::path helper = bin / "docker-credential-tavro";
     fs::copy_file(exe, helper);
-    Ran r = tavro({"--json", "upgrade"});
+    RunResult r = run({"--json", "upgrade"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, R"({"command":"upgrade","data":{"changed":true,"credentialHelper":")" + helper.string() +
                          R"(","current":"0.2.1","latest":"0.3.0","path":")" + exe.string() + R"("},"ok":true})" + "\n");
@@ -129,7 +126,7 @@ TEST_F(Upgrade, JsonReportsTheRefreshedHelperCopy) {
 TEST_F(Upgrade, HelperLinkIsLeftAlone) {
     fs::path helper = bin / "docker-credential-tavro";
     fs::create_symlink("tavro", helper);
-    Ran r = tavro({"upgrade"});
+    RunResult r = run({"upgrade"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.find("refreshed credential helper"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::is_symlink(helper));
@@ -138,7 +135,7 @@ TEST_F(Upgrade, HelperLinkIsLeftAlone) {
     fs::remove(helper);
     fs::copy_file(TAVRO_BIN, exe, fs::copy_options::overwrite_existing);
     fs::copy_file(TAVRO_BIN, helper);
-    r = tavro({"upgrade"});
+    r = run({"upgrade"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(r.out.ends_with("refreshed credential helper: " + helper.string() + "\n")) << r.out;
 }
@@ -164,51 +161,51 @@ TEST_F(Upgrade, CheckOnlyReports) {
          0},
     };
     for (const auto& c : cases) {
-        site.serve("/version", c.published + "\n");
-        std::size_t before = site.targets().size();
-        Ran r = tavro(c.args);
+        announce(c.published + "\n");
+        std::size_t before = targets().size();
+        RunResult r = run(c.args);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(site.targets().size() - before, c.requests) << c.out;
+        EXPECT_EQ(targets().size() - before, c.requests) << c.out;
     }
     expect_unchanged();
 }
 
 TEST_F(Upgrade, NothingToDoUnlessForcedOrNamed) {
     // The same version: nothing is fetched at all.
-    Ran r = tavro({"upgrade", "--version", " v0.2.1 "});
+    RunResult r = run({"upgrade", "--version", " v0.2.1 "});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "tavro 0.2.1 — already up to date\n");
-    EXPECT_TRUE(site.targets().empty());
+    EXPECT_TRUE(targets().empty());
 
     // An older published version is not installed on its own.
-    site.serve("/version", "0.2.0\n");
-    r = tavro({"--json", "upgrade"});
+    announce("0.2.0\n");
+    r = run({"--json", "upgrade"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, R"({"command":"upgrade","data":{"changed":false,"current":"0.2.1","latest":"0.2.0"},"ok":true})"
                      "\n");
-    r = tavro({"upgrade"});
+    r = run({"upgrade"});
     EXPECT_EQ(r.out,
               "tavro 0.2.1 is newer than the published 0.2.0 — not downgrading (use --force, or --version 0.2.0)\n");
     // Only the published version was read, once per run; no build was fetched.
-    EXPECT_EQ(site.targets(), (std::vector<std::string>{"/version", "/version"}));
+    EXPECT_EQ(targets(), (std::vector<std::string>{"/version", "/version"}));
     expect_unchanged();
 }
 
 TEST_F(Upgrade, ForceReinstallsAndVersionInstallsAnOlderBuild) {
     publish("0.2.1", kStandIn);
-    Ran r = tavro({"upgrade", "--version", "vv0.2.1", "--force"});
+    RunResult r = run({"upgrade", "--version", "vv0.2.1", "--force"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "downloading tavro 0.2.1 (" + kAsset + ") ...\ntavro 0.2.1 -> 0.2.1  (" + exe.string() + ")\n");
     EXPECT_EQ(slurp(exe), kStandIn);
 
     fs::copy_file(TAVRO_BIN, exe, fs::copy_options::overwrite_existing);
     publish("0.2.0", kStandIn);
-    r = tavro({"upgrade", "--version", "0.2.0"});
+    r = run({"upgrade", "--version", "0.2.0"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "downloading tavro 0.2.0 (" + kAsset + ") ...\ntavro 0.2.1 -> 0.2.0  (" + exe.string() + ")\n");
-    EXPECT_EQ(tavro({}).out, "tavro stand-in \n");
+    EXPECT_EQ(run({}).out, "tavro stand-in \n");
 }
 
 TEST_F(Upgrade, NetworkFailuresChangeNothing) {
@@ -226,16 +223,16 @@ TEST_F(Upgrade, NetworkFailuresChangeNothing) {
                           sha256(kStandIn) + ") — refusing to install"},
     };
     for (const auto& c : cases) {
-        Ran r = tavro(c.args);
+        RunResult r = run(c.args);
         EXPECT_EQ(r.code, 8);
         EXPECT_EQ(r.err, "error: " + c.error + "\n");
         EXPECT_TRUE(r.out.starts_with("downloading tavro ")) << r.out;
     }
-    site.serve("/version", "<html>maintenance</html>");
-    Ran r = tavro({"--json", "upgrade"});
+    announce("<html>maintenance</html>");
+    RunResult r = run({"--json", "upgrade"});
     EXPECT_EQ(r.code, 8);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, R"({"command":"upgrade","error":{"code":"network","message":")" + site.url() +
+    EXPECT_EQ(r.err, R"({"command":"upgrade","error":{"code":"network","message":")" + api.base() +
                          R"x(/version did not return a semver (got \"<html>maintenance</html>\")"},"ok":false})x" "\n");
     expect_unchanged();
     EXPECT_EQ(folder(), std::vector<std::string>{"tavro"});
@@ -244,23 +241,26 @@ TEST_F(Upgrade, NetworkFailuresChangeNothing) {
 TEST_F(Upgrade, ReplaceThatCannotMoveTheOldFileAsideLeavesItInPlace) {
     // A non-empty directory where the aside copy goes: the rename fails, also for root.
     fs::create_directories(bin / "tavro.old" / "keep");
-    Ran r = tavro({"upgrade"});
+    RunResult r = run({"upgrade"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "error: could not move the running executable aside: Is a directory\n  " + hint(bin) + "\n");
     expect_unchanged();
     EXPECT_EQ(folder(), (std::vector<std::string>{"tavro", "tavro.old"}));
-    Ran again = tavro({"--version"});
+    RunResult again = run({"--version"});
     EXPECT_EQ(again.out, "tavro 0.2.1\n");
 }
 
 TEST_F(Upgrade, FolderNotWritableEndsWithTheHint) {
-    std::vector<std::string> argv{exe.string(), "upgrade"};
+    // Root writes anywhere, so the run drops to an unprivileged user instead.
+    std::vector<std::string> args{"upgrade"};
+    RunOptions o = env();
     if (::geteuid() == 0) {
-        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        args = {"--reuid=65534", "--regid=65534", "--clear-groups", exe.string(), "upgrade"};
+        o.program = "/usr/bin/setpriv";
     } else {
         fs::permissions(bin, fs::perms(0555));
     }
-    Ran r = run_process(argv, env(), root);
+    RunResult r = run_tavro(args, o);
     fs::permissions(bin, fs::perms(0755));
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "error: could not write to " + bin.string() + ": Permission denied\n  " + hint(bin) + "\n");
@@ -269,4 +269,4 @@ TEST_F(Upgrade, FolderNotWritableEndsWithTheHint) {
 }
 
 }  // namespace
-}  // namespace tavro::testing
+}  // namespace tavro::test

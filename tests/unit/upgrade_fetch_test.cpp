@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "../e2e/release_site.h"
+#include "release_site.h"
 #include "upgrade/fetch.h"
 
 namespace tavro::upgrade {
