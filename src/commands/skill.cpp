@@ -1,5 +1,6 @@
 // `tavro skill`: print the bundled Claude Code skill document, or install it as SKILL.md.
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,8 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "commands/handlers.h"
 
@@ -23,10 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string_view skill_document() { return {resources::SKILL_md, resources::SKILL_md_size}; }
+std::string_view skill_document() {
+    return {resources::SKILL_md, resources::SKILL_md_size};
+}
 
 std::string_view trim_end(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || (s.back() >= '\t' && s.back() <= '\r'))) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || (s.back() >= '\t' && s.back() <= '\r')))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -63,17 +65,21 @@ Status cmd_skill(bool install, const OptText& dir, Output& out) {
     } else {
         const char* home = std::getenv("HOME");
         if (!home) home = std::getenv("USERPROFILE");
-        if (!home) return fail(CliError::failure("cannot locate home dir — set HOME or pass --dir"));
+        if (!home)
+            return fail(CliError::failure("cannot locate home dir — set HOME or pass --dir"));
         folder = fs::path(home) / ".claude" / "skills" / "tavro";
     }
 
     std::error_code ec;
     if (!folder.empty()) fs::create_directories(folder, ec);
-    if (ec) return fail(CliError::failure(fmt::format("cannot create {}: {}", folder.string(), ec.message())));
+    if (ec)
+        return fail(
+            CliError::failure(fmt::format("cannot create {}: {}", folder.string(), ec.message())));
 
     fs::path file = folder / "SKILL.md";
     if (int err = write_file(file, doc); err != 0) {
-        return fail(CliError::failure(fmt::format("cannot write {}: {}", file.string(), std::strerror(err))));
+        return fail(CliError::failure(
+            fmt::format("cannot write {}: {}", file.string(), std::strerror(err))));
     }
     out.line(fmt::format("tavro: installed Claude Code skill -> {}", file.string()));
     out.success(Json{{"action", "install"}, {"name", "tavro"}, {"path", file.string()}});

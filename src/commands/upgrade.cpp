@@ -36,8 +36,9 @@ Status cmd_upgrade(bool check, const OptText& version, bool force, Output& out) 
     const bool same = target == current;
 
     if (check) {
-        out.line(newer ? fmt::format("tavro {} — {} is available (run: tavro upgrade)", current, target)
-                       : fmt::format("tavro {} — up to date", current));
+        out.line(
+            newer ? fmt::format("tavro {} — {} is available (run: tavro upgrade)", current, target)
+                  : fmt::format("tavro {} — up to date", current));
         out.success(Json{{"current", current}, {"latest", target}, {"upgradeAvailable", newer}});
         return {};
     }
@@ -48,29 +49,34 @@ Status cmd_upgrade(bool check, const OptText& version, bool force, Output& out) 
         return {};
     }
     if (!newer && !force && !version) {
-        out.line(fmt::format("tavro {0} is newer than the published {1} — not downgrading (use --force, or --version {1})",
-                             current, target));
+        out.line(
+            fmt::format("tavro {0} is newer than the published {1} — not downgrading (use --force, "
+                        "or --version {1})",
+                        current, target));
         out.success(unchanged);
         return {};
     }
 
     auto asset = upgrade::asset_name();
     if (!asset) {
-        return fail(CliError::failure(fmt::format("no published build for {}-{} — install manually from {}",
-                                                  upgrade::build_os(), upgrade::build_arch(),
-                                                  upgrade::default_cli_base())));
+        return fail(CliError::failure(
+            fmt::format("no published build for {}-{} — install manually from {}",
+                        upgrade::build_os(), upgrade::build_arch(), upgrade::default_cli_base())));
     }
     auto exe = upgrade::current_exe();
-    if (!exe) return fail(CliError::failure(fmt::format("cannot locate the running binary: {}", exe.error())));
+    if (!exe)
+        return fail(
+            CliError::failure(fmt::format("cannot locate the running binary: {}", exe.error())));
 
     out.line(fmt::format("downloading tavro {} ({}) ...", target, *asset));
     auto bytes = upgrade::download_verified(upgrade::pkg_base(), target, *asset);
     if (!bytes) return fail(CliError::make(Exit::Network, std::move(bytes).error()));
 
     if (auto replaced = upgrade::replace_executable(*exe, *bytes); !replaced) {
-        return fail(CliError::failure(
-            fmt::format("{}\n  If {} is not writable by you, re-run with sudo or reinstall with: curl -fsSL {} | sh",
-                        replaced.error(), exe->parent_path().string(), upgrade::default_cli_base())));
+        return fail(CliError::failure(fmt::format(
+            "{}\n  If {} is not writable by you, re-run with sudo or reinstall with: curl -fsSL {} "
+            "| sh",
+            replaced.error(), exe->parent_path().string(), upgrade::default_cli_base())));
     }
     auto helper = upgrade::refresh_cred_helper(*exe, *bytes);
 

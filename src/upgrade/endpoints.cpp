@@ -30,10 +30,16 @@ std::string base_from(const char* variable, const char* fallback) {
 
 }  // namespace
 
-std::string default_cli_base() { return without_trailing_slashes(TAVRO_DEFAULT_CLI_BASE); }
+std::string default_cli_base() {
+    return without_trailing_slashes(TAVRO_DEFAULT_CLI_BASE);
+}
 
-std::string cli_base() { return base_from("TAVRO_CLI_BASE", TAVRO_DEFAULT_CLI_BASE); }
-std::string pkg_base() { return base_from("TAVRO_PKG_BASE", TAVRO_DEFAULT_PKG_BASE); }
+std::string cli_base() {
+    return base_from("TAVRO_CLI_BASE", TAVRO_DEFAULT_CLI_BASE);
+}
+std::string pkg_base() {
+    return base_from("TAVRO_PKG_BASE", TAVRO_DEFAULT_PKG_BASE);
+}
 
 std::optional<std::string> asset_name_for(const std::string& target) {
     for (auto published : kPublishedTargets) {
@@ -45,7 +51,9 @@ std::optional<std::string> asset_name_for(const std::string& target) {
     return std::nullopt;
 }
 
-std::optional<std::string> asset_name() { return asset_name_for(platform::kReleaseTarget); }
+std::optional<std::string> asset_name() {
+    return asset_name_for(platform::kReleaseTarget);
+}
 
 const char* build_os() {
 #if defined(_WIN32)

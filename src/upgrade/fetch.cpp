@@ -1,8 +1,7 @@
 #include "upgrade/fetch.h"
 
-#include <openssl/evp.h>
-
 #include <fmt/format.h>
+#include <openssl/evp.h>
 
 #include "core/text.h"
 #include "http/client.h"
@@ -74,12 +73,24 @@ std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
             default:
                 if (c < 0x20 || c == 0x7f) {
                     out += fmt::format("\\u{{{:x}}}", c);
@@ -96,8 +107,8 @@ std::string path_segment(std::string_view s) {
     bool dots_only = s == "." || s == "..";
     std::string out;
     for (unsigned char c : s) {
-        bool escape = c <= 0x20 || c >= 0x7f || c == '%' || c == '/' || c == '\\' || c == '?' || c == '#' ||
-                      (dots_only && c == '.');
+        bool escape = c <= 0x20 || c >= 0x7f || c == '%' || c == '/' || c == '\\' || c == '?' ||
+                      c == '#' || (dots_only && c == '.');
         if (escape) {
             out += fmt::format("%{:02X}", c);
         } else {
@@ -111,15 +122,17 @@ Expected<std::string, std::string> latest_version(std::string_view base) {
     std::string url = fmt::format("{}/version", base);
     auto resp = get(url, kVersionTimeoutSecs);
     if (!resp) return Unexpected(fmt::format("could not reach {}: {}", url, resp.error()));
-    if (!resp->is_success()) return Unexpected(fmt::format("{} returned HTTP {}", url, http::status_text(resp->status)));
+    if (!resp->is_success())
+        return Unexpected(fmt::format("{} returned HTTP {}", url, http::status_text(resp->status)));
 
     std::string text(trim(utf8_lossy(resp->body)));
     if (parse_semver(text)) return text;
-    return Unexpected(
-        fmt::format("{} did not return a semver (got {})", url, quoted(first_chars(text, kShownChars))));
+    return Unexpected(fmt::format("{} did not return a semver (got {})", url,
+                                  quoted(first_chars(text, kShownChars))));
 }
 
-Expected<std::string, std::string> download_verified(std::string_view pkg_base, std::string_view version,
+Expected<std::string, std::string> download_verified(std::string_view pkg_base,
+                                                     std::string_view version,
                                                      std::string_view asset) {
     std::string url = fmt::format("{}/{}/{}", pkg_base, path_segment(version), asset);
     std::string sum_url = url + ".sha256";
@@ -128,21 +141,23 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base, 
         auto resp = get(u, kDownloadTimeoutSecs);
         if (!resp) return Unexpected(fmt::format("download failed ({}): {}", u, resp.error()));
         if (!resp->is_success())
-            return Unexpected(fmt::format("download failed ({}): HTTP {}", u, http::status_text(resp->status)));
+            return Unexpected(
+                fmt::format("download failed ({}): HTTP {}", u, http::status_text(resp->status)));
         return std::move(resp).value();
     };
 
     auto sums = fetch(sum_url);
     if (!sums) return Unexpected(std::move(sums).error());
     std::string want = ascii_lower(first_word(utf8_lossy(sums->body)));
-    if (want.size() != 64) return Unexpected(fmt::format("published checksum for {} is not a sha256", asset));
+    if (want.size() != 64)
+        return Unexpected(fmt::format("published checksum for {} is not a sha256", asset));
 
     auto build = fetch(url);
     if (!build) return Unexpected(std::move(build).error());
     std::string got = sha256_hex(build->body);
     if (got != want) {
-        return Unexpected(fmt::format("checksum mismatch for {} (want {}, got {}) — refusing to install", asset,
-                                      want, got));
+        return Unexpected(fmt::format(
+            "checksum mismatch for {} (want {}, got {}) — refusing to install", asset, want, got));
     }
     return std::move(build->body);
 }

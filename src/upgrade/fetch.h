@@ -15,7 +15,8 @@ Expected<std::string, std::string> latest_version(std::string_view base);
 // GET "{pkg_base}/{version}/{asset}.sha256", then the build itself (300 s each), and
 // returns the build only when its SHA-256 equals the published one. The version is
 // inserted as one path segment: characters that would change the URL are escaped.
-Expected<std::string, std::string> download_verified(std::string_view pkg_base, std::string_view version,
+Expected<std::string, std::string> download_verified(std::string_view pkg_base,
+                                                     std::string_view version,
                                                      std::string_view asset);
 
 // 64 lower-case hexadecimal digits.

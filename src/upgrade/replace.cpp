@@ -1,14 +1,13 @@
 #include "upgrade/replace.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "platform/platform.h"
 
@@ -18,7 +17,9 @@ namespace {
 
 constexpr mode_t kDefaultMode = 0755;
 
-std::string os_error(int err) { return std::strerror(err); }
+std::string os_error(int err) {
+    return std::strerror(err);
+}
 
 // Writes the staged file; on failure returns errno and leaves nothing of ours behind.
 int write_staged(const fs::path& staged, std::string_view bytes, mode_t mode) {
@@ -70,15 +71,19 @@ fs::path backup_path(const fs::path& target) {
     return backup;
 }
 
-std::string staged_name() { return fmt::format(".tavro-upgrade-{}", ::getpid()); }
+std::string staged_name() {
+    return fmt::format(".tavro-upgrade-{}", ::getpid());
+}
 
 Expected<void, std::string> replace_executable(const fs::path& exe, std::string_view bytes) {
-    return replace_executable(exe, bytes, [](const char* from, const char* to) { return ::rename(from, to); });
+    return replace_executable(exe, bytes,
+                              [](const char* from, const char* to) { return ::rename(from, to); });
 }
 
 Expected<void, std::string> replace_executable(const fs::path& exe, std::string_view bytes,
                                                const RenameFn& rename_fn) {
-    if (exe.empty() || !exe.has_filename()) return Unexpected(std::string("cannot determine install directory"));
+    if (exe.empty() || !exe.has_filename())
+        return Unexpected(std::string("cannot determine install directory"));
     fs::path folder = exe.parent_path();
     fs::path staged = (folder.empty() ? fs::path(".") : folder) / staged_name();
 
@@ -92,13 +97,15 @@ Expected<void, std::string> replace_executable(const fs::path& exe, std::string_
     if (rename_fn(exe.c_str(), backup.c_str()) != 0) {
         int err = errno;
         ::unlink(staged.c_str());
-        return Unexpected(fmt::format("could not move the running executable aside: {}", os_error(err)));
+        return Unexpected(
+            fmt::format("could not move the running executable aside: {}", os_error(err)));
     }
     if (rename_fn(staged.c_str(), exe.c_str()) != 0) {
         int err = errno;
         ::unlink(staged.c_str());
         ::rename(backup.c_str(), exe.c_str());
-        return Unexpected(fmt::format("could not install the new binary at {}: {}", exe.string(), os_error(err)));
+        return Unexpected(
+            fmt::format("could not install the new binary at {}: {}", exe.string(), os_error(err)));
     }
     // Linux lets a running executable be unlinked, so the aside copy goes at once.
     ::unlink(backup.c_str());

@@ -14,20 +14,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) { return read_file(p.string()).value_or("<missing>"); }
+std::string slurp(const fs::path& p) {
+    return read_file(p.string()).value_or("<missing>");
+}
 
 class Skill : public TavroTest {
-protected:
+  protected:
     void SetUp() override { doc = slurp(fs::path(TAVRO_SOURCE_DIR) / "resources" / "SKILL.md"); }
 
     // With HOME and the other variables exactly as given (nothing means unset).
-    RunResult run(const std::vector<std::string>& args, std::map<std::string, std::optional<std::string>> env) const {
+    RunResult run(const std::vector<std::string>& args,
+                  std::map<std::string, std::optional<std::string>> env) const {
         RunOptions o = options();
         o.home.reset();
         o.env = std::move(env);
         return run_tavro(args, o);
     }
-    RunResult run(const std::vector<std::string>& args) const { return run(args, {{"HOME", home.path}}); }
+    RunResult run(const std::vector<std::string>& args) const {
+        return run(args, {{"HOME", home.path}});
+    }
 
     std::string doc;
 };
@@ -44,7 +49,10 @@ TEST_F(Skill, PrintsTheDocumentExactly) {
     // --dir without --install changes nothing; JSON mode prints only the envelope.
     r = run({"--json", "skill", "--dir", "out"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, R"({"command":"skill","data":{"action":"print","bytes":8065,"name":"tavro"},"ok":true})" "\n");
+    EXPECT_EQ(
+        r.out,
+        R"({"command":"skill","data":{"action":"print","bytes":8065,"name":"tavro"},"ok":true})"
+        "\n");
     EXPECT_FALSE(fs::exists(fs::path(cwd.path) / "out"));
 }
 
@@ -60,11 +68,13 @@ TEST_F(Skill, InstallsIntoTheNamedFolderAndOverwrites) {
     for (int round = 0; round < 2; ++round) {
         RunResult r = run({"--json", "skill", "--install", "--dir", "out/nested"});
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.out,
-                  R"({"command":"skill","data":{"action":"install","name":"tavro","path":"out/nested/SKILL.md"},"ok":true})"
-                  "\n");
+        EXPECT_EQ(
+            r.out,
+            R"({"command":"skill","data":{"action":"install","name":"tavro","path":"out/nested/SKILL.md"},"ok":true})"
+            "\n");
         EXPECT_EQ(slurp(fs::path(cwd.path) / "out/nested/SKILL.md"), doc);
-        fs::resize_file(fs::path(cwd.path) / "out/nested/SKILL.md", 3);  // a stale, shorter copy is replaced whole
+        fs::resize_file(fs::path(cwd.path) / "out/nested/SKILL.md",
+                        3);  // a stale, shorter copy is replaced whole
     }
 }
 
@@ -76,9 +86,11 @@ TEST_F(Skill, HomeComesFromHomeThenUserprofile) {
         fs::path file;
     };
     const Case cases[] = {
-        {{{"USERPROFILE", (fs::path(other.path) / "profile").string()}}, fs::path(other.path) / "profile" / rel},
+        {{{"USERPROFILE", (fs::path(other.path) / "profile").string()}},
+         fs::path(other.path) / "profile" / rel},
         // Set but empty: relative to the current folder, USERPROFILE not consulted.
-        {{{"HOME", ""}, {"USERPROFILE", (fs::path(other.path) / "profile2").string()}}, fs::path(cwd.path) / rel},
+        {{{"HOME", ""}, {"USERPROFILE", (fs::path(other.path) / "profile2").string()}},
+         fs::path(cwd.path) / rel},
     };
     for (const auto& c : cases) {
         RunResult r = run({"skill", "--install"}, c.env);
@@ -103,9 +115,10 @@ TEST_F(Skill, InstallFailures) {
     r = run({"--json", "skill", "--install", "--dir", "taken"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              R"({"command":"skill","error":{"code":"failure","message":"cannot write taken/SKILL.md: Is a directory"},"ok":false})"
-              "\n");
+    EXPECT_EQ(
+        r.err,
+        R"({"command":"skill","error":{"code":"failure","message":"cannot write taken/SKILL.md: Is a directory"},"ok":false})"
+        "\n");
 }
 
 }  // namespace

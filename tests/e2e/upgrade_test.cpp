@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 const std::string kAsset = "tavro-x86_64-unknown-linux-gnu";
 // The new "build": a script, so the upgraded file can be run and recognised.
 const std::string kStandIn = "#!/bin/sh\necho \"tavro stand-in $*\"\n";
-const std::string kHint = "If {} is not writable by you, re-run with sudo or reinstall with: curl -fsSL " +
-                          std::string(TAVRO_DEFAULT_CLI_BASE) + " | sh";
+const std::string kHint =
+    "If {} is not writable by you, re-run with sudo or reinstall with: curl -fsSL " +
+    std::string(TAVRO_DEFAULT_CLI_BASE) + " | sh";
 
 std::string sha256(const std::string& bytes) {
     unsigned char d[EVP_MAX_MD_SIZE];
@@ -35,11 +36,13 @@ std::string sha256(const std::string& bytes) {
     return hex;
 }
 
-std::string slurp(const fs::path& p) { return read_file(p.string()).value_or("<missing>"); }
+std::string slurp(const fs::path& p) {
+    return read_file(p.string()).value_or("<missing>");
+}
 
 // The fake API plays the release site ("/version") and the package registry ("/pkg/...").
 class Upgrade : public TavroTest {
-protected:
+  protected:
     void SetUp() override {
         fs::permissions(install.path, fs::perms(0755));
         bin = fs::path(install.path) / "bin";
@@ -55,7 +58,8 @@ protected:
     void publish(const std::string& version, const std::string& build, std::string sum = "") {
         std::string path = "/pkg/" + version + "/" + kAsset;
         api.on("GET", path, Reply::text(200, build));
-        api.on("GET", path + ".sha256", Reply::text(200, sum.empty() ? sha256(build) + "  " + kAsset + "\n" : sum));
+        api.on("GET", path + ".sha256",
+               Reply::text(200, sum.empty() ? sha256(build) + "  " + kAsset + "\n" : sum));
     }
     void announce(const std::string& text) { api.on("GET", "/version", Reply::text(200, text)); }
     std::string build_url(const std::string& version) const {
@@ -68,7 +72,8 @@ protected:
     }
 
     RunOptions env() const {
-        RunOptions o = options({{"TAVRO_CLI_BASE", api.base()}, {"TAVRO_PKG_BASE", api.base() + "/pkg/"}});
+        RunOptions o =
+            options({{"TAVRO_CLI_BASE", api.base()}, {"TAVRO_PKG_BASE", api.base() + "/pkg/"}});
         o.program = exe.string();
         return o;
     }
@@ -76,7 +81,8 @@ protected:
 
     std::vector<std::string> folder() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(bin)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(bin))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -98,11 +104,11 @@ protected:
 TEST_F(Upgrade, InstallsThePublishedBuildWhichThenRuns) {
     RunResult r = run({"upgrade"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "downloading tavro 0.3.0 (" + kAsset + ") ...\n" + "tavro 0.2.1 -> 0.3.0  (" + exe.string() +
-                         ")\n");
+    EXPECT_EQ(r.out, "downloading tavro 0.3.0 (" + kAsset + ") ...\n" + "tavro 0.2.1 -> 0.3.0  (" +
+                         exe.string() + ")\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(targets(), (std::vector<std::string>{"/version", "/pkg/0.3.0/" + kAsset + ".sha256",
-                                                        "/pkg/0.3.0/" + kAsset}));
+                                                   "/pkg/0.3.0/" + kAsset}));
     // The upgraded file is the served build, keeps its mode, and nothing else is left.
     EXPECT_EQ(slurp(exe), kStandIn);
     EXPECT_EQ(file_mode(exe.string()), 0755u);
@@ -117,8 +123,9 @@ TEST_F(Upgrade, JsonReportsTheRefreshedHelperCopy) {
     fs::copy_file(exe, helper);
     RunResult r = run({"--json", "upgrade"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"command":"upgrade","data":{"changed":true,"credentialHelper":")" + helper.string() +
-                         R"(","current":"0.2.1","latest":"0.3.0","path":")" + exe.string() + R"("},"ok":true})" + "\n");
+    EXPECT_EQ(r.out, R"({"command":"upgrade","data":{"changed":true,"credentialHelper":")" +
+                         helper.string() + R"(","current":"0.2.1","latest":"0.3.0","path":")" +
+                         exe.string() + R"("},"ok":true})" + "\n");
     EXPECT_EQ(slurp(helper), kStandIn);
     EXPECT_EQ(folder(), (std::vector<std::string>{"docker-credential-tavro", "tavro"}));
 }
@@ -148,14 +155,19 @@ TEST_F(Upgrade, CheckOnlyReports) {
         std::size_t requests;
     };
     const Case cases[] = {
-        {"0.3.0", {"upgrade", "--check"}, "tavro 0.2.1 — 0.3.0 is available (run: tavro upgrade)\n", 1},
+        {"0.3.0",
+         {"upgrade", "--check"},
+         "tavro 0.2.1 — 0.3.0 is available (run: tavro upgrade)\n",
+         1},
         {"0.2.1", {"upgrade", "--check"}, "tavro 0.2.1 — up to date\n", 1},
         {"0.2.1", {"upgrade", "--check", "--force"}, "tavro 0.2.1 — up to date\n", 1},
-        {"0.3.0", {"--json", "upgrade", "--check"},
+        {"0.3.0",
+         {"--json", "upgrade", "--check"},
          R"({"command":"upgrade","data":{"current":"0.2.1","latest":"0.3.0","upgradeAvailable":true},"ok":true})"
          "\n",
          1},
-        {"0.3.0", {"--json", "upgrade", "--check", "--version", "v9.9.9"},
+        {"0.3.0",
+         {"--json", "upgrade", "--check", "--version", "v9.9.9"},
          R"({"command":"upgrade","data":{"current":"0.2.1","latest":"9.9.9","upgradeAvailable":true},"ok":true})"
          "\n",
          0},
@@ -183,11 +195,14 @@ TEST_F(Upgrade, NothingToDoUnlessForcedOrNamed) {
     announce("0.2.0\n");
     r = run({"--json", "upgrade"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"command":"upgrade","data":{"changed":false,"current":"0.2.1","latest":"0.2.0"},"ok":true})"
-                     "\n");
+    EXPECT_EQ(
+        r.out,
+        R"({"command":"upgrade","data":{"changed":false,"current":"0.2.1","latest":"0.2.0"},"ok":true})"
+        "\n");
     r = run({"upgrade"});
     EXPECT_EQ(r.out,
-              "tavro 0.2.1 is newer than the published 0.2.0 — not downgrading (use --force, or --version 0.2.0)\n");
+              "tavro 0.2.1 is newer than the published 0.2.0 — not downgrading (use --force, or "
+              "--version 0.2.0)\n");
     // Only the published version was read, once per run; no build was fetched.
     EXPECT_EQ(targets(), (std::vector<std::string>{"/version", "/version"}));
     expect_unchanged();
@@ -197,14 +212,16 @@ TEST_F(Upgrade, ForceReinstallsAndVersionInstallsAnOlderBuild) {
     publish("0.2.1", kStandIn);
     RunResult r = run({"upgrade", "--version", "vv0.2.1", "--force"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "downloading tavro 0.2.1 (" + kAsset + ") ...\ntavro 0.2.1 -> 0.2.1  (" + exe.string() + ")\n");
+    EXPECT_EQ(r.out, "downloading tavro 0.2.1 (" + kAsset + ") ...\ntavro 0.2.1 -> 0.2.1  (" +
+                         exe.string() + ")\n");
     EXPECT_EQ(slurp(exe), kStandIn);
 
     fs::copy_file(TAVRO_BIN, exe, fs::copy_options::overwrite_existing);
     publish("0.2.0", kStandIn);
     r = run({"upgrade", "--version", "0.2.0"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "downloading tavro 0.2.0 (" + kAsset + ") ...\ntavro 0.2.1 -> 0.2.0  (" + exe.string() + ")\n");
+    EXPECT_EQ(r.out, "downloading tavro 0.2.0 (" + kAsset + ") ...\ntavro 0.2.1 -> 0.2.0  (" +
+                         exe.string() + ")\n");
     EXPECT_EQ(run({}).out, "tavro stand-in \n");
 }
 
@@ -219,8 +236,9 @@ TEST_F(Upgrade, NetworkFailuresChangeNothing) {
          "download failed (" + build_url("7.7.7") + ".sha256): HTTP 404 Not Found"},
         {{"upgrade", "--version", "not-a-version"},
          "download failed (" + build_url("not-a-version") + ".sha256): HTTP 404 Not Found"},
-        {{"upgrade"}, "checksum mismatch for " + kAsset + " (want " + std::string(64, 'a') + ", got " +
-                          sha256(kStandIn) + ") — refusing to install"},
+        {{"upgrade"},
+         "checksum mismatch for " + kAsset + " (want " + std::string(64, 'a') + ", got " +
+             sha256(kStandIn) + ") — refusing to install"},
     };
     for (const auto& c : cases) {
         RunResult r = run(c.args);
@@ -232,8 +250,11 @@ TEST_F(Upgrade, NetworkFailuresChangeNothing) {
     RunResult r = run({"--json", "upgrade"});
     EXPECT_EQ(r.code, 8);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, R"({"command":"upgrade","error":{"code":"network","message":")" + api.base() +
-                         R"x(/version did not return a semver (got \"<html>maintenance</html>\")"},"ok":false})x" "\n");
+    EXPECT_EQ(
+        r.err,
+        R"({"command":"upgrade","error":{"code":"network","message":")" + api.base() +
+            R"x(/version did not return a semver (got \"<html>maintenance</html>\")"},"ok":false})x"
+            "\n");
     expect_unchanged();
     EXPECT_EQ(folder(), std::vector<std::string>{"tavro"});
 }
@@ -243,7 +264,8 @@ TEST_F(Upgrade, ReplaceThatCannotMoveTheOldFileAsideLeavesItInPlace) {
     fs::create_directories(bin / "tavro.old" / "keep");
     RunResult r = run({"upgrade"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "error: could not move the running executable aside: Is a directory\n  " + hint(bin) + "\n");
+    EXPECT_EQ(r.err, "error: could not move the running executable aside: Is a directory\n  " +
+                         hint(bin) + "\n");
     expect_unchanged();
     EXPECT_EQ(folder(), (std::vector<std::string>{"tavro", "tavro.old"}));
     RunResult again = run({"--version"});
@@ -263,7 +285,8 @@ TEST_F(Upgrade, FolderNotWritableEndsWithTheHint) {
     RunResult r = run_tavro(args, o);
     fs::permissions(bin, fs::perms(0755));
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "error: could not write to " + bin.string() + ": Permission denied\n  " + hint(bin) + "\n");
+    EXPECT_EQ(r.err, "error: could not write to " + bin.string() + ": Permission denied\n  " +
+                         hint(bin) + "\n");
     expect_unchanged();
     EXPECT_EQ(folder(), std::vector<std::string>{"tavro"});
 }

@@ -14,7 +14,7 @@
 namespace tavro::testing {
 
 class ReleaseSite {
-public:
+  public:
     ReleaseSite() {
         server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mu_);
@@ -31,7 +31,8 @@ public:
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // stop() is lost on a server whose accept loop has not started yet.
-        while (port_ > 0 && !server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (port_ > 0 && !server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~ReleaseSite() {
         server_.stop();
@@ -52,7 +53,7 @@ public:
         return targets_;
     }
 
-private:
+  private:
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;

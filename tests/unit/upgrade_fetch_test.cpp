@@ -29,10 +29,13 @@ TEST(UpgradeLatestVersion, Failures) {
     ReleaseSite site;
     const std::string url = site.url() + "/version";
 
-    site.serve("/version", "<!DOCTYPE html>\n<html><head><title>Release \"site\"</title></head></html>");
+    site.serve("/version",
+               "<!DOCTYPE html>\n<html><head><title>Release \"site\"</title></head></html>");
     auto v = latest_version(site.url());
     ASSERT_FALSE(v);
-    EXPECT_EQ(v.error(), url + R"( did not return a semver (got "<!DOCTYPE html>\n<html><head><title>Relea"))");
+    EXPECT_EQ(
+        v.error(),
+        url + R"( did not return a semver (got "<!DOCTYPE html>\n<html><head><title>Relea"))");
 
     site.serve("/version", "0.3.0", 503);
     EXPECT_EQ(latest_version(site.url()).error(), url + " returned HTTP 503 Service Unavailable");
@@ -43,14 +46,16 @@ TEST(UpgradeLatestVersion, Failures) {
     // Nothing listens on port 1.
     auto down = latest_version("http://127.0.0.1:1");
     ASSERT_FALSE(down);
-    EXPECT_TRUE(down.error().starts_with("could not reach http://127.0.0.1:1/version: ")) << down.error();
+    EXPECT_TRUE(down.error().starts_with("could not reach http://127.0.0.1:1/version: "))
+        << down.error();
 }
 
 TEST(UpgradeDownloadVerified, AcceptsTheUsualChecksumFileInAnyCase) {
     ReleaseSite site;
     std::string digest = sha256_hex(kBuild);
     std::string upper;
-    for (char c : digest) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    for (char c : digest)
+        upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     site.serve(kBuildPath, kBuild);
     site.serve(kBuildPath + ".sha256", upper + "  " + kAsset + "\n");
 
@@ -78,8 +83,8 @@ TEST(UpgradeDownloadVerified, RefusesBadChecksums) {
     site.serve(kBuildPath + ".sha256", junk);
     r = download_verified(site.url() + "/pkg", "0.3.0", kAsset);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "checksum mismatch for " + kAsset + " (want " + junk + ", got " + sha256_hex(kBuild) +
-                             ") — refusing to install");
+    EXPECT_EQ(r.error(), "checksum mismatch for " + kAsset + " (want " + junk + ", got " +
+                             sha256_hex(kBuild) + ") — refusing to install");
     EXPECT_EQ(site.targets().size(), 3u);
 
     // A missing build, after a good checksum.
@@ -88,15 +93,17 @@ TEST(UpgradeDownloadVerified, RefusesBadChecksums) {
     EXPECT_EQ(download_verified(site.url() + "/pkg", "0.3.0", kAsset).error(),
               "download failed (" + url + "): HTTP 404 Not Found");
     // A missing checksum file.
-    EXPECT_EQ(download_verified(site.url() + "/pkg", "9.9.9", kAsset).error(),
-              "download failed (" + site.url() + "/pkg/9.9.9/" + kAsset + ".sha256): HTTP 404 Not Found");
+    EXPECT_EQ(
+        download_verified(site.url() + "/pkg", "9.9.9", kAsset).error(),
+        "download failed (" + site.url() + "/pkg/9.9.9/" + kAsset + ".sha256): HTTP 404 Not Found");
 }
 
 TEST(UpgradeDownloadVerified, AVersionCannotLeaveItsPathSegment) {
     ReleaseSite site;
     auto r = download_verified(site.url() + "/pkg", "1.0.0-x/../../evil?", kAsset);
     ASSERT_FALSE(r);
-    EXPECT_EQ(site.targets(), (std::vector<std::string>{"/pkg/1.0.0-x%2F..%2F..%2Fevil%3F/" + kAsset + ".sha256"}));
+    EXPECT_EQ(site.targets(),
+              (std::vector<std::string>{"/pkg/1.0.0-x%2F..%2F..%2Fevil%3F/" + kAsset + ".sha256"}));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class UpgradeReplaceFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "tavro-replace-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -28,7 +28,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+    static void write(const fs::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
     static std::string read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream ss;
@@ -38,7 +40,8 @@ protected:
     // Names in the folder, sorted.
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir))
+            out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -80,7 +83,8 @@ TEST_F(UpgradeReplaceFiles, TargetThatCannotBeMovedAsideIsUntouched) {
     fs::create_directories(dir / "tavro.old" / "x");
     auto r = replace_executable(exe, "new build");
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("could not move the running executable aside: ")) << r.error();
+    EXPECT_TRUE(r.error().starts_with("could not move the running executable aside: "))
+        << r.error();
     EXPECT_EQ(read(exe), "old build");
     EXPECT_FALSE(fs::exists(staged()));
 }
@@ -96,7 +100,8 @@ TEST_F(UpgradeReplaceFiles, FailedInstallRollsBack) {
     };
     auto r = replace_executable(exe, "new build", rename_fn);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "could not install the new binary at " + exe.string() + ": Permission denied");
+    EXPECT_EQ(r.error(),
+              "could not install the new binary at " + exe.string() + ": Permission denied");
     EXPECT_EQ(read(exe), "old build");
     EXPECT_EQ(names(), std::vector<std::string>{"tavro"});
 }

@@ -63,7 +63,7 @@ TEST(UpgradeEndpoints, OverridesWinAndLoseTrailingSlashes) {
     ::setenv("TAVRO_CLI_BASE", "https://example.test/cli//", 1);
     ::setenv("TAVRO_PKG_BASE", "", 1);
     EXPECT_EQ(cli_base(), "https://example.test/cli");
-    EXPECT_EQ(pkg_base(), "");  // set and empty is still used
+    EXPECT_EQ(pkg_base(), "");                                   // set and empty is still used
     ::setenv("TAVRO_CLI_BASE", "https://example.test/\xff", 1);  // not UTF-8: ignored
     EXPECT_EQ(cli_base(), std::string(TAVRO_DEFAULT_CLI_BASE));
     ::unsetenv("TAVRO_CLI_BASE");
@@ -88,7 +88,8 @@ TEST(UpgradeTexts, PathSegmentKeepsVersionsAndEscapesStructure) {
 TEST(UpgradeReplace, BackupPathChangesTheExtension) {
     EXPECT_EQ(backup_path("/opt/bin/tavro"), "/opt/bin/tavro.old");
     EXPECT_EQ(backup_path("/opt/bin/tool.exe"), "/opt/bin/tool.old");
-    EXPECT_EQ(backup_path("/opt/bin/docker-credential-tavro"), "/opt/bin/docker-credential-tavro.old");
+    EXPECT_EQ(backup_path("/opt/bin/docker-credential-tavro"),
+              "/opt/bin/docker-credential-tavro.old");
     // Never the target itself: removing "the backup" must not remove the target.
     EXPECT_EQ(backup_path("/opt/bin/tavro.old"), "/opt/bin/tavro.old.old");
 }
