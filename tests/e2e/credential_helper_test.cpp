@@ -242,3 +242,35 @@ TEST_F(CredentialHelper, ConcurrentRefreshesAllSucceed) {
 }
 
 }  // namespace
+
+#include "grammar_guard.h"
+
+namespace {
+
+TEST_F(CredentialHelper, HiddenCommandBehavesTheSame) {
+    TAVRO_NEEDS_GRAMMAR();
+    save_session(make_jwt(unix_now() + 600));
+    RunOptions o = options();
+    o.stdin_text = "registry.example\n";
+    auto r = tavro({"--json", "credential-helper", "get"}, o);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, dump_compact(Json{{"Secret", session_token}, {"ServerURL", "registry.example"},
+                                       {"Username", "_token"}}) +
+                         "\n");
+    EXPECT_EQ(r.err, "");
+    r = tavro({"credential-helper", "store", "--json"}, o);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    r = tavro({"credential-helper", "list"});
+    EXPECT_EQ(r.out, "{}");
+    r = tavro({"--json", "credential-helper", "nope"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "docker-credential-tavro: unknown verb 'nope'\n");
+    std::filesystem::remove(credentials_path(home.path));
+    r = tavro({"credential-helper", "get", "--json"}, o);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, kNotLoggedIn);
+}
+
+}  // namespace
