@@ -177,6 +177,7 @@ TEST_F(CredentialHelper, RefreshFailuresAreAuthErrorsWithoutTokens) {
 
 TEST_F(CredentialHelper, RefreshedTokenThatCannotBeSaved) {
     // Run as an unprivileged user who can read the record but not write its folder.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
     api.on("POST", "/v1/auth/cli/refresh", Reply::json(200, R"({"token":"new-token-value"})"));
     save_session("x");
     ::chmod(home.path.c_str(), 0755);
