@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "grammar_guard.h"
 #include "harness/harness.h"
 
 namespace {
@@ -17,7 +16,6 @@ const std::string kNotLoggedIn = "error: not logged in — run `tavro login` or 
 
 class Account : public TavroTest {
 protected:
-    void SetUp() override { TAVRO_NEEDS_GRAMMAR(); }
     void save_session(const std::string& token, const std::string& base = "") {
         session_token = token;
         write_credentials(home.path, Credentials{base.empty() ? api.base() : base, account, token, refresh_token});

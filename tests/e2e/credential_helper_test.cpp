@@ -244,12 +244,10 @@ TEST_F(CredentialHelper, ConcurrentRefreshesAllSucceed) {
 
 }  // namespace
 
-#include "grammar_guard.h"
 
 namespace {
 
 TEST_F(CredentialHelper, HiddenCommandBehavesTheSame) {
-    TAVRO_NEEDS_GRAMMAR();
     save_session(make_jwt(unix_now() + 600));
     RunOptions o = options();
     o.stdin_text = "registry.example\n";
