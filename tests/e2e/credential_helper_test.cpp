@@ -85,6 +85,9 @@ TEST_F(CredentialHelper, ServiceKeyWinsOverTheSavedLogin) {
     EXPECT_EQ(r.out, R"({"Secret":"key-123","ServerURL":"registry.example:5000","Username":"_apikey"})"
                      "\n");
     EXPECT_EQ(r.err, "");
+    r = helper({"get"}, "bad \xff input", {{"TAVRO_API_TOKEN", "key-123"}});
+    EXPECT_EQ(r.out, R"({"Secret":"key-123","ServerURL":"","Username":"_apikey"})"
+                     "\n");
     EXPECT_TRUE(api.requests().empty());
 }
 
