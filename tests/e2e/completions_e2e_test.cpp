@@ -137,10 +137,11 @@ def pump(until):
                 out += os.read(fd, 65536)
             except OSError:
                 return
-pump(b'> ')
+pump(b'\x1b[?2004h')
 for f in sys.argv[2:]:
-    os.write(fd, ('eval (slurp < %s); echo DONE-%s\r' % (f, os.path.basename(f))).encode())
-    pump(('\nDONE-' + os.path.basename(f)).encode())
+    # The marker is computed, so the echoed command line never matches it.
+    os.write(fd, ('eval (slurp < %s); echo DONE-(put %s)\r' % (f, os.path.basename(f))).encode())
+    pump(('DONE-' + os.path.basename(f) + '\r\n').encode())
 os.write(fd, b'exit\r')
 for _ in range(100):
     if os.waitpid(pid, os.WNOHANG)[0] == pid:
