@@ -207,8 +207,8 @@ std::optional<ParseExit> Parser::long_option(const std::string& word, std::size_
             return record(Found{t, levels_.size() - 1}, word);
         }
         return usage_error(fmt::format(
-            "unexpected argument '--{}' found\n\n  tip: to pass '--{}' as a value, use '-- --{}'", body,
-            body, body));
+            "unexpected argument '--{}' found\n\n  tip: to pass '{}' as a value, use '-- {}'", body, word,
+            word));
     }
     if (found->arg->kind == Kind::Flag) {
         if (value) return flag_value(body);

@@ -183,6 +183,9 @@ TEST(Parse, AcceptedCommandLinesYieldTheirValues) {
              EXPECT_TRUE(as<cmd::Run>(c).command.empty());
          }},
         {{"run", "--"}, [](const Cli& c) { EXPECT_TRUE(as<cmd::Run>(c).command.empty()); }},
+        {{"run", "ls", "-h", "--help", "-V"},
+         [](const Cli& c) { EXPECT_EQ(as<cmd::Run>(c).command, (Texts{"ls", "-h", "--help", "-V"})); }},
+        {{"run", "-"}, [](const Cli& c) { EXPECT_EQ(as<cmd::Run>(c).command, Texts{"-"}); }},
         // logs and its verbs.
         {{"logs"},
          [](const Cli& c) {
