@@ -5,26 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "e2e/cli_process.h"
+#include "harness/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using tavro::testing_cli::Result;
+using Result = tavro::test::RunResult;
 
 // A temporary HOME that is also the working directory of every run.
 class CliE2E : public ::testing::Test {
 protected:
     Result run(const std::vector<std::string>& words, const std::string& program = TAVRO_BIN) {
-        std::vector<std::string> args{program};
-        args.insert(args.end(), words.begin(), words.end());
-        return tavro::testing_cli::run_process(args, {"HOME=" + dir_.string(), "PATH=/usr/bin:/bin"}, dir_,
-                                               scratch_.path());
+        tavro::test::RunOptions o;
+        o.home = home_.path;
+        o.cwd = home_.path;
+        o.program = program;
+        return tavro::test::run_tavro(words, o);
     }
 
-    tavro::testing_cli::TempDir home_, scratch_;
-    fs::path dir_ = home_.path();
+    tavro::test::TempDir home_;
+    fs::path dir_ = home_.path;
 };
 
 TEST_F(CliE2E, BareProgramPrintsRootHelpOnStderr) {

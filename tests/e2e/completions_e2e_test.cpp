@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "e2e/cli_process.h"
+#include "harness/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tavro::testing_cli::Result;
+using Result = tavro::test::RunResult;
 
 class Completions : public ::testing::Test {
 protected:
@@ -23,25 +23,29 @@ protected:
         return r.out;
     }
     fs::path write(const std::string& name, const std::string& text) {
-        fs::path p = dir_.path() / name;
+        fs::path p = fs::path(dir_.path) / name;
         std::ofstream(p, std::ios::binary) << text;
         return p;
     }
+    // args[0] is the program (an absolute path); HOME and cwd are the test's folder.
     Result run(const std::vector<std::string>& args) {
-        return tavro::testing_cli::run_process(
-            args, {"HOME=" + dir_.path().string(), "PATH=/usr/bin:/bin", "TERM=dumb"}, dir_.path(),
-            scratch_.path());
+        tavro::test::RunOptions o;
+        o.home = dir_.path;
+        o.cwd = dir_.path;
+        o.program = args[0];
+        o.env["TERM"] = "dumb";
+        return tavro::test::run_tavro({args.begin() + 1, args.end()}, o);
     }
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-    tavro::testing_cli::TempDir dir_, scratch_;
+    tavro::test::TempDir dir_;
 };
 
 TEST_F(Completions, BashLoadsAndCompletesByPosition) {
     fs::path file = write("tavro.bash", script("bash"));
-    Result syntax = run({"bash", "-n", file.string()});
+    Result syntax = run({"/usr/bin/bash", "-n", file.string()});
     EXPECT_EQ(syntax.code, 0) << syntax.err;
-    Result r = run({"bash", "-c",
+    Result r = run({"/usr/bin/bash", "-c",
                     "source " + file.string() + " && complete -p tavro && "
                     "t() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); _tavro; "
                     "echo \"[${COMPREPLY[*]}]\"; }; "
@@ -63,18 +67,18 @@ TEST_F(Completions, ZshParsesRegistersAndDescribes) {
     std::string text = script("zsh");
     EXPECT_TRUE(text.starts_with("#compdef tavro\n"));
     fs::path file = write("_tavro", text);
-    Result syntax = run({"zsh", "-n", file.string()});
+    Result syntax = run({"/usr/bin/zsh", "-n", file.string()});
     EXPECT_EQ(syntax.code, 0) << syntax.err;
     // Both ways of loading: sourcing after compinit, and autoloading from fpath.
-    Result sourced = run({"zsh", "-fc", "autoload -U compinit && compinit -u -D && source " + file.string() +
+    Result sourced = run({"/usr/bin/zsh", "-fc", "autoload -U compinit && compinit -u -D && source " + file.string() +
                                             " && print -r -- $_comps[tavro]"});
     EXPECT_EQ(sourced.out, "_tavro\n") << sourced.err;
-    Result autoloaded = run({"zsh", "-fc", "fpath=(" + dir_.path().string() +
+    Result autoloaded = run({"/usr/bin/zsh", "-fc", "fpath=(" + dir_.path +
                                                " $fpath); autoload -U compinit && compinit -u -D && "
                                                "autoload -Uz +X _tavro && print -r -- $_comps[tavro]"});
     EXPECT_EQ(autoloaded.out, "_tavro\n") << autoloaded.err;
     // The completion function itself, with the completion system's builtins stood in.
-    Result r = run({"zsh", "-fc",
+    Result r = run({"/usr/bin/zsh", "-fc",
                     "compdef() {}; source " + file.string() +
                         "; _describe() { print -rl -- \"${(@P)4}\" }; compadd() { print -rl -- \"${(@P)2}\" };"
                         " _files() { print FILES };"
@@ -92,9 +96,9 @@ TEST_F(Completions, ZshParsesRegistersAndDescribes) {
 
 TEST_F(Completions, FishLoadsAndCompletes) {
     fs::path file = write("tavro.fish", script("fish"));
-    Result syntax = run({"fish", "--no-execute", file.string()});
+    Result syntax = run({"/usr/bin/fish", "--no-execute", file.string()});
     EXPECT_EQ(syntax.code, 0) << syntax.err;
-    Result r = run({"fish", "--no-config", "-c",
+    Result r = run({"/usr/bin/fish", "--no-config", "-c",
                     "source " + file.string() +
                         "; complete -C'tavro se'; complete -C'tavro --json logs --si';"
                         " complete -C'tavro db li'; complete -C'tavro completions z';"
@@ -152,7 +156,7 @@ else:
     os.waitpid(pid, 0)
 sys.stdout.write(out.decode(errors='replace'))
 )");
-    Result r = run({"python3", driver.string(), dir_.path().string(), file.string(), probe.string()});
+    Result r = run({"/usr/bin/python3", driver.string(), dir_.path, file.string(), probe.string()});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(has(r.out, "Exception")) << r.out;
     EXPECT_FALSE(has(r.out, "rror")) << r.out;
