@@ -100,7 +100,10 @@ std::string render_help(const std::string& bin, const Path& path, bool long_form
         else
             options.push_back({option_left(a), describe(a)});
     }
-    options.push_back({"-h, --help", "Print help"});
+    const char* help_text = !c.long_about ? "Print help"
+                            : long_form    ? "Print help (see a summary with '-h')"
+                                           : "Print help (see more with '--help')";
+    options.push_back({"-h, --help", help_text});
     if (c.version) options.push_back({"-V, --version", "Print version"});
     // Global options of the commands above, nearest first.
     std::vector<Row> globals;

@@ -89,6 +89,18 @@ TEST_F(CliE2E, DocsJsonIsOneEnvelopeWithoutAnySetUp) {
                              "\"8\":\"network\"},"),
                   std::string::npos);
         EXPECT_NE(r.out.find(",\"openapi\":\"/v1/openapi.json\"},\"ok\":true}\n"), std::string::npos);
+        auto envelope = tavro::parse_json(r.out);
+        ASSERT_TRUE(envelope);
+        const tavro::Json& data = (*envelope)["data"];
+        EXPECT_EQ(data["appToml"], tavro::Json::parse(R"({"app":"string","project":"string?","kind":"web|worker|cron",
+            "deploy":{"image":"string"},"http":{"port":"int","checks":{"path":"string","interval":"dur",
+            "timeout":"dur"}},"env":"map","scale":{"replicas":"int","size":"string"},
+            "network":{"network":"string","security_groups":"[string]"},
+            "cron":{"schedule":"cron","command":"[string]"}})"));
+        EXPECT_EQ(data["commands"].size(), 27u);
+        EXPECT_EQ(data["commands"].front(), "login");
+        EXPECT_EQ(data["commands"].back(), "skill");
+        EXPECT_EQ(data["cli"], "tavro");
         EXPECT_EQ(r.out.find("\"pg\""), std::string::npos);
         EXPECT_EQ(r.out.find("upgrade"), std::string::npos);
     }

@@ -117,6 +117,8 @@ TEST(Help, CommandPagesCarryTheirTexts) {
         "Turn automatic failover on or off for a running database (ADR-0061 §7a).\n\n"
         "The only ordered setting that can be changed while the database serves: it decides who promotes, "
         "not how the data is stored, so nothing has to be rebuilt for it to take effect.\n\nUsage:"));
+    EXPECT_TRUE(contains(short_failover, "  -h, --help               Print help (see more with '--help')\n"));
+    EXPECT_TRUE(contains(long_failover, "  -h, --help               Print help (see a summary with '-h')\n"));
     EXPECT_TRUE(contains(exit_of({"pg", "create", "-h"}).text,
                          "e.g. \"allow tcp/5432 from <app-server-SG>\". Omit ⇒ no VIP-level filtering"));
 }
