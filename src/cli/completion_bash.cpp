@@ -29,9 +29,15 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
     s += "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"\" node=tavro skip=0 i w\n";
     s += "    COMPREPLY=()\n";
     s += "    (( COMP_CWORD > 0 )) && prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n";
+    s += "    # Bash splits \"--opt=value\" into three words: step over the \"=\" as well.\n";
+    s += "    (( COMP_CWORD > 1 )) && [[ $prev == = ]] && prev=\"${COMP_WORDS[COMP_CWORD-2]}\"\n";
     s += "    for (( i = 1; i < COMP_CWORD; i++ )); do\n";
     s += "        w=\"${COMP_WORDS[i]}\"\n";
-    s += "        if (( skip )); then skip=0; continue; fi\n";
+    s += "        if (( skip )); then\n";
+    s += "            skip=0\n";
+    s += "            [[ $w == = ]] && skip=1\n";
+    s += "            continue\n";
+    s += "        fi\n";
     s += "        [[ $w == -- ]] && break\n";
     s += "        if _tavro_takes_value \"$node\" \"$w\"; then skip=1; continue; fi\n";
     s += "        [[ $w == -* ]] && continue\n";

@@ -50,7 +50,8 @@ TEST_F(Completions, BashLoadsAndCompletesByPosition) {
                     "t() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); _tavro; "
                     "echo \"[${COMPREPLY[*]}]\"; }; "
                     "t tavro se; t tavro --json logs ''; t tavro --project p db ''; t tavro logs --since 2h st; "
-                    "t tavro completions ''; t tavro pg create x --se; t tavro -a"});
+                    "t tavro completions ''; t tavro pg create x --se; t tavro -a; "
+                    "t tavro --project = logs st; t tavro --app = ''"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "complete -o bashdefault -o default -F _tavro tavro\n"
@@ -60,7 +61,9 @@ TEST_F(Completions, BashLoadsAndCompletesByPosition) {
               "[stats]\n"
               "[bash elvish fish powershell zsh]\n"
               "[--security-group]\n"
-              "[-a]\n");
+              "[-a]\n"
+              "[status]\n"
+              "[tavro.bash]\n");  // file names for a value (the script is the folder's one file)
 }
 
 TEST_F(Completions, ZshParsesRegistersAndDescribes) {
