@@ -43,7 +43,8 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
     s += "        [[ $w == -* ]] && continue\n";
     s += "        case \"$node:$w\" in\n";
     for (const auto& n : nodes)
-        for (const auto& [word, target] : n.next) s += fmt::format("            {}:{}) node={} ;;\n", n.id, word, target);
+        for (const auto& [word, target] : n.next)
+            s += fmt::format("            {}:{}) node={} ;;\n", n.id, word, target);
     s += "        esac\n";
     s += "    done\n";
     s += "    if _tavro_takes_value \"$node\" \"$prev\"; then\n";
@@ -54,9 +55,11 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
     s += "    case \"$node\" in\n";
     for (const auto& n : nodes) {
         s += fmt::format("        {})\n", n.id);
-        if (!n.commands.empty()) s += fmt::format("            commands={}\n", quote_posix(words(n.commands)));
+        if (!n.commands.empty())
+            s += fmt::format("            commands={}\n", quote_posix(words(n.commands)));
         s += fmt::format("            options={}\n", quote_posix(words(n.options)));
-        if (!n.values.empty()) s += fmt::format("            values={}\n", quote_posix(joined(n.values, " ")));
+        if (!n.values.empty())
+            s += fmt::format("            values={}\n", quote_posix(joined(n.values, " ")));
         s += "            ;;\n";
     }
     s += "    esac\n";

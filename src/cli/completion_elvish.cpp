@@ -21,11 +21,13 @@ std::string elvish_script(const std::vector<CompletionNode>& nodes) {
     s += "    var next = [\n";
     for (const auto& n : nodes)
         for (const auto& [word, target] : n.next)
-            s += fmt::format("        &{}={}\n", quote_doubled(n.id + ":" + word), quote_doubled(target));
+            s += fmt::format("        &{}={}\n", quote_doubled(n.id + ":" + word),
+                             quote_doubled(target));
     s += "    ]\n";
     s += "    var takes-value = [\n";
     for (const auto& n : nodes)
-        for (const auto& o : n.value_options) s += fmt::format("        &{}=$true\n", quote_doubled(n.id + ":" + o));
+        for (const auto& o : n.value_options)
+            s += fmt::format("        &{}=$true\n", quote_doubled(n.id + ":" + o));
     s += "    ]\n";
     s += "    var node = tavro\n";
     s += "    var skip = $false\n";
@@ -57,9 +59,14 @@ std::string elvish_script(const std::vector<CompletionNode>& nodes) {
     s += "    var candidates = [\n";
     for (const auto& n : nodes) {
         s += fmt::format("        &{}={{\n", quote_doubled(n.id));
-        for (const auto& c : n.commands) s += fmt::format("            cand {} {}\n", quote_doubled(c.word), quote_doubled(c.help));
-        for (const auto& v : n.values) s += fmt::format("            cand {} ''\n", quote_doubled(v));
-        for (const auto& o : n.options) s += fmt::format("            cand {} {}\n", quote_doubled(o.word), quote_doubled(o.help));
+        for (const auto& c : n.commands)
+            s += fmt::format("            cand {} {}\n", quote_doubled(c.word),
+                             quote_doubled(c.help));
+        for (const auto& v : n.values)
+            s += fmt::format("            cand {} ''\n", quote_doubled(v));
+        for (const auto& o : n.options)
+            s += fmt::format("            cand {} {}\n", quote_doubled(o.word),
+                             quote_doubled(o.help));
         s += "        }\n";
     }
     s += "    ]\n";

@@ -29,7 +29,8 @@ std::string fish_script(const std::vector<CompletionNode>& nodes) {
     }
     for (const auto& n : nodes)
         for (const auto& [word, target] : n.next)
-            s += fmt::format("            case {}\n                set node {}\n", quote_fish(n.id + ":" + word), target);
+            s += fmt::format("            case {}\n                set node {}\n",
+                             quote_fish(n.id + ":" + word), target);
     s += "        end\n";
     s += "    end\n";
     s += "    echo $node\n";
@@ -39,16 +40,19 @@ std::string fish_script(const std::vector<CompletionNode>& nodes) {
     s += "end\n\n";
     for (const auto& n : nodes) {
         std::string cond = fmt::format("-n '__tavro_at {}'", n.id);
-        if (!n.commands.empty() || !n.values.empty()) s += fmt::format("complete -c tavro {} -f\n", cond);
+        if (!n.commands.empty() || !n.values.empty())
+            s += fmt::format("complete -c tavro {} -f\n", cond);
         for (const auto& c : n.commands) {
             s += fmt::format("complete -c tavro {} -a {}", cond, quote_fish(c.word));
             if (!c.help.empty()) s += " -d " + quote_fish(c.help);
             s += "\n";
         }
-        for (const auto& v : n.values) s += fmt::format("complete -c tavro {} -a {}\n", cond, quote_fish(v));
+        for (const auto& v : n.values)
+            s += fmt::format("complete -c tavro {} -a {}\n", cond, quote_fish(v));
         for (const auto& o : n.options) {
             bool is_long = o.word.size() > 2;
-            s += fmt::format("complete -c tavro {} {} {}", cond, is_long ? "-l" : "-s", o.word.substr(is_long ? 2 : 1));
+            s += fmt::format("complete -c tavro {} {} {}", cond, is_long ? "-l" : "-s",
+                             o.word.substr(is_long ? 2 : 1));
             for (const auto& v : n.value_options)
                 if (v == o.word) s += " -r";
             if (!o.help.empty()) s += " -d " + quote_fish(o.help);

@@ -15,7 +15,8 @@ void add_option(CompletionNode& node, const Arg& a) {
     }
 }
 
-void walk(const std::vector<const Command*>& path, const std::string& id, std::vector<CompletionNode>& out) {
+void walk(const std::vector<const Command*>& path, const std::string& id,
+          std::vector<CompletionNode>& out) {
     const Command& c = *path.back();
     CompletionNode node;
     node.id = id;

@@ -14,11 +14,11 @@ struct CompletionItem {
 };
 
 struct CompletionNode {
-    std::string id;                             // "tavro__logs__stats"
-    std::vector<CompletionItem> commands;       // visible sub-commands, then "help"
-    std::vector<CompletionItem> options;        // long and short forms, own then inherited
-    std::vector<std::string> value_options;     // the forms among `options` that take a value
-    std::vector<std::string> values;            // fixed positional values (the shells)
+    std::string id;                          // "tavro__logs__stats"
+    std::vector<CompletionItem> commands;    // visible sub-commands, then "help"
+    std::vector<CompletionItem> options;     // long and short forms, own then inherited
+    std::vector<std::string> value_options;  // the forms among `options` that take a value
+    std::vector<std::string> values;         // fixed positional values (the shells)
     // Words that lead to another node: every sub-command, hidden ones and aliases too.
     std::vector<std::pair<std::string, std::string>> next;  // word, node id
 };

@@ -11,8 +11,9 @@ namespace {
 std::string result(const CompletionItem& item, const char* type) {
     // A tool tip may not be empty: an item without a description shows its own word.
     const std::string& tip = item.help.empty() ? item.word : item.help;
-    return fmt::format("            [CompletionResult]::new({}, {}, [CompletionResultType]::{}, {})\n",
-                       quote_doubled(item.word), quote_doubled(item.word), type, quote_doubled(tip));
+    return fmt::format(
+        "            [CompletionResult]::new({}, {}, [CompletionResultType]::{}, {})\n",
+        quote_doubled(item.word), quote_doubled(item.word), type, quote_doubled(tip));
 }
 
 }  // namespace
@@ -27,11 +28,13 @@ std::string powershell_script(const std::vector<CompletionNode>& nodes) {
     s += "    $next = @{\n";
     for (const auto& n : nodes)
         for (const auto& [word, target] : n.next)
-            s += fmt::format("        {} = {}\n", quote_doubled(n.id + ":" + word), quote_doubled(target));
+            s += fmt::format("        {} = {}\n", quote_doubled(n.id + ":" + word),
+                             quote_doubled(target));
     s += "    }\n";
     s += "    $takesValue = @{\n";
     for (const auto& n : nodes)
-        for (const auto& o : n.value_options) s += fmt::format("        {} = $true\n", quote_doubled(n.id + ":" + o));
+        for (const auto& o : n.value_options)
+            s += fmt::format("        {} = $true\n", quote_doubled(n.id + ":" + o));
     s += "    }\n\n";
     s += "    $node = 'tavro'\n";
     s += "    $skip = $false\n";

@@ -13,7 +13,8 @@ namespace {
 std::string described(const std::vector<CompletionItem>& items, const char* indent) {
     std::string s;
     for (const auto& i : items) {
-        s += fmt::format("{}{}\n", indent, quote_posix(i.help.empty() ? i.word : i.word + ":" + i.help));
+        s += fmt::format("{}{}\n", indent,
+                         quote_posix(i.help.empty() ? i.word : i.word + ":" + i.help));
     }
     return s;
 }
@@ -34,7 +35,8 @@ std::string zsh_script(const std::vector<CompletionNode>& nodes) {
     s += "        [[ $w == -* ]] && continue\n";
     s += "        case \"$node:$w\" in\n";
     for (const auto& n : nodes)
-        for (const auto& [word, target] : n.next) s += fmt::format("            {}:{}) node={} ;;\n", n.id, word, target);
+        for (const auto& [word, target] : n.next)
+            s += fmt::format("            {}:{}) node={} ;;\n", n.id, word, target);
     s += "        esac\n";
     s += "    done\n";
     s += "    if _tavro_takes_value $node $prev; then\n";
@@ -44,8 +46,11 @@ std::string zsh_script(const std::vector<CompletionNode>& nodes) {
     s += "    case $node in\n";
     for (const auto& n : nodes) {
         s += fmt::format("        {})\n", n.id);
-        if (!n.commands.empty()) s += "            commands=(\n" + described(n.commands, "                ") + "            )\n";
-        s += "            options=(\n" + described(n.options, "                ") + "            )\n";
+        if (!n.commands.empty())
+            s += "            commands=(\n" + described(n.commands, "                ") +
+                 "            )\n";
+        s += "            options=(\n" + described(n.options, "                ") +
+             "            )\n";
         if (!n.values.empty()) {
             s += "            values=(";
             for (const auto& v : n.values) s += " " + quote_posix(v);

@@ -15,7 +15,7 @@ using Result = tavro::test::RunResult;
 
 // A temporary HOME that is also the working directory of every run.
 class CliE2E : public ::testing::Test {
-protected:
+  protected:
     Result run(const std::vector<std::string>& words, const std::string& program = TAVRO_BIN) {
         tavro::test::RunOptions o;
         o.home = home_.path;
@@ -32,14 +32,16 @@ TEST_F(CliE2E, BareProgramPrintsRootHelpOnStderr) {
     Result r = run({});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("The tavro CLI — deploy apps and operate the fleet (ADR-0042)\n"));
+    EXPECT_TRUE(
+        r.err.starts_with("The tavro CLI — deploy apps and operate the fleet (ADR-0042)\n"));
     EXPECT_EQ(r.err, run({"--help"}).out);
 }
 
 TEST_F(CliE2E, ParseFailuresArePlainTextEvenWithJson) {
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"--json"}, {"status", "extra", "--json"}, {"--json", "logs", "-f", "--no-follow"},
-          {"--json", "secrets", "--json"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"--json"},
+                                                  {"status", "extra", "--json"},
+                                                  {"--json", "logs", "-f", "--no-follow"},
+                                                  {"--json", "secrets", "--json"}}) {
         Result r = run(words);
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, "");
@@ -83,16 +85,22 @@ TEST_F(CliE2E, DocsJsonIsOneEnvelopeWithoutAnySetUp) {
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.err, "");
         ASSERT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
-        EXPECT_TRUE(r.out.starts_with("{\"command\":\"docs\",\"data\":{\"appToml\":{\"app\":\"string\","));
-        EXPECT_NE(r.out.find("\"exitCodes\":{\"0\":\"ok\",\"1\":\"failure\",\"2\":\"usage\",\"3\":\"auth\","
-                             "\"4\":\"not_found\",\"5\":\"conflict\",\"6\":\"deploy_failed\",\"7\":\"timeout\","
-                             "\"8\":\"network\"},"),
+        EXPECT_TRUE(
+            r.out.starts_with("{\"command\":\"docs\",\"data\":{\"appToml\":{\"app\":\"string\","));
+        EXPECT_NE(
+            r.out.find(
+                "\"exitCodes\":{\"0\":\"ok\",\"1\":\"failure\",\"2\":\"usage\",\"3\":\"auth\","
+                "\"4\":\"not_found\",\"5\":\"conflict\",\"6\":\"deploy_failed\",\"7\":\"timeout\","
+                "\"8\":\"network\"},"),
+            std::string::npos);
+        EXPECT_NE(r.out.find(",\"openapi\":\"/v1/openapi.json\"},\"ok\":true}\n"),
                   std::string::npos);
-        EXPECT_NE(r.out.find(",\"openapi\":\"/v1/openapi.json\"},\"ok\":true}\n"), std::string::npos);
         auto envelope = tavro::parse_json(r.out);
         ASSERT_TRUE(envelope);
         const tavro::Json& data = (*envelope)["data"];
-        EXPECT_EQ(data["appToml"], tavro::Json::parse(R"({"app":"string","project":"string?","kind":"web|worker|cron",
+        EXPECT_EQ(
+            data["appToml"],
+            tavro::Json::parse(R"({"app":"string","project":"string?","kind":"web|worker|cron",
             "deploy":{"image":"string"},"http":{"port":"int","checks":{"path":"string","interval":"dur",
             "timeout":"dur"}},"env":"map","scale":{"replicas":"int","size":"string"},
             "network":{"network":"string","security_groups":"[string]"},

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using Result = tavro::test::RunResult;
 
 class Completions : public ::testing::Test {
-protected:
+  protected:
     std::string script(const char* shell) {
         Result r = run({TAVRO_BIN, "completions", shell});
         EXPECT_EQ(r.code, 0);
@@ -36,7 +36,9 @@ protected:
         o.env["TERM"] = "dumb";
         return tavro::test::run_tavro({args.begin() + 1, args.end()}, o);
     }
-    static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    static bool has(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
 
     tavro::test::TempDir dir_;
 };
@@ -45,13 +47,16 @@ TEST_F(Completions, BashLoadsAndCompletesByPosition) {
     fs::path file = write("tavro.bash", script("bash"));
     Result syntax = run({"/usr/bin/bash", "-n", file.string()});
     EXPECT_EQ(syntax.code, 0) << syntax.err;
-    Result r = run({"/usr/bin/bash", "-c",
-                    "source " + file.string() + " && complete -p tavro && "
-                    "t() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); _tavro; "
-                    "echo \"[${COMPREPLY[*]}]\"; }; "
-                    "t tavro se; t tavro --json logs ''; t tavro --project p db ''; t tavro logs --since 2h st; "
-                    "t tavro completions ''; t tavro pg create x --se; t tavro -a; "
-                    "t tavro --project = logs st; t tavro --app = ''"});
+    Result r =
+        run({"/usr/bin/bash", "-c",
+             "source " + file.string() +
+                 " && complete -p tavro && "
+                 "t() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); _tavro; "
+                 "echo \"[${COMPREPLY[*]}]\"; }; "
+                 "t tavro se; t tavro --json logs ''; t tavro --project p db ''; t tavro logs "
+                 "--since 2h st; "
+                 "t tavro completions ''; t tavro pg create x --se; t tavro -a; "
+                 "t tavro --project = logs st; t tavro --app = ''"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "complete -o bashdefault -o default -F _tavro tavro\n"
@@ -73,20 +78,24 @@ TEST_F(Completions, ZshParsesRegistersAndDescribes) {
     Result syntax = run({"/usr/bin/zsh", "-n", file.string()});
     EXPECT_EQ(syntax.code, 0) << syntax.err;
     // Both ways of loading: sourcing after compinit, and autoloading from fpath.
-    Result sourced = run({"/usr/bin/zsh", "-fc", "autoload -U compinit && compinit -u -D && source " + file.string() +
-                                            " && print -r -- $_comps[tavro]"});
+    Result sourced = run({"/usr/bin/zsh", "-fc",
+                          "autoload -U compinit && compinit -u -D && source " + file.string() +
+                              " && print -r -- $_comps[tavro]"});
     EXPECT_EQ(sourced.out, "_tavro\n") << sourced.err;
-    Result autoloaded = run({"/usr/bin/zsh", "-fc", "fpath=(" + dir_.path +
-                                               " $fpath); autoload -U compinit && compinit -u -D && "
-                                               "autoload -Uz +X _tavro && print -r -- $_comps[tavro]"});
+    Result autoloaded = run({"/usr/bin/zsh", "-fc",
+                             "fpath=(" + dir_.path +
+                                 " $fpath); autoload -U compinit && compinit -u -D && "
+                                 "autoload -Uz +X _tavro && print -r -- $_comps[tavro]"});
     EXPECT_EQ(autoloaded.out, "_tavro\n") << autoloaded.err;
     // The completion function itself, with the completion system's builtins stood in.
-    Result r = run({"/usr/bin/zsh", "-fc",
-                    "compdef() {}; source " + file.string() +
-                        "; _describe() { print -rl -- \"${(@P)4}\" }; compadd() { print -rl -- \"${(@P)2}\" };"
-                        " _files() { print FILES };"
-                        " t() { words=(\"$@\"); CURRENT=$#words; _tavro | head -n 2; print -- --; };"
-                        " t tavro ''; t tavro -a web secrets ''; t tavro completions ''; t tavro logs --since ''"});
+    Result r = run(
+        {"/usr/bin/zsh", "-fc",
+         "compdef() {}; source " + file.string() +
+             "; _describe() { print -rl -- \"${(@P)4}\" }; compadd() { print -rl -- \"${(@P)2}\" };"
+             " _files() { print FILES };"
+             " t() { words=(\"$@\"); CURRENT=$#words; _tavro | head -n 2; print -- --; };"
+             " t tavro ''; t tavro -a web secrets ''; t tavro completions ''; t tavro logs --since "
+             "''"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "login:Log in via your identity provider (browser), through the zivazi broker\n"
@@ -107,27 +116,30 @@ TEST_F(Completions, FishLoadsAndCompletes) {
                         " complete -C'tavro db li'; complete -C'tavro completions z';"
                         " complete -C'tavro pg failover x on --af'"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "secrets\tManage the app's secrets (project secret `app-<name>`)\n"
-              "--since\tLower time bound: a duration (`2h`, `30m`, `7d`) or an RFC-3339 instant. Implies "
-              "--no-follow\n"
-              "list\tList managed databases in this project\n"
-              "zsh\n"
-              "--after\tHow long the primary must be unreachable before promoting, in seconds (with `on`)\n");
+    EXPECT_EQ(
+        r.out,
+        "secrets\tManage the app's secrets (project secret `app-<name>`)\n"
+        "--since\tLower time bound: a duration (`2h`, `30m`, `7d`) or an RFC-3339 instant. Implies "
+        "--no-follow\n"
+        "list\tList managed databases in this project\n"
+        "zsh\n"
+        "--after\tHow long the primary must be unreachable before promoting, in seconds (with "
+        "`on`)\n");
 }
 
 // Elvish's editor module exists only in an interactive shell: drive one through a
 // pseudo-terminal, load the script there and call the completer it registered.
 TEST_F(Completions, ElvishLoadsInteractivelyAndCompletes) {
     fs::path file = write("tavro.elv", script("elvish"));
-    fs::path probe = write("probe.elv",
-                           "use str\n"
-                           "fn stems {|@w| $edit:completion:arg-completer[tavro] $@w | each {|c| put $c[stem]} "
-                           "| str:join ' ' }\n"
-                           "echo 'R1:'(stems tavro db '')\n"
-                           "echo 'R2:'(stems tavro --json logs --since 1h st)\n"
-                           "echo 'R3:'(stems tavro completions '')\n"
-                           "echo 'R4:'(stems tavro --project '')\n");
+    fs::path probe =
+        write("probe.elv",
+              "use str\n"
+              "fn stems {|@w| $edit:completion:arg-completer[tavro] $@w | each {|c| put $c[stem]} "
+              "| str:join ' ' }\n"
+              "echo 'R1:'(stems tavro db '')\n"
+              "echo 'R2:'(stems tavro --json logs --since 1h st)\n"
+              "echo 'R3:'(stems tavro completions '')\n"
+              "echo 'R4:'(stems tavro --project '')\n");
     fs::path driver = write("drive.py", R"(import os, pty, select, sys, time
 pid, fd = pty.fork()
 if pid == 0:
@@ -167,24 +179,53 @@ sys.stdout.write(out.decode(errors='replace'))
     EXPECT_TRUE(has(r.out, "R2:stats sql help --follow -f --no-follow --since")) << r.out;
     EXPECT_TRUE(has(r.out, "R3:bash elvish fish powershell zsh --json")) << r.out;
     // After an option that takes a value, file names are offered.
-    EXPECT_TRUE(has(r.out, "R4:") && has(r.out, " probe.elv ") && has(r.out, " tavro.elv")) << r.out;
+    EXPECT_TRUE(has(r.out, "R4:") && has(r.out, " probe.elv ") && has(r.out, " tavro.elv"))
+        << r.out;
 }
 
 // No PowerShell here: check that the script registers a native completer and names
 // every command path, sub-command and option of the tree.
 TEST_F(Completions, PowerShellListsTheWholeTree) {
     std::string text = script("powershell");
-    EXPECT_TRUE(has(text, "Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {\n"));
-    for (const char* node : {"'tavro'", "'tavro__logs'", "'tavro__logs__stats'", "'tavro__logs__sql'",
-                             "'tavro__secrets__set'", "'tavro__pg__create'", "'tavro__credential-helper'",
-                             "'tavro__completions'", "'tavro__projects__use'"}) {
+    EXPECT_TRUE(
+        has(text, "Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {\n"));
+    for (const char* node :
+         {"'tavro'", "'tavro__logs'", "'tavro__logs__stats'", "'tavro__logs__sql'",
+          "'tavro__secrets__set'", "'tavro__pg__create'", "'tavro__credential-helper'",
+          "'tavro__completions'", "'tavro__projects__use'"}) {
         EXPECT_TRUE(has(text, std::string("        ") + node + " {\n")) << node;
     }
-    for (const char* word : {"login", "configure-docker", "logs", "secrets", "domains", "projects", "pg",
-                             "upgrade", "completions", "skill", "stats", "sql", "failover", "--json", "--api",
-                             "--project", "--app", "-a", "--no-follow", "--security-group", "--failover-after",
-                             "--stage", "--buckets", "--check", "--install", "bash", "elvish", "powershell"}) {
-        EXPECT_TRUE(has(text, std::string("[CompletionResult]::new('") + word + "', '" + word + "'")) << word;
+    for (const char* word : {"login",
+                             "configure-docker",
+                             "logs",
+                             "secrets",
+                             "domains",
+                             "projects",
+                             "pg",
+                             "upgrade",
+                             "completions",
+                             "skill",
+                             "stats",
+                             "sql",
+                             "failover",
+                             "--json",
+                             "--api",
+                             "--project",
+                             "--app",
+                             "-a",
+                             "--no-follow",
+                             "--security-group",
+                             "--failover-after",
+                             "--stage",
+                             "--buckets",
+                             "--check",
+                             "--install",
+                             "bash",
+                             "elvish",
+                             "powershell"}) {
+        EXPECT_TRUE(
+            has(text, std::string("[CompletionResult]::new('") + word + "', '" + word + "'"))
+            << word;
     }
     EXPECT_TRUE(has(text, "'tavro:db' = 'tavro__pg'"));
     EXPECT_TRUE(has(text, "'tavro__logs:--since' = $true"));
@@ -193,13 +234,17 @@ TEST_F(Completions, PowerShellListsTheWholeTree) {
 }
 
 TEST_F(Completions, JsonModeAppendsTheEnvelopeWithTheShellTitle) {
-    const std::pair<const char*, const char*> shells[] = {
-        {"bash", "Bash"}, {"elvish", "Elvish"}, {"fish", "Fish"}, {"powershell", "PowerShell"}, {"zsh", "Zsh"}};
+    const std::pair<const char*, const char*> shells[] = {{"bash", "Bash"},
+                                                          {"elvish", "Elvish"},
+                                                          {"fish", "Fish"},
+                                                          {"powershell", "PowerShell"},
+                                                          {"zsh", "Zsh"}};
     for (auto [shell, title] : shells) {
         std::string plain = script(shell);
         Result r = run({TAVRO_BIN, "completions", shell, "--json"});
         EXPECT_EQ(r.code, 0);
-        EXPECT_EQ(r.out, plain + "{\"command\":\"completions\",\"data\":{\"shell\":\"" + title + "\"},\"ok\":true}\n");
+        EXPECT_EQ(r.out, plain + "{\"command\":\"completions\",\"data\":{\"shell\":\"" + title +
+                             "\"},\"ok\":true}\n");
     }
 }
 
