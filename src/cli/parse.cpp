@@ -12,6 +12,7 @@
 #include "cli/help.h"
 #include "cli/matches.h"
 #include "cli/number.h"
+#include "platform/platform.h"
 
 namespace tavro {
 
@@ -56,7 +57,7 @@ bool looks_like_option(std::string_view w) {
 std::string program_name(const std::vector<std::string>& args) {
     if (args.empty() || args[0].empty()) return "tavro";
     std::string_view p = args[0];
-    if (auto slash = p.find_last_of('/'); slash != std::string_view::npos)
+    if (auto slash = p.find_last_of(platform::kPathSeparators); slash != std::string_view::npos)
         p.remove_prefix(slash + 1);
     return p.empty() ? "tavro" : std::string(p);
 }

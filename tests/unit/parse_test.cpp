@@ -76,6 +76,8 @@ TEST(Parse, AcceptedCommandLinesYieldTheirValues) {
          }},
         {{"--project", "", "status"}, [](const Cli& c) { EXPECT_EQ(c.project, ""); }},
         {{"--project=", "status"}, [](const Cli& c) { EXPECT_EQ(c.project, ""); }},
+        {{"--project", "pröjekt-\xf0\x9f\x9a\x80", "status"},
+         [](const Cli& c) { EXPECT_EQ(c.project, "pröjekt-\xf0\x9f\x9a\x80"); }},
         {{"logs", "stats", "--project", "p", "--json"},
          [](const Cli& c) {
              EXPECT_EQ(c.project, "p");
@@ -458,6 +460,9 @@ TEST(Parse, RejectedCommandLinesAreUsageErrorsOnStderr) {
         {{"credential-helper", "get", "x"}, "unexpected argument 'x'"},
         {{"help", "nope"}, "unrecognized subcommand 'nope'"},
         {{"status", "\xff"}, "invalid UTF-8"},
+        {{"--project", "\xc0\xaf", "status"}, "invalid UTF-8"},  // overlong "/"
+        {{"run", "echo", "\xed\xa0\x80"}, "invalid UTF-8"},      // a surrogate
+        {{"secrets", "set", "A=\xe2\x82"}, "invalid UTF-8"},     // cut short
     };
     for (const Rejected& r : cases) {
         SCOPED_TRACE(joined(r.words));
