@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Start-up cost of the executable: `tavro --version` and `tavro completions bash`
-# against /bin/true, measured by hyperfine in one run on this machine.
+# against /bin/true, measured by hyperfine on this machine. The three commands are
+# measured in alternating rounds so that a change of machine load touches all of them;
+# the medians and minimums are taken over every run of every round.
 #   bench/startup.sh [path/to/tavro]   (default: build/tavro, built when missing)
+#   ROUNDS=5 RUNS=200 bench/startup.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:-$root/build/tavro}
@@ -10,18 +13,24 @@ command -v hyperfine >/dev/null || { echo "hyperfine is missing (scripts/setup i
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-hyperfine -N --warmup 50 --runs "${RUNS:-500}" --export-json "$out/startup.json" \
-  -n true /bin/true \
-  -n version "$bin --version" \
-  -n completions "$bin completions bash" >&2
+for round in $(seq "${ROUNDS:-5}"); do
+  hyperfine -N --warmup 20 --runs "${RUNS:-200}" --export-json "$out/round-$round.json" \
+    -n true /bin/true \
+    -n version "$bin --version" \
+    -n completions "$bin completions bash" >&2
+done
 
-python3 - "$out/startup.json" <<'PY'
-import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-base = results["true"]
-print(f"{'command':<14}{'median ms':>10}{'min ms':>9}{'median over /bin/true':>24}{'ratio':>7}")
+python3 - "$out" <<'PY'
+import glob, json, statistics, sys
+times = {}
+for path in sorted(glob.glob(sys.argv[1] + "/round-*.json")):
+    for r in json.load(open(path))["results"]:
+        times.setdefault(r["command"], []).extend(r["times"])
+base = statistics.median(times["true"])
+print(f"{'command':<14}{'runs':>6}{'median ms':>11}{'min ms':>9}{'median over /bin/true':>24}{'ratio':>7}")
 for name in ("true", "version", "completions"):
-    r = results[name]
-    print(f"{name:<14}{r['median'] * 1e3:>10.3f}{r['min'] * 1e3:>9.3f}"
-          f"{(r['median'] - base['median']) * 1e3:>21.3f} ms{r['median'] / base['median']:>7.2f}")
+    t = times[name]
+    m = statistics.median(t)
+    print(f"{name:<14}{len(t):>6}{m * 1e3:>11.3f}{min(t) * 1e3:>9.3f}"
+          f"{(m - base) * 1e3:>21.3f} ms{m / base:>7.2f}")
 PY
