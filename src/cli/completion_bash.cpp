@@ -2,6 +2,8 @@
 // sub-commands, options or fixed values; anything else falls back to file names.
 #include <fmt/format.h>
 
+#include <iterator>
+
 #include "cli/completion_scripts.h"
 
 namespace tavro::cli {
@@ -24,6 +26,7 @@ std::string joined(const std::vector<std::string>& items, const char* sep) {
 
 std::string bash_script(const std::vector<CompletionNode>& nodes) {
     std::string s;
+    s.reserve(24 * 1024);
     s += "# bash completion for tavro\n";
     s += "_tavro() {\n";
     s += "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"\" node=tavro skip=0 i w\n";
@@ -44,7 +47,8 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
     s += "        case \"$node:$w\" in\n";
     for (const auto& n : nodes)
         for (const auto& [word, target] : n.next)
-            s += fmt::format("            {}:{}) node={} ;;\n", n.id, word, target);
+            fmt::format_to(std::back_inserter(s), "            {}:{}) node={} ;;\n", n.id, word,
+                           target);
     s += "        esac\n";
     s += "    done\n";
     s += "    if _tavro_takes_value \"$node\" \"$prev\"; then\n";
@@ -54,12 +58,15 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
     s += "    local commands=\"\" options=\"\" values=\"\"\n";
     s += "    case \"$node\" in\n";
     for (const auto& n : nodes) {
-        s += fmt::format("        {})\n", n.id);
+        fmt::format_to(std::back_inserter(s), "        {})\n", n.id);
         if (!n.commands.empty())
-            s += fmt::format("            commands={}\n", quote_posix(words(n.commands)));
-        s += fmt::format("            options={}\n", quote_posix(words(n.options)));
+            fmt::format_to(std::back_inserter(s), "            commands={}\n",
+                           quote_posix(words(n.commands)));
+        fmt::format_to(std::back_inserter(s), "            options={}\n",
+                       quote_posix(words(n.options)));
         if (!n.values.empty())
-            s += fmt::format("            values={}\n", quote_posix(joined(n.values, " ")));
+            fmt::format_to(std::back_inserter(s), "            values={}\n",
+                           quote_posix(joined(n.values, " ")));
         s += "            ;;\n";
     }
     s += "    esac\n";
@@ -77,7 +84,7 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
         if (n.value_options.empty()) continue;
         std::vector<std::string> keys;
         for (const auto& o : n.value_options) keys.push_back(n.id + ":" + o);
-        s += fmt::format("        {}) return 0 ;;\n", joined(keys, "|"));
+        fmt::format_to(std::back_inserter(s), "        {}) return 0 ;;\n", joined(keys, "|"));
     }
     s += "    esac\n";
     s += "    return 1\n";

@@ -5,7 +5,7 @@ namespace tavro::cli {
 namespace {
 
 void add_option(CompletionNode& node, const Arg& a) {
-    std::string help = a.help ? a.help : "";
+    std::string_view help = a.help ? a.help : "";
     node.options.push_back({std::string("--") + a.long_name, help});
     if (a.kind != Kind::Flag) node.value_options.push_back(std::string("--") + a.long_name);
     if (a.short_name) {

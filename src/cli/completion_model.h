@@ -2,6 +2,7 @@
 // The command tree flattened for the completion generators: one node per command with
 // what can follow it, and the word transitions that lead from node to node.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/grammar.h"
@@ -9,8 +10,8 @@
 namespace tavro::cli {
 
 struct CompletionItem {
-    std::string word;  // "login", "--since", "-f", "bash"
-    std::string help;  // may be empty
+    std::string word;       // "login", "--since", "-f", "bash"
+    std::string_view help;  // static text from the table; may be empty
 };
 
 struct CompletionNode {
