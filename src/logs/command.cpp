@@ -9,6 +9,7 @@
 #include "logs/follow.h"
 #include "logs/page.h"
 #include "logs/query.h"
+#include "logs/raw_json.h"
 #include "logs/render.h"
 #include "logs/schema.h"
 #include "logs/stats.h"
@@ -70,25 +71,22 @@ Status run_analytic(const LogsCmd& verb, const Api& api, const logs::Scope& scop
     return {};
 }
 
-std::optional<std::int64_t> created_at(const Json& row) {
-    if (!row.is_object()) return std::nullopt;
-    auto it = row.find("createdAt");
-    if (it == row.end() || !fits_i64(*it)) return std::nullopt;
-    return it->get<std::int64_t>();
+std::optional<std::int64_t> created_at(std::string_view row) {
+    return logs::raw_i64(logs::raw_member(row, "createdAt"));
 }
 
-const std::string* row_id(const Json& row) {
-    if (!row.is_object()) return nullptr;
-    auto it = row.find("id");
-    return it != row.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+// The row's "id" as its canonical string text (equal ids have equal texts), or empty.
+std::string_view row_id(std::string_view row) {
+    std::string_view id = logs::raw_member(row, "id");
+    return logs::raw_is_string(id) ? id : std::string_view();
 }
 
 Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, const logs::Page& first,
               std::int64_t now_ns, const logs::RenderOpts& opts, const Output& out) {
     std::unordered_set<std::string> seen;
     std::optional<std::int64_t> newest;
-    for (const Json& row : first.rows) {
-        if (const std::string* id = row_id(row)) seen.insert(*id);
+    for (const std::string& row : first.rows) {
+        if (std::string_view id = row_id(row); !id.empty()) seen.emplace(id);
         if (auto t = created_at(row); t && (!newest || *t > *newest)) newest = t;
     }
     std::int64_t watermark = newest.value_or(now_ns);
@@ -101,14 +99,12 @@ Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, const l
         auto page = logs::get_log_page(api, logs::query_url(scope, f));
         if (!page) return fail(std::move(page.error()));
         logs::Page quiet;
-        for (Json& row : page->rows) {
-            if (const std::string* id = row_id(row)) {
-                if (!seen.insert(*id).second) continue;
-            }
+        for (std::string& row : page->rows) {
+            if (std::string_view id = row_id(row); !id.empty() && !seen.emplace(id).second) continue;
             quiet.rows.push_back(std::move(row));
         }
         if (quiet.rows.empty()) continue;
-        for (const Json& row : quiet.rows) {
+        for (const std::string& row : quiet.rows) {
             if (auto t = created_at(row); t && *t > watermark) watermark = *t;
         }
         logs::emit(quiet, scope, f, out.json, opts, out);

@@ -4,86 +4,71 @@
 #include <string>
 #include <unordered_set>
 
+#include "logs/raw_json.h"
 #include "logs/time.h"
 
 namespace tavro::logs {
 
-namespace {
-
-std::int64_t sort_key(const Json& row) {
-    if (!row.is_object()) return 0;
-    auto it = row.find("createdAt");
-    return it != row.end() && fits_i64(*it) ? it->get<std::int64_t>() : 0;
-}
-
-}  // namespace
-
 Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Page& hits, std::int64_t span,
                            const Filters& base) {
     bool truncated = hits.partial();
-    std::vector<Json> rows;
+    std::vector<std::string> rows;
     std::unordered_set<std::string> seen;
     std::optional<Json> meta;
 
     for (std::size_t n = 0; n < hits.rows.size(); ++n) {
-        const Json& hit = hits.rows[n];
-        if (!hit.is_object()) continue;
-        auto resource = hit.find("resourceId");
-        auto created = hit.find("createdAt");
-        if (resource == hit.end() || !resource->is_string() || created == hit.end() || !fits_i64(*created)) {
-            continue;
-        }
+        static constexpr std::string_view kKeys[] = {"createdAt", "nodeId", "resourceId"};
+        std::string_view v[3];
+        scan_members(hits.rows[n], kKeys, 3, v);
+        const auto created = raw_i64(v[0]);
+        if (!raw_is_string(v[2]) || !created) continue;
         if (n >= kMaxContextHits) {
             truncated = true;
             break;
         }
-        const std::int64_t at = created->get<std::int64_t>();
         Scope window_scope = scope::Platform{};
         Filters window;
         if (std::holds_alternative<scope::Platform>(outer)) {
-            if (auto node = hit.find("nodeId"); node != hit.end() && node->is_string()) {
-                window.node_id = node->get<std::string>();
-            }
+            if (raw_is_string(v[1])) window.node_id = raw_string(v[1]);
         } else {
-            const std::string& project = std::visit(
-                [](const auto& s) -> const std::string& {
-                    using T = std::decay_t<decltype(s)>;
-                    if constexpr (std::is_same_v<T, scope::Platform>) {
-                        static const std::string none;
-                        return none;
+            std::string project = std::visit(
+                [](const auto& s) -> std::string {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(s)>, scope::Platform>) {
+                        return {};
                     } else {
                         return s.project;
                     }
                 },
                 outer);
-            window_scope = scope::Resource{project, resource->get<std::string>()};
+            window_scope = scope::Resource{std::move(project), *raw_string(v[2])};
         }
-        window.since_ns = wrap_sub(at, span);
-        window.until_ns = wrap_add(at, span);
+        window.since_ns = wrap_sub(*created, span);
+        window.until_ns = wrap_add(*created, span);
         window.limit = base.limit;
 
         auto page = fetch(query_url(window_scope, window));
         if (!page) return fail(std::move(page.error()));
         if (!meta && page->meta) meta = std::move(page->meta);
-        for (Json& row : page->rows) {
-            const Json* id = nullptr;
-            if (row.is_object()) {
-                auto it = row.find("id");
-                if (it != row.end() && it->is_string()) id = &*it;
-            }
-            if (id) {
-                if (!seen.insert(id->get<std::string>()).second) continue;
-            }
+        for (std::string& row : page->rows) {
+            const std::string_view id = raw_member(row, "id");
+            if (raw_is_string(id) && !seen.insert(std::string(id)).second) continue;
             rows.push_back(std::move(row));
         }
     }
 
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Json& a, const Json& b) { return sort_key(a) > sort_key(b); });
+    // Newest first by "createdAt" (0 when it is no integer), arrival order among equals.
+    std::vector<std::pair<std::int64_t, std::size_t>> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        order.emplace_back(raw_i64(raw_member(rows[i], "createdAt")).value_or(0), i);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    Page result;
+    result.rows.reserve(rows.size());
+    for (const auto& [key, i] : order) result.rows.push_back(std::move(rows[i]));
+
     if (!meta) meta = Json::object();
     if (meta->is_object()) (*meta)["partial"] = truncated;
-    Page result;
-    result.rows = std::move(rows);
     result.meta = std::move(meta);
     return result;
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "http/client.h"
+#include "logs/raw_json.h"
 
 namespace tavro::logs {
 
@@ -49,18 +50,11 @@ bool visible_ascii(std::string_view value) {
     return true;
 }
 
-std::vector<Json> rows_from_body(std::string&& body) {
+std::vector<std::string> rows_from_body(std::string&& body) {
     std::string text = std::move(body);
-    std::vector<Json> rows;
-    {
-        std::optional<Json> doc = parse_json(text);
-        std::string().swap(text);  // the text is no longer needed
-        if (doc && doc->is_array()) {
-            auto& arr = doc->get_ref<Json::array_t&>();
-            rows = std::move(arr);
-        }
-    }
-    return rows;
+    auto rows = canonical_array(text);
+    std::string().swap(text);
+    return rows ? std::move(*rows) : std::vector<std::string>{};
 }
 
 namespace {

@@ -15,7 +15,9 @@
 namespace tavro::logs {
 
 struct Page {
-    std::vector<Json> rows;  // in the server's order (newest first)
+    // In the server's order (newest first), each row as its canonical compact JSON text
+    // (see raw_json.h).
+    std::vector<std::string> rows;
     std::optional<std::string> next_cursor;
     std::optional<Json> meta;
 
@@ -33,8 +35,8 @@ std::optional<std::string> link_cursor(std::string_view link);
 bool visible_ascii(std::string_view value);
 
 // Reads a 2xx body: a JSON array gives the rows, anything else no rows. The body is
-// released as soon as it is parsed.
-std::vector<Json> rows_from_body(std::string&& body);
+// released as soon as it is read.
+std::vector<std::string> rows_from_body(std::string&& body);
 
 // GET `path` (from query_url) with the API's base and bearer token.
 Result<Page> get_log_page(const Api& api, std::string_view path);

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include "core/text.h"
+#include "logs/raw_json.h"
 #include "logs/row.h"
 #include "logs/time.h"
 
@@ -18,11 +19,6 @@ const Json* member(const Json& row, std::string_view key) {
     if (!row.is_object()) return nullptr;
     auto it = row.find(key);
     return it == row.end() ? nullptr : &*it;
-}
-
-const std::string* string_member(const Json& row, std::string_view key) {
-    const Json* v = member(row, key);
-    return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
 }
 
 void append_padded(std::string& out, std::string_view text, std::size_t width) {
@@ -66,9 +62,15 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-void append_row_line(std::string& out, const Json& row, const RenderOpts& o) {
-    const Json* created = member(row, "createdAt");
-    const std::int64_t ts = created && fits_i64(*created) ? created->get<std::int64_t>() : 0;
+void append_row_line(std::string& out, std::string_view row, const RenderOpts& o) {
+    // The members read, in ascending key order.
+    enum { kComponent, kCreatedAt, kInstance, kLevel, kMessage, kProcess, kResourceId, kCount };
+    static constexpr std::string_view kKeys[kCount] = {"component", "createdAt", "instance", "level",
+                                                       "message",   "process",   "resourceId"};
+    std::string_view v[kCount];
+    scan_members(row, kKeys, kCount, v);
+
+    const std::int64_t ts = raw_i64(v[kCreatedAt]).value_or(0);
     if (o.utc) {
         append_rfc3339(out, ts);
     } else {
@@ -76,31 +78,34 @@ void append_row_line(std::string& out, const Json& row, const RenderOpts& o) {
     }
     out.push_back(' ');
 
-    const std::string* level_text = string_member(row, "level");
-    const std::string_view level = level_text ? std::string_view(*level_text) : std::string_view("info");
+    std::string level;
+    if (raw_is_string(v[kLevel])) {
+        append_raw_string(level, v[kLevel]);
+    } else {
+        level.append("info");
+    }
     if (o.color) out.append(level_color(level));
     append_padded(out, upper(level), 6);
     if (o.color) out.append(kReset);
     out.push_back(' ');
 
-    const std::string* process = string_member(row, "process");
-    const Json* instance = member(row, "instance");
-    if (process && instance && fits_i64(*instance)) {
-        append_padded(out, fmt::format("{}/{}", *process, instance->get<std::int64_t>()), 14);
-    } else if (process) {
-        append_padded(out, *process, 14);
-    } else if (const std::string* component = string_member(row, "component")) {
-        append_padded(out, *component, 14);
-    } else if (const std::string* resource = string_member(row, "resourceId")) {
-        append_padded(out, *resource, 14);
+    std::string origin;
+    if (raw_is_string(v[kProcess])) {
+        append_raw_string(origin, v[kProcess]);
+        if (auto instance = raw_i64(v[kInstance])) fmt::format_to(std::back_inserter(origin), "/{}", *instance);
+    } else if (raw_is_string(v[kComponent])) {
+        append_raw_string(origin, v[kComponent]);
+    } else if (raw_is_string(v[kResourceId])) {
+        append_raw_string(origin, v[kResourceId]);
     } else {
-        append_padded(out, "-", 14);
+        origin.push_back('-');
     }
+    append_padded(out, origin, 14);
     out.push_back(' ');
-    if (const std::string* msg = string_member(row, "message")) out.append(*msg);
+    append_raw_string(out, v[kMessage]);
 }
 
-std::string render_row(const Json& row, const RenderOpts& o) {
+std::string render_row(std::string_view row, const RenderOpts& o) {
     std::string out;
     append_row_line(out, row, o);
     return out;
@@ -156,10 +161,14 @@ std::optional<std::string> cost_line(const Page& page) {
 void emit(const Page& page, const Scope& scope, const Filters& f, bool json, const RenderOpts& o,
           const Output& sink) {
     std::string text;
+    // Room for the whole page up front: one allocation, and pages never touched are
+    // never resident.
+    std::size_t estimate = 0;
+    for (const std::string& row : page.rows) estimate += row.size() + (json ? 320 : 160);
+    text.reserve(estimate);
     if (json) {
-        RowWriter writer(text);
         for (auto it = page.rows.rbegin(); it != page.rows.rend(); ++it) {
-            writer.write(*it);
+            append_json_row(text, *it);
             text.push_back('\n');
         }
     } else {

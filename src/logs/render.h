@@ -22,9 +22,9 @@ struct RenderOpts {
 void emit(const Page& page, const Scope& scope, const Filters& f, bool json, const RenderOpts& o,
           const Output& sink);
 
-// The human line of one row, without line end.
-std::string render_row(const Json& row, const RenderOpts& o);
-void append_row_line(std::string& out, const Json& row, const RenderOpts& o);
+// The human line of one row (canonical compact text, see raw_json.h), without line end.
+std::string render_row(std::string_view row, const RenderOpts& o);
+void append_row_line(std::string& out, std::string_view row, const RenderOpts& o);
 
 // The colour sequence of a level ("warn", "error", "event"), else empty.
 std::string_view level_color(std::string_view level);

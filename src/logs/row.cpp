@@ -1,8 +1,9 @@
 #include "logs/row.h"
 
-#include <iterator>
-#include <string_view>
+#include <algorithm>
+#include <array>
 
+#include "logs/raw_json.h"
 #include "logs/time.h"
 
 namespace tavro::logs {
@@ -24,16 +25,31 @@ constexpr Member kMembers[] = {
     {"ts", "createdAt"},          {"ts_observed", "tsObserved"}, {"ts_origin", "tsOrigin"},
 };
 
+// The API keys read, sorted, and for each published member the index of its API key.
+constexpr std::array<std::string_view, 17> kSourceKeys = {
+    "attributes", "component", "createdAt", "id", "instance", "level", "message", "nodeId", "process",
+    "resourceId", "severityNumber", "source", "spanId", "stream", "traceId", "tsObserved", "tsOrigin",
+};
+
+static_assert(std::is_sorted(kSourceKeys.begin(), kSourceKeys.end()));
+
+constexpr std::size_t source_index(std::string_view key) {
+    for (std::size_t i = 0; i < kSourceKeys.size(); ++i) {
+        if (kSourceKeys[i] == key) return i;
+    }
+    return kSourceKeys.size();
+}
+
+constexpr auto kSourceOf = [] {
+    std::array<std::size_t, std::size(kMembers)> idx{};
+    for (std::size_t i = 0; i < std::size(kMembers); ++i) idx[i] = source_index(kMembers[i].in);
+    return idx;
+}();
+
 const Json* member(const Json& row, std::string_view key) {
     if (!row.is_object()) return nullptr;
     auto it = row.find(key);
     return it == row.end() ? nullptr : &*it;
-}
-
-// "createdAt" as an instant, when it is an integer within the signed 64-bit range.
-std::optional<std::int64_t> created_at(const Json* v) {
-    if (!v || !fits_i64(*v)) return std::nullopt;
-    return v->get<std::int64_t>();
 }
 
 }  // namespace
@@ -43,8 +59,7 @@ Json json_row(const Json& row) {
     for (const Member& m : kMembers) {
         const Json* v = member(row, m.in);
         if (m.out == "time") {
-            auto ts = created_at(v);
-            out[std::string(m.out)] = ts ? Json(rfc3339(*ts)) : Json(nullptr);
+            out[std::string(m.out)] = v && fits_i64(*v) ? Json(rfc3339(v->get<std::int64_t>())) : Json(nullptr);
         } else {
             out[std::string(m.out)] = v ? *v : Json(nullptr);
         }
@@ -52,37 +67,27 @@ Json json_row(const Json& row) {
     return out;
 }
 
-struct RowWriter::Impl {
-    std::string& out;
-    nlohmann::detail::serializer<Json> ser;
-    explicit Impl(std::string& o)
-        : out(o),
-          ser(nlohmann::detail::output_adapter<char, std::string>(o), ' ', Json::error_handler_t::replace) {}
-};
-
-RowWriter::RowWriter(std::string& out) : impl_(new Impl(out)) {}
-RowWriter::~RowWriter() { delete impl_; }
-
-void RowWriter::write(const Json& row) {
-    std::string& out = impl_->out;
+void append_json_row(std::string& out, std::string_view row) {
+    std::array<std::string_view, kSourceKeys.size()> values;
+    scan_members(row, kSourceKeys.data(), kSourceKeys.size(), values.data());
     char sep = '{';
-    for (const Member& m : kMembers) {
+    for (std::size_t i = 0; i < std::size(kMembers); ++i) {
         out.push_back(sep);
         sep = ',';
         out.push_back('"');
-        out.append(m.out);
+        out.append(kMembers[i].out);
         out.append("\":");
-        const Json* v = member(row, m.in);
-        if (m.out == "time") {
-            if (auto ts = created_at(v)) {
+        const std::string_view v = values[kSourceOf[i]];
+        if (kMembers[i].out == "time") {
+            if (auto ts = raw_i64(v)) {
                 out.push_back('"');
                 append_rfc3339(out, *ts);
                 out.push_back('"');
             } else {
                 out.append("null");
             }
-        } else if (v) {
-            impl_->ser.dump(*v, false, false, 0);
+        } else if (!v.empty()) {
+            out.append(v);
         } else {
             out.append("null");
         }

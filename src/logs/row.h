@@ -1,6 +1,7 @@
 #pragma once
 // The published NDJSON log row: 18 snake_case members, whatever the API sent.
 #include <string>
+#include <string_view>
 
 #include "core/json.h"
 
@@ -9,20 +10,9 @@ namespace tavro::logs {
 // The published row as a new JSON object (members copied from `row`; null when absent).
 Json json_row(const Json& row);
 
-// Writes the compact text of json_row(row) to `out`, member by member straight from
-// `row`, without building the object. Byte-identical to dump_compact(json_row(row)).
-class RowWriter {
-public:
-    explicit RowWriter(std::string& out);
-    ~RowWriter();
-    RowWriter(const RowWriter&) = delete;
-    RowWriter& operator=(const RowWriter&) = delete;
-
-    void write(const Json& row);
-
-private:
-    struct Impl;
-    Impl* impl_;
-};
+// Appends the compact text of the published row of `row` (a row in canonical compact
+// form, see raw_json.h) to `out`, copying member texts straight from the row.
+// Byte-identical to dump_compact(json_row(row)).
+void append_json_row(std::string& out, std::string_view row);
 
 }  // namespace tavro::logs

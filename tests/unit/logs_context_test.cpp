@@ -31,9 +31,9 @@ struct FakeFetch {
     }
 };
 
-Page rows_page(std::vector<Json> rows, std::optional<Json> meta = std::nullopt) {
+Page rows_page(const std::vector<Json>& rows, std::optional<Json> meta = std::nullopt) {
     Page p;
-    p.rows = std::move(rows);
+    for (const Json& r : rows) p.rows.push_back(dump_compact(r));
     p.meta = std::move(meta);
     return p;
 }
@@ -111,7 +111,7 @@ TEST(LogContext, MergesWithoutDuplicatesNewestFirst) {
     auto r = fetch_context(fake.fn(), scope::App{"p", "a"}, hits, 100, Filters{});
     ASSERT_TRUE(r.ok());
     std::vector<std::string> got;
-    for (const Json& row : r->rows) got.push_back(dump_compact(row));
+    for (const std::string& row : r->rows) got.push_back(row);
     EXPECT_EQ(got, (std::vector<std::string>{
                        R"({"createdAt":4,"id":"c"})", R"({"createdAt":3,"id":"a","w":1})", R"({"createdAt":2,"id":"b"})",
                        R"({"anon":1,"createdAt":2})", R"({"anon":2,"createdAt":2})", R"({"createdAt":1.5,"id":"z"})",
