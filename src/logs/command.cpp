@@ -81,8 +81,8 @@ std::string_view row_id(std::string_view row) {
     return logs::raw_is_string(id) ? id : std::string_view();
 }
 
-Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, const logs::Page& first,
-              std::int64_t now_ns, const logs::RenderOpts& opts, const Output& out) {
+Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::Page first, std::int64_t now_ns,
+              const logs::RenderOpts& opts, const Output& out) {
     std::unordered_set<std::string> seen;
     std::optional<std::int64_t> newest;
     for (const std::string& row : first.rows) {
@@ -90,6 +90,7 @@ Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, const l
         if (auto t = created_at(row); t && (!newest || *t > *newest)) newest = t;
     }
     std::int64_t watermark = newest.value_or(now_ns);
+    first = {};  // only the ids are kept while following
 
     for (;;) {
         logs::follow_sleep();
@@ -178,7 +179,7 @@ Status cmd_logs(const Cli& cli, const cmd::Logs& l, Output& out) {
                          {"cursor", page->next_cursor ? Json(*page->next_cursor) : Json(nullptr)}});
         return {};
     }
-    return follow(*api, *scope, f, *page, now_ns, opts, out);
+    return follow(*api, *scope, f, std::move(*page), now_ns, opts, out);
 }
 
 }  // namespace tavro

@@ -1,14 +1,9 @@
 #pragma once
-// The pause between two polls of `logs` in follow mode (2 seconds). Tests that drive
-// the follow loop in-process replace it; the program itself never does.
-#include <functional>
-
 namespace tavro::logs {
 
-using FollowSleep = std::function<void()>;
-
-// Replaces the pause (an empty function restores the 2-second sleep).
-void set_follow_sleep_for_tests(FollowSleep sleep);
+// The pause between two polls of `logs --follow`: 2 seconds. The end-to-end tests
+// shorten it through TAVRO_TEST_FOLLOW_POLL_MS (undocumented; it can only shorten the
+// pause, never below 20 ms).
 void follow_sleep();
 
 }  // namespace tavro::logs
