@@ -34,12 +34,12 @@ for i in range(rows):
         "stream": "stderr" if level == "error" else "stdout",
         "process": "web",
         "instance": i % 3,
-        "resourceId": "pod-7f9c2d1e-web-%d" % (i % 3),
+        "resourceId": "pod-7f9c-web-%d" % (i % 3),
         "component": None,
-        "nodeId": "node-eu-west-%d" % (i % 7),
-        "message": "%s %s %d %.3fms ua=curl/8 café" % (
+        "nodeId": "node-%d" % (i % 7),
+        "message": "%s %s %d %.3fms café" % (
             rnd.choice(["GET", "POST", "PUT"]), p, status, ms),
-        "attributes": {"http.method": "GET", "http.status": status, "duration_ms": ms, "path": p},
+        "attributes": {"http.status": status, "duration_ms": ms},
         "traceId": "%032x" % rnd.getrandbits(128),
         "spanId": "%016x" % rnd.getrandbits(64),
     })

@@ -161,8 +161,8 @@ std::optional<std::string> cost_line(const Page& page) {
 void emit(const Page& page, const Scope& scope, const Filters& f, bool json, const RenderOpts& o,
           const Output& sink) {
     std::string text;
-    // Room for the whole page up front: one allocation, and pages never touched are
-    // never resident.
+    // Room for the whole page up front: one allocation (the unused tail of a generous
+    // estimate is never touched, so it costs no resident memory).
     std::size_t estimate = 0;
     for (const std::string& row : page.rows) estimate += row.size() + (json ? 320 : 160);
     text.reserve(estimate);
