@@ -176,6 +176,43 @@ TEST_F(LogsTest, Scopes) {
     EXPECT_EQ(param(reqs[0], "q"), "a%26b");
 }
 
+TEST_F(LogsTest, ManifestGivesProjectAndAppAndABrokenOneIsIgnored) {
+    api.on("GET", "/v1/logs", Reply::json(200, "[]"));
+    write_file(cwd / "app.toml", "app = \"api\"\nproject = \"store\"\n");
+    RunResult r = tavro({"logs", "--no-follow"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(log_requests().size(), 1u);
+    EXPECT_EQ(log_requests()[0].query.rfind("scope=app&scopeId=store&app=api&", 0), 0u);
+
+    api.clear_requests();
+    write_file(cwd / "app.toml", "this is not toml [");
+    r = tavro({"logs", "--no-follow"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "error: no app — pass -a/--app or run inside a directory with an app.toml\n");
+    r = tavro({"logs", "--no-follow", "-a", "web"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(log_requests()[0].query.rfind("scope=app&scopeId=shop&app=web&", 0), 0u);
+}
+
+TEST_F(LogsTest, FollowsByDefaultUntilAPollFails) {
+    api.on("GET", "/v1/logs", std::vector<Reply>{Reply::json(200, "[]"), Reply::json(200, "[]"),
+                                                 Reply::json(429, R"({"detail":"budget gone"})")});
+    RunOptions fast;
+    fast.env["TAVRO_TEST_FOLLOW_POLL_MS"] = "20";
+    const std::int64_t before = unix_now();
+    RunResult r = tavro({"logs", "-a", "web"}, fast);
+    EXPECT_EQ(r.code, 9);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: budget gone\n");
+    auto reqs = log_requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    // No row printed yet: the polls start one nanosecond after the current time.
+    const std::int64_t since = std::stoll(param(reqs[1], "since"));
+    EXPECT_GE(since, before * kS + 1);
+    EXPECT_LE(since, unix_now() * kS + 1);
+    EXPECT_EQ(param(reqs[2], "since"), param(reqs[1], "since"));
+}
+
 TEST_F(LogsTest, ErrorMappingWithTheScanBudget) {
     struct Case {
         Reply reply;
