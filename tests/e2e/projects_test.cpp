@@ -93,7 +93,9 @@ TEST_F(Projects, ListStopsAtTheFirstFailure) {
     EXPECT_EQ(api.count("GET", "/v1/orgs/o3/projects"), 0u);
 
     // Not logged in.
-    r = tavro({"projects", "list"}, RunOptions{.home = cwd.path});
+    RunOptions logged_out;
+    logged_out.home = cwd.path;
+    r = tavro({"projects", "list"}, logged_out);
     EXPECT_EQ(r.code, 3);
 }
 
