@@ -1,12 +1,16 @@
 // `projects`: the saved default project and the listing across organisations.
 #include <string>
 
+#include "grammar_guard.h"
 #include "harness/harness.h"
 
 namespace tavro::test {
 namespace {
 
-using Projects = TavroTest;
+class Projects : public TavroTest {
+protected:
+    void SetUp() override { TAVRO_NEEDS_GRAMMAR(); }
+};
 
 TEST_F(Projects, UseWritesTheContextFile) {
     RunResult r = tavro({"projects", "use", "acme-prod"});
