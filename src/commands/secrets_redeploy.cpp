@@ -1,4 +1,4 @@
-// The redeploy body of a secret change: the manifest's ordinary deploy spec.
+// The redeploy body of a secret change: the same body a deploy of the manifest sends.
 #include "commands/secrets.h"
 #include "deploy/spec.h"
 
