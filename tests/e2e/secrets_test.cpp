@@ -75,6 +75,14 @@ TEST_F(Secrets, ListOfOddKeysAndOfAnAppWithoutSecrets) {
     EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"nosecrets","keys":[]},"ok":true})" "\n");
 }
 
+TEST_F(Secrets, ProjectNameIsEncodedInThePath) {
+    api.on("GET", "/v1/projects/my%20proj%3F/secrets", Reply::json(200, "[]"));
+    api.on("POST", "/v1/projects/my%20proj%3F/secrets", Reply::json(201, "{}"));
+    RunResult r = tavro({"secrets", "set", "A=1", "-a", "web", "--project", "my proj?", "--stage"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(api.count("POST", "/v1/projects/my%20proj%3F/secrets"), 1u);
+}
+
 TEST_F(Secrets, SetMergesThenRedeploysTheManifestApp) {
     existing(Json{{"OLD", "keep-me"}, {"A", "0"}});
     api.on("POST", kApps, Reply::json(200, "{}"));
