@@ -48,6 +48,7 @@ Done refuse_date_as_table(const toml::node& n, std::string_view expected) {
 struct Entry {
     std::string_view key;
     const toml::node* node;
+    TextSpan key_span;
 };
 
 // A table's entries in the order they appear in the text (the table itself iterates
@@ -55,8 +56,9 @@ struct Entry {
 std::vector<Entry> in_document_order(const toml::table& t) {
     std::vector<std::pair<std::pair<std::uint32_t, std::uint32_t>, Entry>> all;
     for (auto&& [key, node] : t) {
-        const auto& pos = key.source().begin;
-        all.push_back({{pos.line, pos.column}, Entry{key.str(), &node}});
+        const auto& r = key.source();
+        all.push_back({{r.begin.line, r.begin.column},
+                       Entry{key.str(), &node, {{r.begin.line, r.begin.column}, {r.end.line, r.end.column}}}});
     }
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Entry> out;
@@ -65,10 +67,29 @@ std::vector<Entry> in_document_order(const toml::table& t) {
     return out;
 }
 
-Done with_key(Done r, std::string_view key) {
+// A table made only by a longer header ([kind.x] makes kind) has no text of its own:
+// it shares its place with the sub-table that made it.
+bool is_implicit_table(const toml::node& n) {
+    auto t = n.as_table();
+    if (!t || t->is_inline()) return false;
+    for (auto&& [k, child] : *t) {
+        (void)k;
+        if (child.is_table() && child.source().begin == n.source().begin) return true;
+    }
+    return false;
+}
+
+// Adds the entry's key to an error's key path; an error placed on an implicit table is
+// placed on the key instead.
+Done with_key(Done r, const Entry& entry) {
     if (!r) {
         TomlError e = std::move(r).error();
-        e.keys.insert(e.keys.begin(), std::string(key));
+        e.keys.insert(e.keys.begin(), std::string(entry.key));
+        const TextSpan own = span_of(*entry.node);
+        if (e.place && e.place->begin.line == own.begin.line && e.place->begin.column == own.begin.column &&
+            is_implicit_table(*entry.node)) {
+            e.place = entry.key_span;
+        }
         return Unexpected(std::move(e));
     }
     return r;
@@ -125,7 +146,7 @@ Done read_env(std::map<std::string, std::string>& dst, const toml::node& n) {
     std::map<std::string, std::string> env;
     for (const auto& e : in_document_order(*t)) {
         std::string v;
-        auto r = with_key(read_text(v, *e.node), e.key);
+        auto r = with_key(read_text(v, *e.node), e);
         if (!r) return r;
         env[std::string(e.key)] = std::move(v);
     }
@@ -148,7 +169,7 @@ Done read_record(T& dst, const toml::node& n, std::string_view name, const Field
         for (const auto& e : in_document_order(*t)) {
             for (const auto& f : fields) {
                 if (f.key != e.key) continue;
-                auto r = with_key(f.read(dst, *e.node), e.key);
+                auto r = with_key(f.read(dst, *e.node), e);
                 if (!r) return r;
                 break;
             }
@@ -243,7 +264,7 @@ Expected<AppToml, TomlError> read_root(const toml::table& root) {
     for (const auto& e : in_document_order(root)) {
         for (const auto& f : kRootFields) {
             if (f.key != e.key) continue;
-            auto res = with_key(f.read(r, *e.node), e.key);
+            auto res = with_key(f.read(r, *e.node), e);
             if (!res) return Unexpected(std::move(res).error());
             break;
         }

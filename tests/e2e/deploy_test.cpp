@@ -58,7 +58,8 @@ protected:
 
 TEST_F(DeployTest, ConvergesInHumanMode) {
     api.on("GET", kAppPath, status("Running", 2, nullptr, "https://shop.example"));
-    RunResult r = tavro({"deploy", "-a", "other"});  // -a has no effect on deploy
+    // -a has no effect on deploy; a timeout beyond the clock's range saturates.
+    RunResult r = tavro({"deploy", "-a", "other", "--timeout", "9000000000000000h"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "→ deploying shop v3 …\n"

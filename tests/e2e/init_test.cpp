@@ -41,6 +41,16 @@ TEST_F(InitTest, WebDefaultsNameTheAppAfterTheFolder) {
     EXPECT_TRUE(api.requests().empty());
 }
 
+TEST_F(InitTest, FolderNameThatIsNotUtf8) {
+    RunResult r = init_in("caf\xE9", {"--json", "init", "--kind", "worker", "--port", "1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"command\":\"init\",\"data\":{\"app\":\"caf\uFFFD\",\"file\":\"app.toml\",\"kind\":\"worker\"},"
+                     "\"ok\":true}\n");
+    auto text = read_file(cwd / "caf\xE9/app.toml");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->rfind("app = \"caf\uFFFD\"\nkind = \"worker\"\n\n[deploy]\n\n[http.checks]\n", 0), 0u) << *text;
+}
+
 TEST_F(InitTest, EachKindWritesItsOwnText) {
     struct Case {
         std::vector<std::string> args;

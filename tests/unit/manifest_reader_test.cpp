@@ -216,6 +216,19 @@ TEST(ManifestReader, ReportShowsLineColumnAndCarets) {
               "11 | project = [\n"
               "   |           ^\n"
               "invalid type: sequence, expected a string\n");
+    // A table made by a longer header is placed on its key.
+    EXPECT_EQ(read_err("app = \"a\"\n[deploy.image.x]\n"),
+              "TOML parse error at line 2, column 9\n"
+              "  |\n"
+              "2 | [deploy.image.x]\n"
+              "  |         ^^^^^\n"
+              "invalid type: map, expected a string\n");
+    EXPECT_EQ(read_err("app = \"a\"\n[project]\n"),
+              "TOML parse error at line 2, column 1\n"
+              "  |\n"
+              "2 | [project]\n"
+              "  | ^^^^^^^^^\n"
+              "invalid type: map, expected a string\n");
     EXPECT_EQ(message_of(read_err("app = \"é\"\n[deploy]\nimage = [\"é\"]")),
               "invalid type: sequence, expected a string");
 }
