@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "grammar_guard.h"
 #include "harness/harness.h"
 
 namespace tavro::test {
@@ -67,7 +66,6 @@ private:
 class ConfigureDocker : public TavroTest {
 protected:
     void SetUp() override {
-        TAVRO_NEEDS_GRAMMAR();
         // A copy of the program in a folder of its own: the helper copy goes beside it.
         write_file(bin / "tavro", *read_file(TAVRO_BIN), 0755);
     }

@@ -1,7 +1,6 @@
 // `domains`: list, add, remove and check against the fake platform.
 #include <string>
 
-#include "grammar_guard.h"
 #include "harness/harness.h"
 
 namespace tavro::test {
@@ -12,7 +11,6 @@ const char* kDomains = "/v1/projects/proj/apps/a1/domains";
 class Domains : public TavroTest {
 protected:
     void SetUp() override {
-        TAVRO_NEEDS_GRAMMAR();
         login();
         write_context(home.path, "proj");
         api.on("GET", "/v1/projects/proj/apps",

@@ -1,16 +1,12 @@
 // `projects`: the saved default project and the listing across organisations.
 #include <string>
 
-#include "grammar_guard.h"
 #include "harness/harness.h"
 
 namespace tavro::test {
 namespace {
 
-class Projects : public TavroTest {
-protected:
-    void SetUp() override { TAVRO_NEEDS_GRAMMAR(); }
-};
+using Projects = TavroTest;
 
 TEST_F(Projects, UseWritesTheContextFile) {
     RunResult r = tavro({"projects", "use", "acme-prod"});

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "grammar_guard.h"
 #include "harness/harness.h"
 
 namespace tavro::test {
@@ -17,7 +16,6 @@ const char* kApps = "/v1/projects/proj/apps";
 class Secrets : public TavroTest {
 protected:
     void SetUp() override {
-        TAVRO_NEEDS_GRAMMAR();
         login();
         write_context(home.path, "proj");
     }
