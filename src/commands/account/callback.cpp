@@ -1,0 +1,188 @@
+// The one-shot loopback listener of the browser login.
+#include "commands/account/callback.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "core/text.h"
+
+namespace tavro {
+
+namespace {
+
+std::string sys_error() { return std::strerror(errno); }
+
+Expected<std::string, std::string> random_hex(std::size_t bytes) {
+    std::string raw(bytes, '\0');
+    std::size_t got = 0;
+    while (got < bytes) {
+        ssize_t n = ::getrandom(raw.data() + got, bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Unexpected(sys_error());
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    std::string hex;
+    for (unsigned char c : raw) hex += fmt::format("{:02x}", c);
+    return hex;
+}
+
+// Length of the code point at s[i] (1 for a stray byte).
+std::size_t cp_len(std::string_view s, std::size_t i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+    return std::min(n, s.size() - i);
+}
+
+bool is_space_at(std::string_view s, std::size_t i) { return trim(s.substr(i, cp_len(s, i))).empty(); }
+
+// The second word of a line, words separated by runs of white space.
+std::string second_word(std::string_view line) {
+    std::size_t i = 0;
+    int word = 0;
+    while (i < line.size()) {
+        while (i < line.size() && is_space_at(line, i)) i += cp_len(line, i);
+        if (i >= line.size()) break;
+        std::size_t start = i;
+        while (i < line.size() && !is_space_at(line, i)) i += cp_len(line, i);
+        if (++word == 2) return std::string(line.substr(start, i - start));
+    }
+    return {};
+}
+
+struct Query {
+    std::optional<std::string> token, refresh, account, error;
+};
+
+Query parse_query(std::string_view query) {
+    Query q;
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t amp = query.find('&', pos);
+        std::string_view piece = query.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
+        if (auto eq = piece.find('='); eq != std::string_view::npos) {
+            std::string_view key = piece.substr(0, eq);
+            std::string value = urldecode(piece.substr(eq + 1));
+            if (key == "token") q.token = value;
+            else if (key == "refresh") q.refresh = value;
+            else if (key == "account") q.account = value;
+            else if (key == "error") q.error = value;
+        }
+        if (amp == std::string_view::npos) break;
+        pos = amp + 1;
+    }
+    return q;
+}
+
+void send_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+Result<LoopbackListener> LoopbackListener::bind() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fail(CliError::failure(fmt::format("cannot bind loopback: {}", sys_error())));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+        std::string why = sys_error();
+        ::close(fd);
+        return fail(CliError::failure(fmt::format("cannot bind loopback: {}", why)));
+    }
+    socklen_t len = sizeof addr;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        std::string why = sys_error();
+        ::close(fd);
+        return fail(CliError::failure(why));
+    }
+    auto nonce = random_hex(16);
+    if (!nonce) {
+        ::close(fd);
+        return fail(CliError::failure(nonce.error()));
+    }
+    return LoopbackListener(fd, ntohs(addr.sin_port), "/callback/" + *nonce);
+}
+
+LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept
+    : fd_(other.fd_), port_(other.port_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
+
+LoopbackListener::~LoopbackListener() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string LoopbackListener::return_address() const { return fmt::format("http://127.0.0.1:{}{}", port_, path_); }
+
+Result<CallbackTokens> LoopbackListener::wait_for_callback() {
+    int conn;
+    do {
+        conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    } while (conn < 0 && errno == EINTR);
+    if (conn < 0) {
+        std::string why = sys_error();
+        ::close(fd_);
+        fd_ = -1;
+        return fail(CliError::failure(fmt::format("callback accept failed: {}", why)));
+    }
+    char buf[8192];
+    ssize_t n;
+    do {
+        n = ::read(conn, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        std::string why = sys_error();
+        ::close(conn);
+        ::close(fd_);
+        fd_ = -1;
+        return fail(CliError::failure(fmt::format("callback read failed: {}", why)));
+    }
+    std::string text = utf8_lossy(std::string_view(buf, static_cast<std::size_t>(n)));
+
+    Query q;
+    if (!text.empty()) {
+        std::string_view line = text;
+        if (auto lf = line.find('\n'); lf != std::string_view::npos) line = line.substr(0, lf);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string target = second_word(line);
+        auto qmark = target.find('?');
+        // Tokens count only on the path carrying this login's nonce.
+        if (target.substr(0, qmark) == path_ && qmark != std::string::npos) {
+            q = parse_query(std::string_view(target).substr(qmark + 1));
+        }
+    }
+
+    const char* message = q.error   ? "Login failed. You can close this tab and try again."
+                          : q.token ? "You're signed in to tavro. You can close this tab and return to the terminal."
+                                    : "Unexpected callback. You can close this tab.";
+    send_all(conn, callback_reply(message));
+    ::close(conn);
+    ::close(fd_);
+    fd_ = -1;
+
+    if (q.error) return fail(CliError::auth(fmt::format("identity provider returned an error: {}", *q.error)));
+    if (!q.token || !q.refresh || !q.account) {
+        return fail(CliError::auth("login callback did not carry the expected tokens"));
+    }
+    return CallbackTokens{*q.token, *q.refresh, *q.account};
+}
+
+}  // namespace tavro

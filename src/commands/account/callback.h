@@ -1,0 +1,50 @@
+#pragma once
+// The loopback listener that receives the browser's return from the sign-in page.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/expected.h"
+
+namespace tavro {
+
+struct CallbackTokens {
+    std::string token;
+    std::string refresh;
+    std::string account;
+};
+
+// A listening socket on 127.0.0.1 (close-on-exec) and the one path it accepts tokens on.
+class LoopbackListener {
+public:
+    // Binds 127.0.0.1 with a port the system picks.
+    static Result<LoopbackListener> bind();
+    LoopbackListener(LoopbackListener&& other) noexcept;
+    LoopbackListener& operator=(LoopbackListener&&) = delete;
+    ~LoopbackListener();
+
+    int port() const { return port_; }
+    // "/callback/{32 hex digits}": a fresh random 128-bit nonce per login.
+    const std::string& path() const { return path_; }
+    // "http://127.0.0.1:{port}{path}".
+    std::string return_address() const;
+
+    // Serves exactly one connection and closes the listener. Tokens count only from a
+    // request on path(); any other request gets the "Unexpected callback" page.
+    Result<CallbackTokens> wait_for_callback();
+
+private:
+    LoopbackListener(int fd, int port, std::string path) : fd_(fd), port_(port), path_(std::move(path)) {}
+    int fd_ = -1;
+    int port_ = 0;
+    std::string path_;
+};
+
+// One decoded query value: "+" is a blank, "%XX" a byte; invalid UTF-8 becomes U+FFFD.
+std::string urldecode(std::string_view text);
+// The bytes as text, each invalid UTF-8 sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+// The complete HTTP response sent to the browser with `message` in its page.
+std::string callback_reply(std::string_view message);
+
+}  // namespace tavro

@@ -1,0 +1,69 @@
+// The Docker/Podman credential-helper protocol: the platform credential handed out as
+// the registry password.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "commands/handlers.h"
+#include "core/json.h"
+#include "core/output.h"
+#include "core/text.h"
+#include "session/credentials.h"
+#include "session/env.h"
+
+namespace tavro {
+
+namespace {
+
+std::string read_all_stdin() {
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(0, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    return session::valid_utf8(text) ? text : std::string();
+}
+
+int helper_get() {
+    std::string server_url(trim(read_all_stdin()));
+    auto creds = Credentials::resolve(std::nullopt);
+    if (!creds) {
+        write_all(stderr, "not logged in — run `tavro login` or set TAVRO_API_TOKEN\n");
+        return 3;
+    }
+    const bool service_key = creds->is_static();
+    auto token = creds->fresh_session();
+    if (!token) {
+        write_all(stderr, token.error() + "\n");
+        return 3;
+    }
+    Json reply{{"Secret", *token}, {"ServerURL", server_url}, {"Username", service_key ? "_apikey" : "_token"}};
+    write_all(stdout, dump_compact(reply) + "\n");
+    return 0;
+}
+
+}  // namespace
+
+int credential_helper(std::string_view verb) {
+    if (verb == "store" || verb == "erase") return 0;
+    if (verb == "list") {
+        write_all(stdout, "{}");
+        return 0;
+    }
+    if (verb == "get") return helper_get();
+    write_all(stderr, fmt::format("docker-credential-tavro: unknown verb '{}'\n", verb));
+    return 2;
+}
+
+}  // namespace tavro

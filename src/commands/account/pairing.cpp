@@ -1,0 +1,162 @@
+// Device-pairing login: show a verification URL, poll until the sign-in is done.
+#include <algorithm>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "commands/account/login.h"
+#include "http/client.h"
+#include "session/json_record.h"
+
+namespace tavro {
+
+namespace {
+
+struct PairResp {
+    std::string pairing_id;
+    std::string secret;
+    std::string verification_url;
+    std::int64_t interval = 0;
+    std::int64_t expires_in = 0;
+};
+
+struct ClaimResp {
+    std::string status;
+    std::optional<std::string> token, refresh, account;
+};
+
+// A field of a reply record: the JSON value for it, whether it came from an array or
+// an object, and a description when it is missing.
+const Json* field(const Json& doc, std::size_t index, const char* key) {
+    if (doc.is_array()) return index < doc.size() ? &doc[index] : nullptr;
+    auto it = doc.find(key);
+    return it == doc.end() ? nullptr : &*it;
+}
+
+Expected<Json, std::string> read_record(const std::string& body, std::size_t fields,
+                                        std::initializer_list<std::string_view> keys) {
+    std::string why;
+    auto doc = parse_json(body, &why);
+    if (!doc) return Unexpected(why.substr(0, why.find("; last read")));
+    if (doc->is_array()) {
+        if (doc->size() != fields) return Unexpected(fmt::format("expected {} values, found {}", fields, doc->size()));
+        return std::move(*doc);
+    }
+    if (!doc->is_object()) return Unexpected(std::string("expected an object"));
+    if (session::has_duplicate_key(body, keys)) return Unexpected(std::string("duplicate field"));
+    return std::move(*doc);
+}
+
+Expected<std::string, std::string> required_text(const Json& doc, std::size_t i, const char* key) {
+    const Json* v = field(doc, i, key);
+    if (!v) return Unexpected(fmt::format("missing field `{}`", key));
+    if (!v->is_string()) return Unexpected(fmt::format("invalid type for `{}`, expected a string", key));
+    return v->get<std::string>();
+}
+
+Expected<std::int64_t, std::string> required_i64(const Json& doc, std::size_t i, const char* key) {
+    const Json* v = field(doc, i, key);
+    if (!v) return Unexpected(fmt::format("missing field `{}`", key));
+    if (!fits_i64(*v)) return Unexpected(fmt::format("invalid type for `{}`, expected an integer", key));
+    return v->get<std::int64_t>();
+}
+
+Expected<std::optional<std::string>, std::string> optional_text(const Json& doc, std::size_t i, const char* key) {
+    const Json* v = field(doc, i, key);
+    if (!v || v->is_null()) return std::optional<std::string>();
+    if (!v->is_string()) return Unexpected(fmt::format("invalid type for `{}`, expected a string", key));
+    return std::optional<std::string>(v->get<std::string>());
+}
+
+Expected<PairResp, std::string> read_pair(const std::string& body) {
+    auto doc = read_record(body, 5, {"pairingId", "secret", "verificationUrl", "interval", "expiresIn"});
+    if (!doc) return Unexpected(doc.error());
+    PairResp p;
+    auto id = required_text(*doc, 0, "pairingId");
+    if (!id) return Unexpected(id.error());
+    auto secret = required_text(*doc, 1, "secret");
+    if (!secret) return Unexpected(secret.error());
+    auto url = required_text(*doc, 2, "verificationUrl");
+    if (!url) return Unexpected(url.error());
+    auto interval = required_i64(*doc, 3, "interval");
+    if (!interval) return Unexpected(interval.error());
+    auto expires = required_i64(*doc, 4, "expiresIn");
+    if (!expires) return Unexpected(expires.error());
+    return PairResp{*id, *secret, *url, *interval, *expires};
+}
+
+Expected<ClaimResp, std::string> read_claim(const std::string& body) {
+    auto doc = read_record(body, 4, {"status", "token", "refresh", "account"});
+    if (!doc) return Unexpected(doc.error());
+    ClaimResp c;
+    auto status = required_text(*doc, 0, "status");
+    if (!status) return Unexpected(status.error());
+    c.status = *status;
+    auto token = optional_text(*doc, 1, "token");
+    if (!token) return Unexpected(token.error());
+    auto refresh = optional_text(*doc, 2, "refresh");
+    if (!refresh) return Unexpected(refresh.error());
+    auto account = optional_text(*doc, 3, "account");
+    if (!account) return Unexpected(account.error());
+    c.token = *token;
+    c.refresh = *refresh;
+    c.account = *account;
+    return c;
+}
+
+http::Request json_post(const std::string& url, const Json& body) {
+    http::Request req;
+    req.method = "POST";
+    req.url = url;
+    req.headers = {{"Content-Type", "application/json"}};
+    req.body = dump_compact(body);
+    req.timeout_secs = 30;
+    return req;
+}
+
+}  // namespace
+
+PairingClock PairingClock::real() {
+    return PairingClock{[] { return std::chrono::steady_clock::now(); },
+                        [](std::chrono::seconds s) { std::this_thread::sleep_for(s); }};
+}
+
+Status cmd_login_pairing(Output& out, const std::string& api_base, const OptText& email, const PairingClock& clock) {
+    Json hint = email ? Json(*email) : Json(nullptr);
+    auto start = http::send(json_post(api_base + "/v1/auth/cli/pair", Json{{"login_hint", hint}}));
+    if (!start) return fail(CliError::make(Exit::Network, fmt::format("could not start remote login: {}", start.error())));
+    if (start->status >= 400 && start->status <= 599) {
+        return fail(CliError::make(Exit::Network, fmt::format("could not start remote login: HTTP {}",
+                                                              http::status_text(start->status))));
+    }
+    auto pair = read_pair(start->body);
+    if (!pair) return fail(CliError::failure(fmt::format("bad pairing response: {}", pair.error())));
+
+    out.line("To sign in, open this URL in a browser on any device:");
+    out.line("");
+    out.line("  " + pair->verification_url);
+    out.line("");
+    out.line("Waiting for you to finish signing in… (Ctrl-C to cancel)");
+
+    const auto interval = std::chrono::seconds(std::clamp<std::int64_t>(pair->interval, 1, 10));
+    const auto lifetime = std::chrono::seconds(std::clamp<std::int64_t>(pair->expires_in, 30, 1800));
+    const auto deadline = clock.now() + lifetime;
+    const Json claim_body{{"pairing_id", pair->pairing_id}, {"secret", pair->secret}};
+    for (;;) {
+        clock.sleep(interval);
+        if (clock.now() > deadline) return fail(CliError::auth("login timed out — run `tavro login` again"));
+        auto poll = http::send(json_post(api_base + "/v1/auth/cli/claim", claim_body));
+        if (!poll) continue;
+        if (poll->status == 410) return fail(CliError::auth("login expired — run `tavro login` again"));
+        if (!poll->is_success()) continue;
+        auto claim = read_claim(poll->body);
+        if (!claim) return fail(CliError::failure(fmt::format("bad claim response: {}", claim.error())));
+        if (claim->status != "ready") continue;
+        if (!claim->token || !claim->refresh || !claim->account) {
+            return fail(CliError::failure("server returned an incomplete login result"));
+        }
+        return finish_login(out, api_base, *claim->token, *claim->refresh, *claim->account);
+    }
+}
+
+}  // namespace tavro

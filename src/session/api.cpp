@@ -1,0 +1,111 @@
+// The authenticated API client and its one mapping of HTTP failures to exit codes.
+#include "session/api.h"
+
+#include <fmt/format.h>
+
+#include "core/text.h"
+#include "http/client.h"
+#include "session/credentials.h"
+#include "session/env.h"
+
+namespace tavro {
+
+namespace {
+
+Exit exit_for_status(long status) {
+    switch (status) {
+        case 400:
+        case 422: return Exit::Usage;
+        case 401:
+        case 403: return Exit::Auth;
+        case 404: return Exit::NotFound;
+        case 409:
+        case 412: return Exit::Conflict;
+        default: return Exit::Failure;
+    }
+}
+
+std::string error_message(const http::Response& resp) {
+    if (auto doc = parse_json(resp.body); doc && doc->is_object()) {
+        auto it = doc->find("detail");
+        if (it != doc->end() && it->is_string()) return it->get<std::string>();
+    }
+    return fmt::format("HTTP {}", http::status_text(resp.status));
+}
+
+}  // namespace
+
+Result<Api> Api::connect(const Cli& cli) {
+    auto creds = Credentials::resolve(cli.api);
+    if (!creds) return fail(CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
+    auto token = creds->fresh_session();
+    if (!token) return fail(CliError::auth(token.error()));
+    return Api{creds->api_base, *token};
+}
+
+std::string Api::url(std::string_view path) const { return session::strip_trailing_slashes(base) + std::string(path); }
+
+Result<Json> Api::get(std::string_view path) const { return send("GET", path, std::nullopt); }
+Result<Json> Api::post(std::string_view path, const Json& body) const { return send("POST", path, body); }
+Result<Json> Api::patch(std::string_view path, const Json& body) const { return send("PATCH", path, body); }
+Result<Json> Api::del(std::string_view path) const { return send("DELETE", path, std::nullopt); }
+
+Result<Json> Api::send(std::string_view method, std::string_view path, const std::optional<Json>& body) const {
+    http::Request req;
+    req.method = std::string(method);
+    req.url = url(path);
+    req.headers = {{"Authorization", "Bearer " + token}};
+    if (body) {
+        req.headers.emplace_back("Content-Type", "application/json");
+        req.body = dump_compact(*body);
+    }
+    req.timeout_secs = 30;
+    auto resp = http::send(req);
+    if (!resp) return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp.error())));
+    if (resp->is_success()) {
+        if (is_blank(resp->body)) return Json(nullptr);
+        std::string why;
+        auto doc = parse_json(resp->body, &why);
+        if (!doc) return fail(CliError::failure(fmt::format("bad response: {}", session::json_error_brief(why))));
+        return std::move(*doc);
+    }
+    return fail(CliError::make(exit_for_status(resp->status), error_message(*resp)));
+}
+
+std::string urlencode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '.' || c == '_' || c == '~';
+        if (keep) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xf]);
+        }
+    }
+    return out;
+}
+
+std::string path_segment(std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (char ch : name) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7f || c == '%' || c == '?' || c == '#') {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xf]);
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
+}
+
+}  // namespace tavro

@@ -1,0 +1,97 @@
+// The saved login: where it lives, how it is read, written and removed, and which
+// credentials a run uses.
+#include "session/credentials.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "core/json.h"
+#include "core/text.h"
+#include "session/env.h"
+#include "session/json_record.h"
+#include "session/secure_file.h"
+
+namespace tavro {
+
+namespace {
+
+constexpr const char* kFields[] = {"api_base", "account", "session_token", "refresh_token"};
+
+std::optional<Credentials> from_json(const Json& doc) {
+    Credentials c;
+    std::string* slots[] = {&c.api_base, &c.account, &c.session_token, &c.refresh_token};
+    if (doc.is_array()) {
+        if (doc.size() != 4) return std::nullopt;
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!doc[i].is_string()) return std::nullopt;
+            *slots[i] = doc[i].get<std::string>();
+        }
+        return c;
+    }
+    if (!doc.is_object()) return std::nullopt;
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto it = doc.find(kFields[i]);
+        if (it == doc.end() || !it->is_string()) return std::nullopt;
+        *slots[i] = it->get<std::string>();
+    }
+    return c;
+}
+
+std::string quoted(const std::string& s) { return dump_compact(Json(s)); }
+
+}  // namespace
+
+Expected<std::string, std::string> Credentials::path() {
+    auto p = session::config_file("credentials.json");
+    if (!p) return Unexpected(std::string("HOME not set"));
+    return *p;
+}
+
+std::optional<Credentials> Credentials::load() {
+    auto p = path();
+    if (!p) return std::nullopt;
+    auto text = session::read_regular_file(*p);
+    if (!text || !session::valid_utf8(*text)) return std::nullopt;
+    auto doc = parse_json(*text);
+    if (!doc) return std::nullopt;
+    if (doc->is_object() && session::has_duplicate_key(*text, {"api_base", "account", "session_token", "refresh_token"})) return std::nullopt;
+    return from_json(*doc);
+}
+
+Expected<void, std::string> Credentials::save() const {
+    auto p = path();
+    if (!p) return Unexpected(p.error());
+    std::string text = "{\n  \"api_base\": " + quoted(api_base) + ",\n  \"account\": " + quoted(account) +
+                       ",\n  \"session_token\": " + quoted(session_token) + ",\n  \"refresh_token\": " +
+                       quoted(refresh_token) + "\n}";
+    return session::write_private_file(*p, text);
+}
+
+Expected<void, std::string> Credentials::clear() {
+    auto p = path();
+    if (!p) return Unexpected(p.error());
+    if (::unlink(p->c_str()) != 0 && errno != ENOENT) return Unexpected(std::string(std::strerror(errno)));
+    return {};
+}
+
+std::optional<Credentials> Credentials::resolve(const std::optional<std::string>& api_override) {
+    auto key = session::env_text("TAVRO_API_TOKEN");
+    if (key && !is_blank(*key)) {
+        std::string base;
+        if (api_override) {
+            base = *api_override;
+        } else if (auto env_base = session::env_text("TAVRO_API")) {
+            base = *env_base;
+        } else {
+            base = kDefaultApiBase;
+        }
+        return Credentials{session::strip_trailing_slashes(base), "", std::string(trim(*key)), ""};
+    }
+    return load();
+}
+
+bool Credentials::is_static() const { return refresh_token.empty() && !session_token.empty(); }
+
+}  // namespace tavro

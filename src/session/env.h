@@ -1,0 +1,30 @@
+#pragma once
+// Reading the environment and small files the session layer depends on.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavro::session {
+
+// True when `text` is valid UTF-8.
+bool valid_utf8(std::string_view text);
+
+// The variable's value when it is set and valid UTF-8; nothing otherwise.
+std::optional<std::string> env_text(const char* name);
+
+// "$HOME/.config/tavro/{file}", or nothing when HOME is unset or not valid UTF-8.
+// An empty HOME gives a relative path.
+std::optional<std::string> config_file(std::string_view file);
+
+// The whole content of a regular file (never blocks on a FIFO, never reads a
+// directory), or nothing.
+std::optional<std::string> read_regular_file(const std::string& path);
+
+// A reader's error description without the input bytes it may quote (a body can
+// carry tokens).
+std::string json_error_brief(const std::string& description);
+
+// `base` without its trailing "/" characters.
+std::string strip_trailing_slashes(std::string_view base);
+
+}  // namespace tavro::session

@@ -1,0 +1,85 @@
+// Which project and app a command means, the app's id and path, instance sizes.
+#include "session/resolve.h"
+
+#include <fmt/format.h>
+
+#include "core/text.h"
+#include "session/env.h"
+
+namespace tavro {
+
+Result<std::string> resolve_project(const Cli& cli, const AppToml* manifest) {
+    std::optional<std::string> found = cli.project;
+    if (!found && manifest && manifest->project) found = manifest->project;
+    if (!found) found = saved_project();
+    if (found && !is_blank(*found)) return *found;
+    return fail(CliError::usage("no project — pass --project, set it in app.toml, or `tavro projects use <p>`"));
+}
+
+Result<std::string> resolve_app(const Cli& cli, const AppToml* manifest) {
+    std::optional<std::string> found = cli.app;
+    if (!found && manifest) found = manifest->app;
+    if (found && !is_blank(*found)) return *found;
+    return fail(CliError::usage("no app — pass -a/--app or run inside a directory with an app.toml"));
+}
+
+std::optional<std::string> context_path() { return session::config_file("context.json"); }
+
+std::optional<std::string> saved_project() {
+    auto path = context_path();
+    if (!path) return std::nullopt;
+    auto text = session::read_regular_file(*path);
+    if (!text) return std::nullopt;
+    auto doc = parse_json(*text);
+    if (!doc || !doc->is_object()) return std::nullopt;
+    return json_string(*doc, "/project");
+}
+
+Result<std::string> app_id_by_name(const Api& api, const std::string& project, const std::string& app) {
+    auto list = api.get(fmt::format("/v1/projects/{}/apps", path_segment(project)));
+    if (!list) return fail(std::move(list).error());
+    if (list->is_array()) {
+        for (const Json& item : *list) {
+            auto name = json_string(item, "/spec/name");
+            if (!name || *name != app) continue;
+            if (auto id = json_string(item, "/metadata/id")) return *id;
+            break;
+        }
+    }
+    return fail(CliError::not_found(fmt::format("app '{}' not found in project {}", app, project)));
+}
+
+std::string app_base(const std::string& project, const std::string& id) {
+    return fmt::format("/v1/projects/{}/apps/{}", path_segment(project), path_segment(id));
+}
+
+std::pair<std::int64_t, std::int64_t> resolve_size(const std::optional<std::string>& name) {
+    if (name) {
+        for (const SizeRow& row : SIZE_CATALOG) {
+            if (*name == row.name) return {row.cpu_millis, row.memory_mib};
+        }
+    }
+    return {0, 0};
+}
+
+Result<AppTarget> resolve_app_target(const Cli& cli) {
+    AppTarget t;
+    if (auto manifest = load_app_toml()) t.manifest = std::move(*manifest);
+    const AppToml* m = t.manifest ? &*t.manifest : nullptr;
+    auto project = resolve_project(cli, m);
+    if (!project) return fail(std::move(project).error());
+    t.project = std::move(*project);
+    auto app = resolve_app(cli, m);
+    if (!app) return fail(std::move(app).error());
+    t.app = std::move(*app);
+    auto api = Api::connect(cli);
+    if (!api) return fail(std::move(api).error());
+    t.api = std::move(*api);
+    auto id = app_id_by_name(t.api, t.project, t.app);
+    if (!id) return fail(std::move(id).error());
+    t.app_id = std::move(*id);
+    t.base = app_base(t.project, t.app_id);
+    return t;
+}
+
+}  // namespace tavro

@@ -1,0 +1,127 @@
+// The API client against a real HTTP server: requests as sent, and the one mapping of
+// answers to results and exit codes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "harness/harness.h"
+#include "session/api.h"
+#include "session/resolve.h"
+
+namespace {
+
+using namespace tavro::test;  // NOLINT
+using tavro::Api;
+using tavro::Exit;
+using tavro::Json;
+
+TEST(ApiClient, MapsEveryFailureStatusToItsExitCodeAndMessage) {
+    struct Case {
+        int status;
+        std::string body;
+        Exit code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {400, R"({"detail":"bad name"})", Exit::Usage, "bad name"},
+        {422, "", Exit::Usage, "HTTP 422 Unprocessable Entity"},
+        {401, R"({"detail":"token expired"})", Exit::Auth, "token expired"},
+        {403, "forbidden", Exit::Auth, "HTTP 403 Forbidden"},
+        {404, R"({"detail":"no such app"})", Exit::NotFound, "no such app"},
+        {404, "", Exit::NotFound, "HTTP 404 Not Found"},
+        {404, R"({"detail":""})", Exit::NotFound, ""},
+        {409, R"({"detail":"exists"})", Exit::Conflict, "exists"},
+        {412, "[1]", Exit::Conflict, "HTTP 412 Precondition Failed"},
+        {429, R"({"detail":"slow down"})", Exit::Failure, "slow down"},
+        {500, R"({"detail":5})", Exit::Failure, "HTTP 500 Internal Server Error"},
+        {502, R"({"error":"x"})", Exit::Failure, "HTTP 502 Bad Gateway"},
+        {402, "", Exit::Failure, "HTTP 402 Payment Required"},
+        {599, "", Exit::Failure, "HTTP 599 <unknown status code>"},
+        {304, "", Exit::Failure, "HTTP 304 Not Modified"},
+    };
+    FakeApi fake;
+    Api api{fake.base(), "tok"};
+    for (const auto& c : cases) {
+        fake.on("GET", "/v1/x", Reply::json(c.status, c.body));
+        auto r = api.get("/v1/x");
+        ASSERT_FALSE(r.ok()) << c.status;
+        EXPECT_EQ(r.error().code, c.code) << c.status;
+        EXPECT_EQ(r.error().message, c.message) << c.status;
+    }
+}
+
+TEST(ApiClient, SuccessBodies) {
+    FakeApi fake;
+    Api api{fake.base() + "//", "tok"};
+    fake.on("GET", "/v1/empty", Reply::empty(204));
+    fake.on("GET", "/v1/blank", Reply::text(200, " \n\t"));
+    fake.on("GET", "/v1/obj", Reply::json(200, R"({"b":[1,2],"a":"x"})"));
+    fake.on("GET", "/v1/bad", Reply::text(200, "secret-token-xyz not json"));
+    EXPECT_EQ(*api.get("/v1/empty"), Json(nullptr));
+    EXPECT_EQ(*api.get("/v1/blank"), Json(nullptr));
+    EXPECT_EQ(*api.get("/v1/obj"), Json::parse(R"({"a":"x","b":[1,2]})"));
+    auto bad = api.get("/v1/bad");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().code, Exit::Failure);
+    EXPECT_EQ(bad.error().message.rfind("bad response: ", 0), 0u) << bad.error().message;
+    EXPECT_EQ(bad.error().message.find("secret"), std::string::npos) << bad.error().message;
+}
+
+TEST(ApiClient, SendsBearerTokenAndCompactJson) {
+    FakeApi fake;
+    Api api{fake.base(), "tok-1"};
+    fake.on_prefix("*", "/v1/", Reply::json(200, "{}"));
+    ASSERT_TRUE(api.post("/v1/p", Json{{"z", 1}, {"a", "é"}}).ok());
+    ASSERT_TRUE(api.patch("/v1/q", Json::object()).ok());
+    ASSERT_TRUE(api.del("/v1/r").ok());
+    ASSERT_TRUE(api.get("/v1/s?x=" + tavro::urlencode("a b")).ok());
+    auto reqs = fake.requests();
+    ASSERT_EQ(reqs.size(), 4u);
+    EXPECT_EQ(reqs[0].method, "POST");
+    EXPECT_EQ(reqs[0].body, "{\"a\":\"é\",\"z\":1}");
+    EXPECT_EQ(reqs[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(reqs[1].method, "PATCH");
+    EXPECT_EQ(reqs[1].body, "{}");
+    EXPECT_EQ(reqs[2].method, "DELETE");
+    EXPECT_EQ(reqs[2].body, "");
+    EXPECT_EQ(reqs[3].target, "/v1/s?x=a%20b");
+    for (const auto& r : reqs) {
+        EXPECT_EQ(r.header("Authorization"), "Bearer tok-1");
+        EXPECT_EQ(r.header("User-Agent"), std::nullopt);
+    }
+}
+
+TEST(ApiClient, UnsentRequestsAreNetworkFailures) {
+    int closed_port;
+    {
+        FakeApi gone;
+        closed_port = gone.port();
+    }
+    for (std::string base : {std::string("/"), std::string(""), "http://127.0.0.1:" + std::to_string(closed_port)}) {
+        auto r = Api{base, "t"}.get("/v1/orgs");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().code, Exit::Network) << base;
+        EXPECT_EQ(r.error().message.rfind("request failed: ", 0), 0u) << r.error().message;
+    }
+}
+
+TEST(AppIdByName, FirstMatchingNameDecides) {
+    FakeApi fake;
+    Api api{fake.base(), "t"};
+    fake.on("GET", "/v1/projects/p%20q/apps",
+            Reply::json(200, R"([{"spec":{"name":"other"},"metadata":{"id":"o"}},
+                                {"spec":{"name":"web"},"metadata":{"id":"w1"}},
+                                {"spec":{"name":"web"},"metadata":{"id":"w2"}},
+                                {"spec":{"name":"noid"},"metadata":{"id":7}},
+                                {"spec":{"name":"noid"},"metadata":{"id":"late"}}])"));
+    EXPECT_EQ(*tavro::app_id_by_name(api, "p q", "web"), "w1");
+    auto noid = tavro::app_id_by_name(api, "p q", "noid");
+    EXPECT_EQ(noid.error(), tavro::CliError::not_found("app 'noid' not found in project p q"));
+    EXPECT_EQ(tavro::app_id_by_name(api, "p q", "Web").error().code, Exit::NotFound);
+    fake.on("GET", "/v1/projects/obj/apps", Reply::json(200, R"({"spec":{"name":"web"}})"));
+    EXPECT_EQ(tavro::app_id_by_name(api, "obj", "web").error().code, Exit::NotFound);
+    fake.on("GET", "/v1/projects/gone/apps", Reply::json(403, R"({"detail":"no access"})"));
+    EXPECT_EQ(tavro::app_id_by_name(api, "gone", "web").error(), tavro::CliError::auth("no access"));
+}
+
+}  // namespace

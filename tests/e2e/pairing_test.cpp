@@ -1,0 +1,174 @@
+// Device pairing against the fake API, on a virtual clock: the wait's clamps and every
+// way out of it, without real sleeps.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands/account/login.h"
+#include "harness/harness.h"
+
+namespace {
+
+using namespace tavro::test;  // NOLINT
+using tavro::CliError;
+using tavro::Exit;
+using tavro::Json;
+
+std::string slurp(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) s.append(buf, n);
+    return s;
+}
+
+class Pairing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("HOME", home.path.c_str(), 1);
+        unsetenv("TAVRO_API_TOKEN");
+        out_ = std::tmpfile();
+        err_ = std::tmpfile();
+    }
+    void TearDown() override {
+        std::fclose(out_);
+        std::fclose(err_);
+    }
+    // Virtual time: the real monotonic clock plus every sleep requested so far.
+    tavro::PairingClock clock() {
+        return tavro::PairingClock{[this] { return std::chrono::steady_clock::now() + slept_; },
+                                   [this](std::chrono::seconds s) {
+                                       sleeps.push_back(s.count());
+                                       slept_ += s;
+                                   }};
+    }
+    void pair_reply(const std::string& body) { api.on("POST", "/v1/auth/cli/pair", Reply::json(200, body)); }
+    void pair(std::int64_t interval, std::int64_t expires) {
+        pair_reply(Json{{"pairingId", "p-1"}, {"secret", "s3cret"}, {"verificationUrl", "https://verify/x"},
+                        {"interval", interval}, {"expiresIn", expires}}
+                       .dump());
+    }
+    tavro::Status run(bool json = false, tavro::OptText email = std::nullopt) {
+        tavro::Output o("login", json, out_, err_);
+        return tavro::cmd_login_pairing(o, api.base(), email, clock());
+    }
+    std::string out() { return slurp(out_); }
+
+    TempDir home;
+    FakeApi api;
+    std::vector<std::int64_t> sleeps;
+    std::FILE* out_ = nullptr;
+    std::FILE* err_ = nullptr;
+
+private:
+    std::chrono::steady_clock::duration slept_{0};
+};
+
+const Reply kPending = Reply::json(200, R"({"status":"pending"})");
+
+TEST_F(Pairing, CompletesAndSavesTheLogin) {
+    pair(2, 600);
+    api.on("POST", "/v1/auth/cli/claim",
+           {kPending, Reply::empty(500), Reply::json(404, "{}"), Reply::json(200, R"({"status":"READY"})"),
+            Reply::json(200, R"({"status":"ready","token":"tk","refresh":"rf","account":"ac","x":1})")});
+    api.on("GET", "/v1/me", Reply::json(200, R"({"displayName":"Dana"})"));
+    ASSERT_TRUE(run(false, std::string("d@x.io")).ok());
+    EXPECT_EQ(sleeps, (std::vector<std::int64_t>{2, 2, 2, 2, 2}));
+    EXPECT_EQ(out(),
+              "To sign in, open this URL in a browser on any device:\n\n  https://verify/x\n\n"
+              "Waiting for you to finish signing in… (Ctrl-C to cancel)\n✓ Logged in as Dana.\n");
+    auto reqs = api.requests();
+    ASSERT_EQ(reqs.size(), 7u);
+    EXPECT_EQ(reqs[0].body, R"({"login_hint":"d@x.io"})");
+    EXPECT_EQ(reqs[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(reqs[0].header("Authorization"), std::nullopt);
+    EXPECT_EQ(reqs[1].body, R"({"pairing_id":"p-1","secret":"s3cret"})");
+    EXPECT_EQ(reqs[6].header("Authorization"), "Bearer tk");
+    EXPECT_EQ(read_file(credentials_path(home.path)),
+              credentials_text(tavro::Credentials{api.base(), "ac", "tk", "rf"}));
+}
+
+TEST_F(Pairing, JsonModeWritesOnlyTheEnvelope) {
+    pair(1, 60);
+    api.on("POST", "/v1/auth/cli/claim", Reply::json(200, R"(["ready","tk","rf","ac"])"));
+    ASSERT_TRUE(run(true).ok());
+    EXPECT_EQ(out(), R"({"command":"login","data":{"account":"ac","api":")" + api.base() +
+                         R"(","label":"ac"},"ok":true})"
+                         "\n");
+    EXPECT_EQ(api.requests()[0].body, R"({"login_hint":null})");
+}
+
+TEST_F(Pairing, IntervalAndLifetimeAreClamped) {
+    struct Case {
+        std::int64_t interval, expires, step;
+        std::size_t polls;
+    };
+    const Case cases[] = {
+        {0, 30, 1, 29},      // at least one second; polls at 1..29 s
+        {-5, 5, 1, 29},      // lifetime at least 30 s
+        {60, 30, 10, 2},     // at most ten seconds: polls at 10 and 20 s, time-out at 30 s
+        {10, 86400, 10, 179},  // lifetime at most 1800 s
+    };
+    for (const auto& c : cases) {
+        api.clear_requests();
+        sleeps.clear();
+        pair(c.interval, c.expires);
+        api.on("POST", "/v1/auth/cli/claim", kPending);
+        auto r = run();
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), CliError::auth("login timed out — run `tavro login` again"));
+        EXPECT_EQ(api.count("POST", "/v1/auth/cli/claim"), c.polls) << c.interval << " " << c.expires;
+        EXPECT_EQ(sleeps.size(), c.polls + 1);
+        for (auto s : sleeps) EXPECT_EQ(s, c.step);
+    }
+}
+
+TEST_F(Pairing, EndsOnTheDocumentedFailures) {
+    struct Case {
+        std::string pair_body;
+        int pair_status;
+        std::vector<Reply> claims;
+        Exit code;
+        std::string message;  // a prefix
+    };
+    const std::string ok_pair = R"({"pairingId":"p","secret":"s","verificationUrl":"u","interval":1,"expiresIn":60})";
+    const std::vector<Case> cases = {
+        {ok_pair, 200, {kPending, Reply::empty(410)}, Exit::Auth, "login expired — run `tavro login` again"},
+        {ok_pair, 200, {Reply::text(200, "tok-xyz")}, Exit::Failure, "bad claim response: "},
+        {ok_pair, 200, {Reply::json(200, R"({"status":5})")}, Exit::Failure, "bad claim response: "},
+        {ok_pair, 200, {Reply::json(200, R"({"status":"ready","token":"t","refresh":"r"})")}, Exit::Failure,
+         "server returned an incomplete login result"},
+        {ok_pair, 200, {Reply::json(200, R"({"status":"ready","token":"t","refresh":null,"account":"a"})")},
+         Exit::Failure, "server returned an incomplete login result"},
+        {R"({"pairingId":"p","secret":"s","verificationUrl":"u","interval":2.5,"expiresIn":60})", 200, {},
+         Exit::Failure, "bad pairing response: "},
+        {R"({"pairingId":"p","secret":"s","secret":"t","verificationUrl":"u","interval":2,"expiresIn":60})", 200, {},
+         Exit::Failure, "bad pairing response: "},
+        {R"({"pairingId":"p"})", 200, {}, Exit::Failure, "bad pairing response: "},
+        {"{}", 404, {}, Exit::Network, "could not start remote login: "},
+        {"{}", 503, {}, Exit::Network, "could not start remote login: "},
+    };
+    for (const auto& c : cases) {
+        api.on("POST", "/v1/auth/cli/pair", Reply::json(c.pair_status, c.pair_body));
+        api.on("POST", "/v1/auth/cli/claim", c.claims.empty() ? std::vector<Reply>{kPending} : c.claims);
+        auto r = run();
+        ASSERT_FALSE(r.ok()) << c.message;
+        EXPECT_EQ(r.error().code, c.code) << c.message;
+        EXPECT_EQ(r.error().message.rfind(c.message, 0), 0u) << r.error().message;
+        EXPECT_EQ(r.error().message.find("xyz"), std::string::npos);
+        EXPECT_FALSE(file_exists(credentials_path(home.path)));
+    }
+    // An unreachable platform.
+    int closed;
+    {
+        FakeApi gone;
+        closed = gone.port();
+    }
+    tavro::Output o("login", false, out_, err_);
+    auto r = tavro::cmd_login_pairing(o, "http://127.0.0.1:" + std::to_string(closed), std::nullopt, clock());
+    EXPECT_EQ(r.error().code, Exit::Network);
+}
+
+}  // namespace

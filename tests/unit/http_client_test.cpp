@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "http/client.h"
+
+namespace tavro::http {
+namespace {
+
+// A cpp-httplib server on a system-chosen loopback port, served on its own thread.
+struct Server {
+    httplib::Server srv;
+    int port = 0;
+    std::thread thread;
+    void start() {
+        port = srv.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { srv.listen_after_bind(); });
+    }
+    ~Server() {
+        srv.stop();
+        if (thread.joinable()) thread.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+};
+
+TEST(HttpClient, SendsBodyAndHeadersWithoutUserAgentOrExpect) {
+    Server s;
+    std::string seen_ua = "unset", seen_expect = "unset", seen_type, seen_body, seen_auth;
+    s.srv.Post("/v1/x", [&](const httplib::Request& req, httplib::Response& res) {
+        seen_ua = req.has_header("User-Agent") ? req.get_header_value("User-Agent") : "";
+        seen_expect = req.has_header("Expect") ? req.get_header_value("Expect") : "";
+        seen_type = req.get_header_value("Content-Type");
+        seen_auth = req.get_header_value("Authorization");
+        seen_body = req.body;
+        res.status = 201;
+        res.set_header("X-Thing", "42");
+        res.set_content("{\"ok\":true}", "application/json");
+    });
+    s.start();
+    Request r;
+    r.method = "POST";
+    r.url = s.url("/v1/x");
+    r.headers = {{"Authorization", "Bearer t"}, {"Content-Type", "application/json"}};
+    r.body = std::string(100000, 'x');
+    auto res = send(r);
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->status, 201);
+    EXPECT_EQ(res->body, "{\"ok\":true}");
+    EXPECT_EQ(res->header("x-thing").value_or(""), "42");
+    EXPECT_EQ(seen_ua, "");
+    EXPECT_EQ(seen_expect, "");
+    EXPECT_EQ(seen_type, "application/json");
+    EXPECT_EQ(seen_auth, "Bearer t");
+    EXPECT_EQ(seen_body.size(), 100000u);
+}
+
+TEST(HttpClient, RedirectKeepsAuthorizationOnlyOnTheSameHost) {
+    Server target;
+    std::string auth_seen = "unset";
+    target.srv.Get("/final", [&](const httplib::Request& req, httplib::Response& res) {
+        auth_seen = req.get_header_value("Authorization");
+        res.set_content("done", "text/plain");
+    });
+    target.start();
+    Server origin;
+    // "localhost" is another host name than "127.0.0.1" for the client.
+    origin.srv.Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("http://localhost:" + std::to_string(target.port) + "/final");
+    });
+    origin.start();
+
+    Request r;
+    r.url = origin.url("/away");
+    r.headers = {{"Authorization", "Bearer secret"}};
+    auto res = send(r);
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "done");
+    EXPECT_EQ(auth_seen, "");
+}
+
+// A raw server that announces a body it never finishes.
+TEST(HttpClient, BodyBrokenAfterSuccessStatusIsAnError) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::thread t([fd] {
+        int c = accept(fd, nullptr, nullptr);
+        char buf[4096];
+        (void)!read(c, buf, sizeof buf);
+        std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"partial\":";
+        (void)!write(c, reply.data(), reply.size());
+        close(c);
+    });
+    Request r;
+    r.url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+    auto res = send(r);
+    t.join();
+    close(fd);
+    EXPECT_FALSE(res.ok());
+}
+
+TEST(HttpClient, SlowResponseTimesOut) {
+    Server s;
+    s.srv.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        res.set_content("late", "text/plain");
+    });
+    s.start();
+    Request r;
+    r.url = s.url("/slow");
+    r.timeout_secs = 1;
+    auto res = send(r);
+    ASSERT_FALSE(res.ok());
+    EXPECT_EQ(res.error(), "operation timed out");
+}
+
+TEST(HttpClient, UnreachableAndInvalidUrlsFail) {
+    for (const char* url : {"/v1/orgs", "", "http://127.0.0.1:1/v1/orgs", "ftp://127.0.0.1/x"}) {
+        Request r;
+        r.url = url;
+        auto res = send(r);
+        EXPECT_FALSE(res.ok()) << url;
+        if (!res.ok()) {
+            EXPECT_FALSE(res.error().empty()) << url;
+        }
+    }
+}
+
+TEST(HttpClient, ReasonPhrases) {
+    EXPECT_EQ(status_text(404), "404 Not Found");
+    EXPECT_EQ(status_text(500), "500 Internal Server Error");
+    EXPECT_EQ(status_text(599), "599 <unknown status code>");
+}
+
+}  // namespace
+}  // namespace tavro::http

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "session/credentials.h"
+
+namespace {
+
+using tavro::jwt_exp;
+
+// Base64url without padding, for building payloads by hand.
+std::string b64url(const std::string& in) {
+    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    unsigned acc = 0;
+    int bits = 0;
+    for (unsigned char c : in) {
+        acc = (acc << 8) | c;
+        bits += 8;
+        while (bits >= 6) {
+            bits -= 6;
+            out += abc[(acc >> bits) & 63];
+        }
+    }
+    if (bits > 0) out += abc[(acc << (6 - bits)) & 63];
+    return out;
+}
+
+std::string jwt(const std::string& payload) { return "h." + b64url(payload) + ".sig"; }
+
+TEST(JwtExp, ReadsIntegerExpClaims) {
+    EXPECT_EQ(jwt_exp(jwt(R"({"exp":1700000000})")), 1700000000);
+    EXPECT_EQ(jwt_exp(jwt(R"(  {"sub":"x","exp":-5}  )")), -5);
+    EXPECT_EQ(jwt_exp(jwt(R"({"exp":9223372036854775807})")), INT64_MAX);
+    EXPECT_EQ(jwt_exp("h." + b64url(R"({"exp":7})")), 7);  // no signature piece
+}
+
+TEST(JwtExp, RejectsEverythingElse) {
+    const std::string cases[] = {
+        "no-dots",
+        jwt(R"({"exp":1.7e9})"),
+        jwt(R"({"exp":1700000000.0})"),
+        jwt(R"({"exp":"1700000000"})"),
+        jwt(R"({"exp":9223372036854775808})"),
+        jwt(R"({"iat":1})"),
+        jwt(R"([1])"),
+        jwt(R"({"exp":1} x)"),
+        "h." + b64url(R"({"exp":1})") + "=.s",  // padding
+        "h.e+yJ.s",                             // outside the alphabet
+        "h.eyJhI.s",                            // one character over
+        "h.eB.s",                               // non-zero unused bits
+        "h..s",
+    };
+    for (const auto& c : cases) EXPECT_EQ(jwt_exp(c), std::nullopt) << c;
+}
+
+TEST(JwtExp, SecondsLeftSaturates) {
+    EXPECT_EQ(tavro::seconds_left(jwt(R"({"exp":-9223372036854775808})")), INT64_MIN);
+    EXPECT_GT(*tavro::seconds_left(jwt(R"({"exp":9223372036854775807})")), 0);
+    EXPECT_EQ(tavro::seconds_left("x"), std::nullopt);
+}
+
+}  // namespace
