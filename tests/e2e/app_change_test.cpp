@@ -20,7 +20,7 @@ TEST_F(Change, RollbackWithoutVersionSendsNull) {
     EXPECT_EQ(api.requests().back().header("Content-Type").value_or("").rfind("application/json", 0), 0u);
 
     auto j = tavro({"rollback", "-a", "web", "--json"});
-    EXPECT_EQ(j.out, envelope("rollback", dump_compact(*tavro::parse_json(reply))));
+    EXPECT_EQ(j.out, envelope("rollback", tavro::dump_compact(*tavro::parse_json(reply))));
 }
 
 TEST_F(Change, RollbackToAVersionReportsTheServersVersion) {

@@ -26,7 +26,7 @@ TEST_F(Inspect, StatusShowsEveryLineAndTheWholeObject) {
 
     auto j = tavro({"status", "-a", "web", "--json"});
     EXPECT_EQ(j.code, 0) << j.err;
-    EXPECT_EQ(j.out, envelope("status", dump_compact(*tavro::parse_json(app))));
+    EXPECT_EQ(j.out, envelope("status", tavro::dump_compact(*tavro::parse_json(app))));
 }
 
 TEST_F(Inspect, StatusWithoutStatusMemberUsesDefaults) {
@@ -68,7 +68,7 @@ TEST_F(Inspect, BrokenManifestIsIgnoredWhenFlagsNameTheApp) {
     api.on("GET", "/v1/projects/other/apps/q", Reply::json(200, R"({"status":{"phase":"Running"}})"));
     auto r = tavro({"status", "--project", "other", "-a", "web"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, 33), "app:      web\nphase:    Running\n");
+    EXPECT_EQ(r.out.substr(0, 32), "app:      web\nphase:    Running\n");
 }
 
 TEST_F(Inspect, UnknownAppAndServerErrors) {
@@ -105,7 +105,7 @@ TEST_F(Inspect, ReleasesTable) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "v12  succeeded  img  ci\nv3   ?          reg/app:1  \nv1234 rolled-back-late x  äb\n");
     auto j = tavro({"releases", "-a", "web", "--json"});
-    EXPECT_EQ(j.out, envelope("releases", dump_compact(*tavro::parse_json(list))));
+    EXPECT_EQ(j.out, envelope("releases", tavro::dump_compact(*tavro::parse_json(list))));
 
     api.on("GET", kWeb + std::string("/deployments"), Reply::json(200, R"({"items":[]})"));
     r = tavro({"releases", "-a", "web"});
@@ -151,7 +151,7 @@ protected:
 };
 
 TEST_F(Open, PrintsAndOpensAWebUrl) {
-    api.on("GET", kWeb, Reply::json(200, R"({"status":{"url":"HTTPS://web.example/a b?x=1&y=$(id)"}})"));
+    api.on("GET", kWeb, Reply::json(200, R"J({"status":{"url":"HTTPS://web.example/a b?x=1&y=$(id)"}})J"));
     auto r = open({"open", "-a", "web"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "HTTPS://web.example/a b?x=1&y=$(id)\n");

@@ -15,7 +15,7 @@ protected:
         AppTest::SetUp();
         api.on("GET", "/v1/openapi.json", Reply::json(200, R"({"openapi":"3.1.0"})"));
     }
-    void app_object(const std::string& status) const {
+    void app_object(const std::string& status) {
         api.on("GET", kWeb, Reply::json(200, R"({"spec":{"name":"web"},"status":)" + status + "}"));
     }
 };

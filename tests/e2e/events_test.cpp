@@ -95,7 +95,9 @@ protected:
         tavro::platform::replace_sleeper_for_tests(previous_);
         unsetenv("TAVRO_API_TOKEN");
         unsetenv("TAVRO_API");
-        if (!old_cwd_.empty()) EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+        if (!old_cwd_.empty()) {
+            EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+        }
     }
     // Runs cmd_events with the output captured; returns (stdout, result).
     std::pair<std::string, tavro::Status> follow(bool json) {

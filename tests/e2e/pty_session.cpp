@@ -33,7 +33,7 @@ PtyResult run_on_pty(const std::vector<std::string>& argv, const std::vector<std
     cfmakeraw(&tio);
     tio.c_lflag |= ICANON | ECHO;  // line discipline as a user's terminal has it
     tio.c_iflag |= ICRNL;
-    tio.c_oflag |= OPOST;
+    tio.c_oflag |= OPOST | ONLCR;
     tio.c_cc[VEOF] = 4;
     tio.c_cc[VMIN] = 1;
 

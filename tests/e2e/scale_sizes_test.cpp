@@ -53,7 +53,7 @@ TEST_F(Scale, PatchHoldsOnlyWhatWasAskedFor) {
         {{"--size", "medium-1"}, R"({"spec":{"cpuMillis":1000,"memoryMb":1024,"size":"medium-1"}})"},
         {{"--size", "Medium-1"}, R"({"spec":{"size":"Medium-1"}})"},
         {{"--size", "huge-9", "--replicas", "0"}, R"({"spec":{"replicas":0,"size":"huge-9"}})"},
-        {{"--replicas", "-2", "--size", "nano-1"},
+        {{"--replicas=-2", "--size", "nano-1"},
          R"({"spec":{"cpuMillis":100,"memoryMb":128,"replicas":-2,"size":"nano-1"}})"},
     };
     api.on("PATCH", kWeb, Reply::json(200, R"({"spec":{"replicas":3}})"));
