@@ -1,5 +1,6 @@
 // `events`: the reconciler's timeline of one app, once or followed.
 #include <chrono>
+#include <cstdio>
 #include <set>
 
 #include "commands/app_views.h"
@@ -32,6 +33,8 @@ Status cmd_events(const Cli& cli, bool follow, Output& out) {
             }
         }
         if (!follow) break;
+        // Nobody reads any more (a closed pipe): polling on would never end.
+        if (std::ferror(stdout)) return fail(CliError::failure("stdout is closed; stopped following"));
         platform::sleep_for(kFollowInterval);
     }
     out.success(Json{{"app", target->app}, {"count", seen.size()}});

@@ -74,6 +74,19 @@ TEST_F(Events, FollowEndsWithTheServersError) {
     EXPECT_LT(gap, std::chrono::milliseconds(4000));
 }
 
+// A reader that goes away ends the follow loop at the next write instead of polling on.
+TEST_F(Events, FollowStopsWhenStdoutIsClosed) {
+    api.on("GET", kEvents,
+           {Reply::json(200, R"([{"at":1,"kind":"A"}])"), Reply::json(200, R"([{"at":2,"kind":"B"}])"),
+            Reply::json(200, R"([{"at":3,"kind":"C"}])")});
+    RunOptions piped;
+    piped.program = "/bin/sh";
+    auto r = tavro({"-c", std::string("('") + TAVRO_BIN + "' events -a web -f; echo \"code=$?\" >&2) | head -c 1"}, piped);
+    EXPECT_EQ(r.out, "A");
+    EXPECT_NE(r.err.find("error: stdout is closed; stopped following\ncode=1\n"), std::string::npos) << r.err;
+    EXPECT_EQ(api.count("GET", kEvents), 2u);
+}
+
 // In-process: the follow loop over many polls, with the sleeper recorded instead of slept.
 std::vector<std::chrono::milliseconds> g_sleeps;
 void record_sleep(std::chrono::milliseconds d) { g_sleeps.push_back(d); }
