@@ -13,6 +13,10 @@ namespace tavro {
 
 bool invoked_as_cred_helper(std::string_view program_path) {
     std::string_view name = program_path;
+    // A trailing separator does not start another component ("dir/name/" names "name").
+    while (name.size() > 1 && name.find_last_of(platform::kPathSeparators) == name.size() - 1) {
+        name.remove_suffix(1);
+    }
     if (auto slash = name.find_last_of(platform::kPathSeparators); slash != std::string_view::npos) {
         name.remove_prefix(slash + 1);
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <string_view>
+
 #include "core/expected.h"
 
 namespace tavro {
@@ -69,6 +71,10 @@ struct AppToml {
     CronTable cron;
     StaticTable static_site;  // TOML table "static"
     bool operator==(const AppToml&) const = default;
+
+    // The manifest as TOML text: top-level keys, then every table as a section in
+    // declared order; absent values are skipped. Reads back into an equal value.
+    std::string serialize() const;
 };
 
 // The manifest's path: "app.toml" in the current directory only.
@@ -78,5 +84,9 @@ inline constexpr const char* kAppTomlPath = "app.toml";
 // when it cannot be read as UTF-8 text; Usage (2) "invalid app.toml: {}" for TOML or
 // shape errors.
 Result<AppToml> load_app_toml();
+
+// Reads manifest text; the error is the reader's report (each line ended by '\n'), to be
+// shown after "invalid app.toml: ".
+Expected<AppToml, std::string> parse_app_toml(std::string_view text);
 
 }  // namespace tavro

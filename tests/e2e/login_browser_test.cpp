@@ -114,8 +114,8 @@ TEST_F(BrowserLogin, CallbacksThatDoNotCompleteTheLogin) {
     write_credentials(home.path, Credentials{"https://old", "old", "old-s", "old-r"});
     const auto before = read_file(credentials_path(home.path));
     for (const auto& c : cases) {
-        auto p = spawn_tavro({"login", "--api", api.base()}, login_options());
         ::unlink((bin / "opened").c_str());
+        auto p = spawn_tavro({"login", "--api", api.base()}, login_options());
         std::string ret = return_address(opened_url());
         ASSERT_FALSE(ret.empty());
         std::string target = c.suffix.rfind('!', 0) == 0 ? ret.substr(0, ret.find("/callback")) + c.suffix.substr(1)

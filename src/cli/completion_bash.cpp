@@ -1,0 +1,80 @@
+// Bash: one function walks the typed words to the current command, then offers its
+// sub-commands, options or fixed values; anything else falls back to file names.
+#include <fmt/format.h>
+
+#include "cli/completion_scripts.h"
+
+namespace tavro::cli {
+
+namespace {
+
+std::string words(const std::vector<CompletionItem>& items) {
+    std::string s;
+    for (const auto& i : items) s += (s.empty() ? "" : " ") + i.word;
+    return s;
+}
+
+std::string joined(const std::vector<std::string>& items, const char* sep) {
+    std::string s;
+    for (const auto& i : items) s += (s.empty() ? "" : sep) + i;
+    return s;
+}
+
+}  // namespace
+
+std::string bash_script(const std::vector<CompletionNode>& nodes) {
+    std::string s;
+    s += "# bash completion for tavro\n";
+    s += "_tavro() {\n";
+    s += "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"\" node=tavro skip=0 i w\n";
+    s += "    COMPREPLY=()\n";
+    s += "    (( COMP_CWORD > 0 )) && prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n";
+    s += "    for (( i = 1; i < COMP_CWORD; i++ )); do\n";
+    s += "        w=\"${COMP_WORDS[i]}\"\n";
+    s += "        if (( skip )); then skip=0; continue; fi\n";
+    s += "        [[ $w == -- ]] && break\n";
+    s += "        if _tavro_takes_value \"$node\" \"$w\"; then skip=1; continue; fi\n";
+    s += "        [[ $w == -* ]] && continue\n";
+    s += "        case \"$node:$w\" in\n";
+    for (const auto& n : nodes)
+        for (const auto& [word, target] : n.next) s += fmt::format("            {}:{}) node={} ;;\n", n.id, word, target);
+    s += "        esac\n";
+    s += "    done\n";
+    s += "    if _tavro_takes_value \"$node\" \"$prev\"; then\n";
+    s += "        COMPREPLY=($(compgen -f -- \"$cur\"))\n";
+    s += "        return 0\n";
+    s += "    fi\n";
+    s += "    local commands=\"\" options=\"\" values=\"\"\n";
+    s += "    case \"$node\" in\n";
+    for (const auto& n : nodes) {
+        s += fmt::format("        {})\n", n.id);
+        if (!n.commands.empty()) s += fmt::format("            commands={}\n", quote_posix(words(n.commands)));
+        s += fmt::format("            options={}\n", quote_posix(words(n.options)));
+        if (!n.values.empty()) s += fmt::format("            values={}\n", quote_posix(joined(n.values, " ")));
+        s += "            ;;\n";
+    }
+    s += "    esac\n";
+    s += "    if [[ $cur == -* ]]; then\n";
+    s += "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n";
+    s += "    elif [[ -n $commands$values ]]; then\n";
+    s += "        COMPREPLY=($(compgen -W \"$commands $values\" -- \"$cur\"))\n";
+    s += "    fi\n";
+    s += "    return 0\n";
+    s += "}\n\n";
+    s += "# True when option $2 of command node $1 takes a value.\n";
+    s += "_tavro_takes_value() {\n";
+    s += "    case \"$1:$2\" in\n";
+    for (const auto& n : nodes) {
+        if (n.value_options.empty()) continue;
+        std::vector<std::string> keys;
+        for (const auto& o : n.value_options) keys.push_back(n.id + ":" + o);
+        s += fmt::format("        {}) return 0 ;;\n", joined(keys, "|"));
+    }
+    s += "    esac\n";
+    s += "    return 1\n";
+    s += "}\n\n";
+    s += "complete -F _tavro -o bashdefault -o default tavro\n";
+    return s;
+}
+
+}  // namespace tavro::cli

@@ -1,0 +1,54 @@
+#include "deploy/converge.h"
+
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "session/resolve.h"
+
+namespace tavro {
+
+MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t secs) {
+    using Dur = MonoClock::duration;
+    if (secs <= 0) return now;
+    const auto max_secs = std::chrono::duration_cast<std::chrono::seconds>(MonoClock::time_point::max() - now);
+    if (secs >= max_secs.count()) return MonoClock::time_point::max();
+    return now + std::chrono::duration_cast<Dur>(std::chrono::seconds(secs));
+}
+
+Result<Json> converge_loop(const std::function<Result<Json>()>& fetch, MonoClock::time_point deadline,
+                           const Output& out, const WaitHooks& hooks) {
+    std::string last_line;
+    for (;;) {
+        auto app = fetch();
+        if (!app) return fail(std::move(app).error());
+        const Json& doc = *app;
+
+        std::string phase = json_string(doc, "/status/phase").value_or("Unknown");
+        std::int64_t ready = json_i64(doc, "/status/replicasReady").value_or(0);
+        std::string message = json_string(doc, "/status/message").value_or("");
+
+        std::string line = fmt::format("{} ({} ready)", phase, ready);
+        if (!message.empty()) line += " — " + message;
+        if (line != last_line) {
+            out.event("  " + line, Json{{"message", message}, {"phase", phase}, {"replicasReady", ready}});
+            last_line = line;
+        }
+
+        if (phase == "Running" || phase == "Failed") return std::move(app).value();
+        if (hooks.now() >= deadline) return std::move(app).value();
+        if (hooks.sleep) {
+            hooks.sleep(std::chrono::seconds(2));
+        } else {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+    }
+}
+
+Result<Json> wait_for_converge(const Api& api, const std::string& project, const std::string& id,
+                               MonoClock::time_point deadline, const Output& out) {
+    const std::string path = app_base(project, id);
+    return converge_loop([&] { return api.get(path); }, deadline, out);
+}
+
+}  // namespace tavro

@@ -1,0 +1,37 @@
+#pragma once
+// Following a deployed app until it runs, fails or runs out of time.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/expected.h"
+#include "core/json.h"
+#include "core/output.h"
+#include "session/api.h"
+
+namespace tavro {
+
+using MonoClock = std::chrono::steady_clock;
+
+// `now` plus `secs` seconds; a point beyond the clock's range saturates at its end.
+MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t secs);
+
+// The clock and the sleep of the wait; replaced only by tests.
+struct WaitHooks {
+    std::function<MonoClock::time_point()> now = [] { return MonoClock::now(); };
+    std::function<void(std::chrono::seconds)> sleep;  // empty: the thread sleeps
+};
+
+// Polls `fetch` (no delay before the first call, 2 seconds between calls), emitting a
+// status event whenever the status line changes, until the phase is "Running" or
+// "Failed" or the deadline has passed; returns the last app object. A failed fetch
+// ends the wait with its error.
+Result<Json> converge_loop(const std::function<Result<Json>()>& fetch, MonoClock::time_point deadline,
+                           const Output& out, const WaitHooks& hooks = {});
+
+// The wait on GET /v1/projects/{project}/apps/{id}.
+Result<Json> wait_for_converge(const Api& api, const std::string& project, const std::string& id,
+                               MonoClock::time_point deadline, const Output& out);
+
+}  // namespace tavro

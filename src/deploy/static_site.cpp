@@ -1,0 +1,63 @@
+#include "deploy/static_site.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "core/text.h"
+#include "oci/pack.h"
+#include "oci/registry_push.h"
+
+namespace tavro {
+
+namespace {
+
+// One more than the app's current version on the platform; 1 when the app is not
+// listed or the list cannot be read (that failure does not stop the deploy).
+std::int64_t next_version(const Api& api, const std::string& project, const std::string& app) {
+    auto list = api.get(fmt::format("/v1/projects/{}/apps", path_segment(project)));
+    if (!list.ok() || !list->is_array()) return 1;
+    for (const Json& item : *list) {
+        auto name = json_string(item, "/spec/name");
+        if (!name || *name != app) continue;
+        std::int64_t current = json_i64(item, "/status/currentVersion").value_or(0);
+        // Saturates instead of overflowing at the top of the range.
+        return current == std::numeric_limits<std::int64_t>::max() ? current : current + 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+Result<std::string> static_site_step(const Api& api, const std::string& project, const AppToml& t, Output& out) {
+    const std::string dir = t.static_site.dir.value_or("dist");
+
+    auto settings = api.get(fmt::format("/v1/projects/{}/registry", path_segment(project)));
+    if (!settings) return fail(std::move(settings).error());
+    auto domain = json_string(*settings, "/spec/domain");
+    if (!domain || is_blank(*domain)) {
+        return fail(CliError::failure(
+            "this platform has no OCI registry configured, so there is nowhere to store the site artifact "
+            "(an operator must set it under Admin → Registry)"));
+    }
+
+    auto packed = oci::pack_dir(dir);
+    if (!packed) return fail(CliError::usage(std::move(packed).error()));
+    out.event(fmt::format("→ packed {} — {} files, {} KiB compressed", dir, packed->files, packed->size / 1024),
+              Json{{"bytes", packed->size}, {"digest", packed->digest}, {"files", packed->files}, {"phase", "packed"}});
+
+    std::int64_t n = next_version(api, project, t.app);
+    std::vector<std::string> tags = {fmt::format("v{}", n), "latest"};
+
+    auto push = oci::RegistryPush::connect(api.base, api.token, *domain, project, t.app);
+    if (!push) return fail(CliError::auth(std::move(push).error()));
+    auto pushed = push->push_site(*packed, tags);
+    if (!pushed) return fail(CliError::failure(std::move(pushed).error()));
+    const auto& [digest, reference] = *pushed;
+
+    out.event(fmt::format("→ pushed {}/{}/{} @ {}", *domain, project, t.app, digest.substr(0, 19)),
+              Json{{"digest", digest}, {"phase", "pushed"}, {"reference", reference}});
+    return reference;
+}
+
+}  // namespace tavro

@@ -1,0 +1,20 @@
+#pragma once
+// How the reader names a value it refuses: "integer `5`", "floating point `8080.0`",
+// "boolean `true`", "string \"x\"", "sequence" or "map".
+#include <string>
+
+#include <toml++/toml.h>
+
+namespace tavro::manifest {
+
+std::string found_text(const toml::node& node);
+
+// A float as the reader's messages show it: the shortest digits that read back, never in
+// exponent form, with ".0" added when there is no decimal point ("NaN", "inf", "-inf").
+std::string float_text(double value);
+
+// A text between double quotes with escapes: \" \\ \t \r \n \0 and \u{..} for other
+// control and invisible characters.
+std::string quoted_debug(std::string_view text);
+
+}  // namespace tavro::manifest

@@ -1,0 +1,190 @@
+#include "oci/registry_push.h"
+
+#include <fmt/format.h>
+
+#include "core/json.h"
+#include "oci/base64.h"
+#include "oci/digest.h"
+
+namespace tavro::oci {
+
+namespace {
+
+constexpr std::string_view kHttps = "https://";
+
+bool visible_ascii(std::string_view s) {
+    for (unsigned char c : s) {
+        if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
+    }
+    return true;
+}
+
+// The repository as a URL path: "%", "?", "#", blanks and control bytes are
+// percent-encoded so that no name can turn part of the path into a query or fragment.
+// Valid repository names never hold them, so for those the path is the name itself.
+std::string repo_path(std::string_view repo) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : repo) {
+        if (c == '%' || c == '?' || c == '#' || c <= 0x20 || c == 0x7f) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0f];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string strip_trailing_slashes(std::string_view s) {
+    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+    return std::string(s);
+}
+
+}  // namespace
+
+Expected<http::Response, std::string> RegistryHttp::send(http::Request request) const {
+    request.timeout_secs = timeout_secs;
+    return http::send(request);
+}
+
+Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_base, std::string_view session_token,
+                                                          std::string_view registry_domain, std::string_view project,
+                                                          std::string_view app) {
+    RegistryPush push;
+    push.repo = fmt::format("{}/{}", project, app);
+
+    std::string scope = fmt::format("repository:{}:push,pull", push.repo);
+    http::Request req;
+    req.method = "GET";
+    req.url = fmt::format("{}/v1/registry/token?service=tavro-registry&scope={}", strip_trailing_slashes(api_base),
+                          urlencode(scope));
+    req.headers.emplace_back("Authorization", "Basic " + base64_encode("_token:" + std::string(session_token)));
+    auto sent = push.http.send(std::move(req));
+    if (!sent) return Unexpected("registry token request failed: " + sent.error());
+    const http::Response& res = *sent;
+    if (!res.is_success()) {
+        return Unexpected(fmt::format("registry token denied ({}) — do you have registry.write on {}? {}",
+                                      http::status_text(res.status), project, res.body));
+    }
+    std::string parse_error;
+    auto doc = parse_json(res.body, &parse_error);
+    if (!doc) return Unexpected("bad token response: " + parse_error);
+    const Json* chosen = nullptr;
+    if (doc->is_object()) {
+        auto it = doc->find("token");
+        if (it == doc->end()) it = doc->find("access_token");
+        if (it != doc->end()) chosen = &*it;
+    }
+    if (!chosen || !chosen->is_string()) return Unexpected(std::string("registry token response had no token"));
+    push.token = chosen->get_ref<const std::string&>();
+
+    std::string_view host = registry_domain;
+    while (host.starts_with(kHttps)) host.remove_prefix(kHttps.size());
+    push.base = std::string(kHttps) + strip_trailing_slashes(host);
+    return push;
+}
+
+Expected<bool, std::string> RegistryPush::blob_exists(const std::string& digest) const {
+    http::Request req;
+    req.method = "HEAD";
+    req.url = fmt::format("{}/v2/{}/blobs/{}", base, repo_path(repo), digest);
+    req.headers.emplace_back("Authorization", "Bearer " + token);
+    auto sent = http.send(std::move(req));
+    if (!sent) return Unexpected("blob HEAD: " + sent.error());
+    return sent->is_success();
+}
+
+Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, std::string_view media_hint,
+                                                    std::string body) const {
+    auto exists = blob_exists(digest);
+    if (!exists) return Unexpected(std::move(exists).error());
+    if (*exists) return {};
+
+    http::Request start;
+    start.method = "POST";
+    start.url = fmt::format("{}/v2/{}/blobs/uploads/", base, repo_path(repo));
+    start.headers.emplace_back("Authorization", "Bearer " + token);
+    start.headers.emplace_back("Content-Length", "0");
+    auto started = http.send(std::move(start));
+    if (!started) return Unexpected("upload start: " + started.error());
+    if (!started->is_success()) {
+        return Unexpected(fmt::format("upload start for {}: HTTP {}", media_hint, http::status_text(started->status)));
+    }
+    auto location = started->header("Location");
+    if (!location || !visible_ascii(*location)) return Unexpected(std::string("upload start returned no Location"));
+
+    std::string url = location->starts_with("http") ? *location : base + *location;
+    // The bearer token never travels in the clear, whatever the registry answers.
+    if (!url.starts_with(kHttps)) {
+        return Unexpected(std::string("blob upload: refusing to send the registry token to an upload location "
+                                      "that is not https://"));
+    }
+    url += url.find('?') == std::string::npos ? '?' : '&';
+    url += "digest=" + urlencode(digest);
+
+    http::Request put;
+    put.method = "PUT";
+    put.url = std::move(url);
+    put.headers.emplace_back("Authorization", "Bearer " + token);
+    put.headers.emplace_back("Content-Type", "application/octet-stream");
+    put.body = std::move(body);  // the request owns the body for the whole transfer
+    auto uploaded = http.send(std::move(put));
+    if (!uploaded) return Unexpected("blob upload: " + uploaded.error());
+    if (!uploaded->is_success()) {
+        return Unexpected(fmt::format("blob upload for {}: HTTP {}", media_hint, http::status_text(uploaded->status)));
+    }
+    return {};
+}
+
+Expected<std::string, std::string> site_manifest(const Packed& packed) {
+    try {
+        Json m = {
+            {"annotations",
+             {{"dev.tavro.site.files", std::to_string(packed.files)},
+              {"org.opencontainers.image.created", "1970-01-01T00:00:00Z"}}},
+            {"artifactType", kSiteArtifactType},
+            {"config", {{"digest", sha256_digest(std::string_view("{}"))}, {"mediaType", kEmptyConfigMediaType}, {"size", 2}}},
+            {"layers", Json::array({{{"digest", packed.digest}, {"mediaType", kLayerMediaType}, {"size", packed.size}}})},
+            {"mediaType", kManifestMediaType},
+            {"schemaVersion", 2},
+        };
+        return m.dump();
+    } catch (const Json::exception& e) {
+        return Unexpected("manifest encode: " + std::string(e.what()));
+    }
+}
+
+Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_site(
+    const Packed& packed, const std::vector<std::string>& tags) const {
+    auto layer = push_blob(packed.digest, "site layer", std::string(packed.layer.begin(), packed.layer.end()));
+    if (!layer) return Unexpected(std::move(layer).error());
+    auto config = push_blob(sha256_digest(std::string_view("{}")), "empty config", "{}");
+    if (!config) return Unexpected(std::move(config).error());
+
+    auto manifest = site_manifest(packed);
+    if (!manifest) return Unexpected(std::move(manifest).error());
+    std::string digest = sha256_digest(*manifest);
+
+    std::vector<std::string> refs = tags;
+    refs.push_back(digest);
+    for (const auto& ref : refs) {
+        http::Request put;
+        put.method = "PUT";
+        put.url = fmt::format("{}/v2/{}/manifests/{}", base, repo_path(repo), ref);
+        put.headers.emplace_back("Authorization", "Bearer " + token);
+        put.headers.emplace_back("Content-Type", kManifestMediaType);
+        put.body = *manifest;
+        auto sent = http.send(std::move(put));
+        if (!sent) return Unexpected("manifest PUT: " + sent.error());
+        if (!sent->is_success()) {
+            return Unexpected(
+                fmt::format("manifest PUT {}: HTTP {} {}", ref, http::status_text(sent->status), sent->body));
+        }
+    }
+    std::string host = base.substr(kHttps.size());
+    return std::pair{digest, fmt::format("{}/{}@{}", host, repo, digest)};
+}
+
+}  // namespace tavro::oci

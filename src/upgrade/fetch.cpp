@@ -1,0 +1,165 @@
+#include "upgrade/fetch.h"
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include "core/text.h"
+#include "http/client.h"
+#include "upgrade/utf8.h"
+#include "upgrade/version.h"
+
+namespace tavro::upgrade {
+
+namespace {
+
+constexpr long kVersionTimeoutSecs = 15;
+constexpr long kDownloadTimeoutSecs = 300;
+constexpr std::size_t kShownChars = 40;
+
+Expected<http::Response, std::string> get(const std::string& url, long timeout_secs) {
+    http::Request req;
+    req.method = "GET";
+    req.url = url;
+    req.timeout_secs = timeout_secs;
+    return http::send(req);
+}
+
+// The first `n` code points of valid UTF-8 text.
+std::string_view first_chars(std::string_view s, std::size_t n) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) {
+            if (count == n) return s.substr(0, i);
+            ++count;
+        }
+    }
+    return s;
+}
+
+// The first word of the text; words are separated by white space.
+std::string_view first_word(std::string_view s) {
+    s = trim(s);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        std::string_view rest = s.substr(i);
+        if (trim(rest).data() != rest.data()) return s.substr(0, i);
+    }
+    return s;
+}
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < len; ++i) {
+        out.push_back(kHex[digest[i] >> 4]);
+        out.push_back(kHex[digest[i] & 0x0f]);
+    }
+    return out;
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    out += fmt::format("\\u{{{:x}}}", c);
+                } else {
+                    out.push_back(static_cast<char>(c));
+                }
+        }
+    }
+    out += "\"";
+    return out;
+}
+
+std::string path_segment(std::string_view s) {
+    bool dots_only = s == "." || s == "..";
+    std::string out;
+    for (unsigned char c : s) {
+        bool escape = c <= 0x20 || c >= 0x7f || c == '%' || c == '/' || c == '\\' || c == '?' ||
+                      c == '#' || (dots_only && c == '.');
+        if (escape) {
+            out += fmt::format("%{:02X}", c);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+Expected<std::string, std::string> latest_version(std::string_view base) {
+    std::string url = fmt::format("{}/version", base);
+    auto resp = get(url, kVersionTimeoutSecs);
+    if (!resp) return Unexpected(fmt::format("could not reach {}: {}", url, resp.error()));
+    if (!resp->is_success())
+        return Unexpected(fmt::format("{} returned HTTP {}", url, http::status_text(resp->status)));
+
+    std::string text(trim(utf8_lossy(resp->body)));
+    if (parse_semver(text)) return text;
+    return Unexpected(fmt::format("{} did not return a semver (got {})", url,
+                                  quoted(first_chars(text, kShownChars))));
+}
+
+Expected<std::string, std::string> download_verified(std::string_view pkg_base,
+                                                     std::string_view version,
+                                                     std::string_view asset) {
+    std::string url = fmt::format("{}/{}/{}", pkg_base, path_segment(version), asset);
+    std::string sum_url = url + ".sha256";
+
+    auto fetch = [](const std::string& u) -> Expected<http::Response, std::string> {
+        auto resp = get(u, kDownloadTimeoutSecs);
+        if (!resp) return Unexpected(fmt::format("download failed ({}): {}", u, resp.error()));
+        if (!resp->is_success())
+            return Unexpected(
+                fmt::format("download failed ({}): HTTP {}", u, http::status_text(resp->status)));
+        return std::move(resp).value();
+    };
+
+    auto sums = fetch(sum_url);
+    if (!sums) return Unexpected(std::move(sums).error());
+    std::string want = ascii_lower(first_word(utf8_lossy(sums->body)));
+    if (want.size() != 64)
+        return Unexpected(fmt::format("published checksum for {} is not a sha256", asset));
+
+    auto build = fetch(url);
+    if (!build) return Unexpected(std::move(build).error());
+    std::string got = sha256_hex(build->body);
+    if (got != want) {
+        return Unexpected(fmt::format(
+            "checksum mismatch for {} (want {}, got {}) — refusing to install", asset, want, got));
+    }
+    return std::move(build->body);
+}
+
+}  // namespace tavro::upgrade

@@ -1,0 +1,125 @@
+// `tavro skill` end to end: the bundled document printed byte for byte, or installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "harness/harness.h"
+
+namespace tavro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    return read_file(p.string()).value_or("<missing>");
+}
+
+class Skill : public TavroTest {
+  protected:
+    void SetUp() override { doc = slurp(fs::path(TAVRO_SOURCE_DIR) / "resources" / "SKILL.md"); }
+
+    // With HOME and the other variables exactly as given (nothing means unset).
+    RunResult run(const std::vector<std::string>& args,
+                  std::map<std::string, std::optional<std::string>> env) const {
+        RunOptions o = options();
+        o.home.reset();
+        o.env = std::move(env);
+        return run_tavro(args, o);
+    }
+    RunResult run(const std::vector<std::string>& args) const {
+        return run(args, {{"HOME", home.path}});
+    }
+
+    std::string doc;
+};
+
+TEST_F(Skill, PrintsTheDocumentExactly) {
+    RunResult r = run({"skill"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, doc);
+    EXPECT_EQ(r.out.size(), 8065u);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 157);
+    EXPECT_TRUE(r.out.starts_with("---\nname: tavro\ndescription: >-\n"));
+
+    // --dir without --install changes nothing; JSON mode prints only the envelope.
+    r = run({"--json", "skill", "--dir", "out"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(
+        r.out,
+        R"({"command":"skill","data":{"action":"print","bytes":8065,"name":"tavro"},"ok":true})"
+        "\n");
+    EXPECT_FALSE(fs::exists(fs::path(cwd.path) / "out"));
+}
+
+TEST_F(Skill, InstallsIntoTheSkillsFolderUnderHome) {
+    fs::path file = fs::path(home.path) / ".claude" / "skills" / "tavro" / "SKILL.md";
+    RunResult r = run({"skill", "--install"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "tavro: installed Claude Code skill -> " + file.string() + "\n");
+    EXPECT_EQ(slurp(file), doc);  // the final new line is kept
+}
+
+TEST_F(Skill, InstallsIntoTheNamedFolderAndOverwrites) {
+    for (int round = 0; round < 2; ++round) {
+        RunResult r = run({"--json", "skill", "--install", "--dir", "out/nested"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(
+            r.out,
+            R"({"command":"skill","data":{"action":"install","name":"tavro","path":"out/nested/SKILL.md"},"ok":true})"
+            "\n");
+        EXPECT_EQ(slurp(fs::path(cwd.path) / "out/nested/SKILL.md"), doc);
+        fs::resize_file(fs::path(cwd.path) / "out/nested/SKILL.md",
+                        3);  // a stale, shorter copy is replaced whole
+    }
+}
+
+TEST_F(Skill, HomeComesFromHomeThenUserprofile) {
+    const std::string rel = ".claude/skills/tavro/SKILL.md";
+    TempDir other;
+    struct Case {
+        std::map<std::string, std::optional<std::string>> env;
+        fs::path file;
+    };
+    const Case cases[] = {
+        {{{"USERPROFILE", (fs::path(other.path) / "profile").string()}},
+         fs::path(other.path) / "profile" / rel},
+        // Set but empty: relative to the current folder, USERPROFILE not consulted.
+        {{{"HOME", ""}, {"USERPROFILE", (fs::path(other.path) / "profile2").string()}},
+         fs::path(cwd.path) / rel},
+    };
+    for (const auto& c : cases) {
+        RunResult r = run({"skill", "--install"}, c.env);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(slurp(c.file), doc) << c.file;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(other.path) / "profile2"));
+
+    RunResult r = run({"skill", "--install"}, {});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: cannot locate home dir — set HOME or pass --dir\n");
+}
+
+TEST_F(Skill, InstallFailures) {
+    write_file(cwd / "plain", "a file");
+    RunResult r = run({"skill", "--install", "--dir", "plain/sub"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "error: cannot create plain/sub: Not a directory\n");
+
+    fs::create_directories(fs::path(cwd.path) / "taken" / "SKILL.md");
+    r = run({"--json", "skill", "--install", "--dir", "taken"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(
+        r.err,
+        R"({"command":"skill","error":{"code":"failure","message":"cannot write taken/SKILL.md: Is a directory"},"ok":false})"
+        "\n");
+}
+
+}  // namespace
+}  // namespace tavro::test

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "upgrade/endpoints.h"
+#include "upgrade/fetch.h"
+#include "upgrade/replace.h"
+#include "upgrade/version.h"
+
+namespace tavro::upgrade {
+namespace {
+
+TEST(UpgradeSemver, AcceptsAndRejects) {
+    struct Case {
+        const char* text;
+        std::optional<Semver> want;
+    };
+    const Case cases[] = {
+        {"v1.2.3", Semver{1, 2, 3}},
+        {"  1.2.3\n", Semver{1, 2, 3}},
+        {"1.2.3-rc.1", Semver{1, 2, 3}},
+        {"1.2.3+build.5", Semver{1, 2, 3}},
+        {"1.2.3-rc+b", Semver{1, 2, 3}},
+        {"01.2.3", Semver{1, 2, 3}},
+        {"18446744073709551615.0.0", Semver{18446744073709551615ull, 0, 0}},
+        {"1.2", std::nullopt},
+        {"1.2.3.4", std::nullopt},
+        {"V1.2.3", std::nullopt},
+        {"vv1.2.3", std::nullopt},
+        {"1.x.3", std::nullopt},
+        {"1..3", std::nullopt},
+        {"1.2.", std::nullopt},
+        {"-1.2.3", std::nullopt},
+        {"1.2.+3", std::nullopt},
+        {"18446744073709551616.0.0", std::nullopt},
+        {"1.2.123456789012345678901", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_semver(c.text), c.want) << c.text;
+}
+
+TEST(UpgradeSemver, IsNewerComparesMajorMinorPatch) {
+    EXPECT_TRUE(is_newer("0.3.0", "0.2.1"));
+    EXPECT_TRUE(is_newer("v0.2.2", "0.2.1"));
+    EXPECT_TRUE(is_newer("1.0.0", "0.99.99"));
+    EXPECT_TRUE(is_newer("0.2.10", "0.2.9"));  // numeric, not textual
+    EXPECT_FALSE(is_newer("0.2.1", "0.2.1"));
+    EXPECT_FALSE(is_newer("0.2.1-rc1", "0.2.1"));  // suffixes are ignored
+    EXPECT_FALSE(is_newer("0.2.0", "0.2.1"));
+    EXPECT_FALSE(is_newer("latest", "0.2.1"));
+    EXPECT_FALSE(is_newer("9.9.9", "dev"));
+}
+
+TEST(UpgradeEndpoints, AssetNameFollowsTheTarget) {
+    EXPECT_EQ(asset_name(), "tavro-x86_64-unknown-linux-gnu");
+    EXPECT_EQ(asset_name_for("x86_64-pc-windows-gnu"), "tavro-x86_64-pc-windows-gnu.exe");
+    EXPECT_EQ(asset_name_for("riscv64gc-unknown-linux-gnu"), std::nullopt);
+}
+
+TEST(UpgradeEndpoints, OverridesWinAndLoseTrailingSlashes) {
+    ::setenv("TAVRO_CLI_BASE", "https://example.test/cli//", 1);
+    ::setenv("TAVRO_PKG_BASE", "", 1);
+    EXPECT_EQ(cli_base(), "https://example.test/cli");
+    EXPECT_EQ(pkg_base(), "");                                   // set and empty is still used
+    ::setenv("TAVRO_CLI_BASE", "https://example.test/\xff", 1);  // not UTF-8: ignored
+    EXPECT_EQ(cli_base(), std::string(TAVRO_DEFAULT_CLI_BASE));
+    ::unsetenv("TAVRO_CLI_BASE");
+    ::unsetenv("TAVRO_PKG_BASE");
+    EXPECT_EQ(cli_base(), std::string(TAVRO_DEFAULT_CLI_BASE));
+    EXPECT_EQ(pkg_base(), std::string(TAVRO_DEFAULT_PKG_BASE));
+    EXPECT_FALSE(cli_base().ends_with("/"));
+}
+
+TEST(UpgradeTexts, QuotedEscapesLikeALiteral) {
+    EXPECT_EQ(quoted("<html>\n\t\"x\" \\ \x01"), R"("<html>\n\t\"x\" \\ \u{1}")");
+    EXPECT_EQ(quoted("héllo"), "\"héllo\"");
+}
+
+TEST(UpgradeTexts, PathSegmentKeepsVersionsAndEscapesStructure) {
+    EXPECT_EQ(path_segment("1.2.3+build.5"), "1.2.3+build.5");
+    EXPECT_EQ(path_segment("1.2.3-rc/../../x?y#z"), "1.2.3-rc%2F..%2F..%2Fx%3Fy%23z");
+    EXPECT_EQ(path_segment(".."), "%2E%2E");
+    EXPECT_EQ(path_segment("a b%"), "a%20b%25");
+}
+
+TEST(UpgradeReplace, BackupPathChangesTheExtension) {
+    EXPECT_EQ(backup_path("/opt/bin/tavro"), "/opt/bin/tavro.old");
+    EXPECT_EQ(backup_path("/opt/bin/tool.exe"), "/opt/bin/tool.old");
+    EXPECT_EQ(backup_path("/opt/bin/docker-credential-tavro"),
+              "/opt/bin/docker-credential-tavro.old");
+    // Never the target itself: removing "the backup" must not remove the target.
+    EXPECT_EQ(backup_path("/opt/bin/tavro.old"), "/opt/bin/tavro.old.old");
+}
+
+}  // namespace
+}  // namespace tavro::upgrade
