@@ -43,9 +43,11 @@ Json scale_body(const OptI64& replicas, const OptText& size) {
 
 std::vector<std::string> size_lines() {
     std::vector<std::string> lines;
-    lines.push_back(pad_right("SIZE", 10) + " " + pad_left("vCPU", 8) + " " + pad_left("MEMORY", 10));
+    lines.push_back(pad_right("SIZE", 10) + " " + pad_left("vCPU", 8) + " " +
+                    pad_left("MEMORY", 10));
     for (const SizeRow& row : SIZE_CATALOG) {
-        lines.push_back(pad_right(row.name, 10) + " " + pad_left(std::to_string(row.cpu_millis), 7) + "m " +
+        lines.push_back(pad_right(row.name, 10) + " " +
+                        pad_left(std::to_string(row.cpu_millis), 7) + "m " +
                         pad_left(std::to_string(row.memory_mib), 8) + "Mi");
     }
     return lines;
@@ -54,7 +56,8 @@ std::vector<std::string> size_lines() {
 Json sizes_data() {
     Json rows = Json::array();
     for (const SizeRow& row : SIZE_CATALOG) {
-        rows.push_back(Json{{"cpuMillis", row.cpu_millis}, {"memoryMb", row.memory_mib}, {"name", row.name}});
+        rows.push_back(
+            Json{{"cpuMillis", row.cpu_millis}, {"memoryMb", row.memory_mib}, {"name", row.name}});
     }
     return rows;
 }

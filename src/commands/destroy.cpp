@@ -17,9 +17,10 @@ Status cmd_destroy(const Cli& cli, bool yes, Output& out) {
     if (!app) return fail(std::move(app).error());
 
     if (!yes) {
-        if (out.json) return fail(CliError::usage("refusing to destroy without --yes in --json mode"));
-        auto answer = prompt(
-            fmt::format("Destroy app '{}'? This deletes its pods, ingress, and domains. [y/N]: ", *app));
+        if (out.json)
+            return fail(CliError::usage("refusing to destroy without --yes in --json mode"));
+        auto answer = prompt(fmt::format(
+            "Destroy app '{}'? This deletes its pods, ingress, and domains. [y/N]: ", *app));
         if (!answer) return fail(std::move(answer).error());
         if (!is_yes(*answer)) return fail(CliError::usage("aborted"));
     }

@@ -35,7 +35,8 @@ Status cmd_doctor(const Cli& cli, Output& out) {
     if (api) {
         checks.push_back({"auth", true, "credentials resolved"});
         auto spec = api->get("/v1/openapi.json");
-        checks.push_back(spec ? Check{"api", true, api->base} : Check{"api", false, spec.error().message});
+        checks.push_back(spec ? Check{"api", true, api->base}
+                              : Check{"api", false, spec.error().message});
     } else {
         checks.push_back({"auth", false, api.error().message});
     }
@@ -46,9 +47,11 @@ Status cmd_doctor(const Cli& cli, Output& out) {
             std::string phase = json_string(*app, "/status/phase").value_or("?");
             checks.push_back({"app", true, manifest->app + " is " + phase});
             if (auto host = views::dns_host(json_string(*app, "/status/url").value_or(""))) {
-                bool ok = host->find('\0') == std::string::npos && platform::host_resolves(*host, "443");
+                bool ok =
+                    host->find('\0') == std::string::npos && platform::host_resolves(*host, "443");
                 checks.push_back(
-                    {"dns", ok, *host + (ok ? " resolves" : " does NOT resolve (cert cannot issue)")});
+                    {"dns", ok,
+                     *host + (ok ? " resolves" : " does NOT resolve (cert cannot issue)")});
             }
         }
     }
@@ -59,7 +62,8 @@ Status cmd_doctor(const Cli& cli, Output& out) {
         all_ok = all_ok && c.ok;
         list.push_back(Json{{"check", c.check}, {"detail", c.detail}, {"ok", c.ok}});
     }
-    for (const Check& c : checks) out.line(std::string(c.ok ? "✓ " : "✗ ") + c.check + ": " + c.detail);
+    for (const Check& c : checks)
+        out.line(std::string(c.ok ? "✓ " : "✗ ") + c.check + ": " + c.detail);
     out.success(Json{{"checks", std::move(list)}, {"ok", all_ok}});
     return {};
 }

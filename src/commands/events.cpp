@@ -34,7 +34,8 @@ Status cmd_events(const Cli& cli, bool follow, Output& out) {
         }
         if (!follow) break;
         // Nobody reads any more (a closed pipe): polling on would never end.
-        if (std::ferror(stdout)) return fail(CliError::failure("stdout is closed; stopped following"));
+        if (std::ferror(stdout))
+            return fail(CliError::failure("stdout is closed; stopped following"));
         platform::sleep_for(kFollowInterval);
     }
     out.success(Json{{"app", target->app}, {"count", seen.size()}});

@@ -27,8 +27,9 @@ std::vector<std::string> release_lines(const Json& reply) {
     if (!reply.is_array()) return lines;
     for (const Json& rec : reply) {
         std::string version = std::to_string(json_i64(rec, "/version").value_or(0));
-        lines.push_back("v" + pad_right(version, 3) + " " + pad_right(json_string(rec, "/outcome").value_or("?"), 10) +
-                        " " + json_string(rec, "/image").value_or("") + "  " +
+        lines.push_back("v" + pad_right(version, 3) + " " +
+                        pad_right(json_string(rec, "/outcome").value_or("?"), 10) + " " +
+                        json_string(rec, "/image").value_or("") + "  " +
                         json_string(rec, "/createdBy").value_or(""));
     }
     return lines;

@@ -8,7 +8,8 @@
 namespace tavro {
 
 Status cmd_scale(const Cli& cli, const OptI64& replicas, const OptText& size, Output& out) {
-    if (!replicas && !size) return fail(CliError::usage("nothing to scale — pass --replicas and/or --size"));
+    if (!replicas && !size)
+        return fail(CliError::usage("nothing to scale — pass --replicas and/or --size"));
     auto target = resolve_app_target(cli);
     if (!target) return fail(std::move(target).error());
     auto reply = target->api.patch(target->base, views::scale_body(replicas, size));

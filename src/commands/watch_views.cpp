@@ -4,11 +4,13 @@
 namespace tavro::views {
 
 std::string event_key(const Json& event) {
-    return std::to_string(json_i64(event, "/at").value_or(0)) + "-" + json_string(event, "/kind").value_or("");
+    return std::to_string(json_i64(event, "/at").value_or(0)) + "-" +
+           json_string(event, "/kind").value_or("");
 }
 
 std::string event_line(const Json& event) {
-    return json_string(event, "/kind").value_or("") + "  " + json_string(event, "/message").value_or("");
+    return json_string(event, "/kind").value_or("") + "  " +
+           json_string(event, "/message").value_or("");
 }
 
 std::optional<std::string> dns_host(const std::string& url) {

@@ -11,20 +11,23 @@ using namespace tavro::test;  // NOLINT
 using Change = AppTest;
 
 TEST_F(Change, RollbackWithoutVersionSendsNull) {
-    const char* reply = R"({"metadata":{"id":"a1"},"status":{"currentVersion":6,"phase":"Rolling"}})";
+    const char* reply =
+        R"({"metadata":{"id":"a1"},"status":{"currentVersion":6,"phase":"Rolling"}})";
     api.on("POST", kWeb + std::string("/rollback"), Reply::json(200, reply));
     auto r = tavro({"rollback", "-a", "web"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Rolled back web to v6.\n");
     EXPECT_EQ(body_of("POST", kWeb + std::string("/rollback")), R"({"spec":{"toVersion":null}})");
-    EXPECT_EQ(api.requests().back().header("Content-Type").value_or("").rfind("application/json", 0), 0u);
+    EXPECT_EQ(
+        api.requests().back().header("Content-Type").value_or("").rfind("application/json", 0), 0u);
 
     auto j = tavro({"rollback", "-a", "web", "--json"});
     EXPECT_EQ(j.out, envelope("rollback", tavro::dump_compact(*tavro::parse_json(reply))));
 }
 
 TEST_F(Change, RollbackToAVersionReportsTheServersVersion) {
-    api.on("POST", kWeb + std::string("/rollback"), Reply::json(200, R"({"status":{"currentVersion":"3"}})"));
+    api.on("POST", kWeb + std::string("/rollback"),
+           Reply::json(200, R"({"status":{"currentVersion":"3"}})"));
     auto r = tavro({"rollback", "-a", "web", "--to", "3"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Rolled back web to v0.\n");
@@ -32,7 +35,8 @@ TEST_F(Change, RollbackToAVersionReportsTheServersVersion) {
 }
 
 TEST_F(Change, RollbackConflict) {
-    api.on("POST", kWeb + std::string("/rollback"), Reply::json(409, R"({"detail":"no earlier version"})"));
+    api.on("POST", kWeb + std::string("/rollback"),
+           Reply::json(409, R"({"detail":"no earlier version"})"));
     auto r = tavro({"rollback", "-a", "web", "--to", "1", "--json"});
     EXPECT_EQ(r.code, 5);
     EXPECT_EQ(r.out, "");
@@ -40,18 +44,22 @@ TEST_F(Change, RollbackConflict) {
 }
 
 TEST_F(Change, RunSendsThePreparedWords) {
-    api.on("POST", kWeb + std::string("/runs"), Reply::json(201, R"({"name":"run-7f2","status":"Pending"})"));
+    api.on("POST", kWeb + std::string("/runs"),
+           Reply::json(201, R"({"name":"run-7f2","status":"Pending"})"));
     auto r = tavro({"run", "-a", "web", "--", "sh", "-c", "--", "echo hi"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Started run run-7f2 for web.\n");
-    EXPECT_EQ(body_of("POST", kWeb + std::string("/runs")), R"({"spec":{"command":["sh","-c","--","echo hi"]}})");
-    EXPECT_EQ(calls(), (Strings{"GET /v1/projects/proj/apps", "POST /v1/projects/proj/apps/a1/runs"}));
+    EXPECT_EQ(body_of("POST", kWeb + std::string("/runs")),
+              R"({"spec":{"command":["sh","-c","--","echo hi"]}})");
+    EXPECT_EQ(calls(),
+              (Strings{"GET /v1/projects/proj/apps", "POST /v1/projects/proj/apps/a1/runs"}));
 
     api.clear_requests();
     auto j = tavro({"run", "-a", "web", "--image", "", "--json", "--", "--", "--"});
     EXPECT_EQ(j.code, 0) << j.err;
     EXPECT_EQ(j.out, envelope("run", R"({"name":"run-7f2","status":"Pending"})"));
-    EXPECT_EQ(body_of("POST", kWeb + std::string("/runs")), R"({"spec":{"command":[],"image":""}})");
+    EXPECT_EQ(body_of("POST", kWeb + std::string("/runs")),
+              R"({"spec":{"command":[],"image":""}})");
 }
 
 TEST_F(Change, RunWithoutNameAndWithRefusal) {
@@ -59,9 +67,11 @@ TEST_F(Change, RunWithoutNameAndWithRefusal) {
     auto r = tavro({"run", "-a", "web", "--image", "reg/x:1", "--", "--", "--", "echo", "hi"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Started run  for web.\n");
-    EXPECT_EQ(body_of("POST", kWeb + std::string("/runs")), R"({"spec":{"command":["echo","hi"],"image":"reg/x:1"}})");
+    EXPECT_EQ(body_of("POST", kWeb + std::string("/runs")),
+              R"({"spec":{"command":["echo","hi"],"image":"reg/x:1"}})");
 
-    api.on("POST", kWeb + std::string("/runs"), Reply::json(422, R"({"detail":"command is empty"})"));
+    api.on("POST", kWeb + std::string("/runs"),
+           Reply::json(422, R"({"detail":"command is empty"})"));
     r = tavro({"run", "-a", "web"});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "error: command is empty\n");
@@ -69,7 +79,7 @@ TEST_F(Change, RunWithoutNameAndWithRefusal) {
 }
 
 class Destroy : public AppTest {
-protected:
+  protected:
     void SetUp() override {
         AppTest::SetUp();
         api.on("DELETE", kWeb, Reply::empty(202));
@@ -77,8 +87,9 @@ protected:
     PtyResult on_terminal(const Strings& args, const std::string& answer) const {
         Strings argv{TAVRO_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
-        return run_on_pty(argv, {"HOME=" + home.path, std::string("PATH=") + kDefaultPath, "TERM=dumb"}, cwd.path,
-                          "[y/N]: ", answer);
+        return run_on_pty(argv,
+                          {"HOME=" + home.path, std::string("PATH=") + kDefaultPath, "TERM=dumb"},
+                          cwd.path, "[y/N]: ", answer);
     }
     static constexpr const char* kQuestion =
         "Destroy app 'web'? This deletes its pods, ingress, and domains. [y/N]: ";
@@ -90,8 +101,11 @@ TEST_F(Destroy, AcceptedAnswersOnATerminal) {
         PtyResult r = on_terminal({"destroy", "-a", "web"}, answer);
         EXPECT_EQ(r.exit_code, 0) << answer << r.screen;
         EXPECT_EQ(r.screen.rfind(kQuestion, 0), 0u) << r.screen;
-        EXPECT_NE(r.screen.find("✓ Destroying web (teardown is level-triggered).\r\n"), std::string::npos) << r.screen;
-        EXPECT_EQ(calls(), (Strings{"GET /v1/projects/proj/apps", "DELETE /v1/projects/proj/apps/a1"}));
+        EXPECT_NE(r.screen.find("✓ Destroying web (teardown is level-triggered).\r\n"),
+                  std::string::npos)
+            << r.screen;
+        EXPECT_EQ(calls(),
+                  (Strings{"GET /v1/projects/proj/apps", "DELETE /v1/projects/proj/apps/a1"}));
     }
 }
 
@@ -110,7 +124,8 @@ TEST_F(Destroy, AsksBeforeLookingTheAppUp) {
     PtyResult r = on_terminal({"destroy", "-a", "ghost"}, "y\r");
     EXPECT_EQ(r.exit_code, 4) << r.screen;
     EXPECT_EQ(r.screen.rfind("Destroy app 'ghost'? ", 0), 0u);
-    EXPECT_NE(r.screen.find("error: app 'ghost' not found in project proj\r\n"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("error: app 'ghost' not found in project proj\r\n"), std::string::npos)
+        << r.screen;
     EXPECT_EQ(calls(), (Strings{"GET /v1/projects/proj/apps"}));
 }
 
@@ -146,7 +161,8 @@ TEST_F(Destroy, JsonModeNeedsYes) {
     auto r = tavro({"destroy", "-a", "web", "--json"});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, error_envelope("destroy", "usage", "refusing to destroy without --yes in --json mode"));
+    EXPECT_EQ(r.err, error_envelope("destroy", "usage",
+                                    "refusing to destroy without --yes in --json mode"));
     EXPECT_TRUE(api.requests().empty());
 }
 

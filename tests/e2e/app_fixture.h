@@ -10,7 +10,7 @@
 namespace tavro::test {
 
 class AppTest : public TavroTest {
-protected:
+  protected:
     static constexpr const char* kApps = "/v1/projects/proj/apps";
     static constexpr const char* kWeb = "/v1/projects/proj/apps/a1";
 
@@ -18,8 +18,7 @@ protected:
         TAVRO_NEEDS_GRAMMAR();
         login();
         write_context(home.path, "proj");
-        api.on("GET", kApps,
-               Reply::json(200, R"([{"metadata":{"id":"x9"},"spec":{"name":"api"}},
+        api.on("GET", kApps, Reply::json(200, R"([{"metadata":{"id":"x9"},"spec":{"name":"api"}},
                                     {"metadata":{"id":"a1"},"spec":{"name":"web"}}])"));
     }
 
@@ -40,9 +39,10 @@ protected:
     static std::string envelope(const std::string& command, const std::string& data) {
         return R"({"command":")" + command + R"(","data":)" + data + R"(,"ok":true})" + "\n";
     }
-    static std::string error_envelope(const std::string& command, const std::string& code, const std::string& message) {
-        return R"({"command":")" + command + R"(","error":{"code":")" + code + R"(","message":")" + message +
-               R"("},"ok":false})" + "\n";
+    static std::string error_envelope(const std::string& command, const std::string& code,
+                                      const std::string& message) {
+        return R"({"command":")" + command + R"(","error":{"code":")" + code + R"(","message":")" +
+               message + R"("},"ok":false})" + "\n";
     }
 };
 

@@ -18,7 +18,8 @@ TEST_F(Inspect, StatusShowsEveryLineAndTheWholeObject) {
     auto r = tavro({"status", "-a", "web"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
-              "app:      web\nphase:    Running\nversion:  v7\nreplicas: 2/3\nurl:      https://web.example\n"
+              "app:      web\nphase:    Running\nversion:  v7\nreplicas: 2/3\nurl:      "
+              "https://web.example\n"
               "message:  ok\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(calls(), (Strings{"GET /v1/projects/proj/apps", "GET /v1/projects/proj/apps/a1"}));
@@ -34,8 +35,10 @@ TEST_F(Inspect, StatusWithoutStatusMemberUsesDefaults) {
     auto r = tavro({"status", "-a", "web"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "app:      web\nphase:    ?\nversion:  v0\nreplicas: 0/2\n");
-    api.on("GET", kWeb, Reply::json(200, R"({"status":{"url":5,"message":null,"phase":"Pending"}})"));
-    EXPECT_EQ(tavro({"status", "-a", "web"}).out, "app:      web\nphase:    Pending\nversion:  v0\nreplicas: 0/0\n");
+    api.on("GET", kWeb,
+           Reply::json(200, R"({"status":{"url":5,"message":null,"phase":"Pending"}})"));
+    EXPECT_EQ(tavro({"status", "-a", "web"}).out,
+              "app:      web\nphase:    Pending\nversion:  v0\nreplicas: 0/0\n");
 }
 
 TEST_F(Inspect, StatusUsesTheManifestUnlessAppIsGiven) {
@@ -43,7 +46,8 @@ TEST_F(Inspect, StatusUsesTheManifestUnlessAppIsGiven) {
     api.on("GET", "/v1/projects/proj/apps/x9", Reply::json(200, R"({"status":{"phase":"A"}})"));
     api.on("GET", kWeb, Reply::json(200, R"({"status":{"phase":"W"}})"));
     EXPECT_EQ(tavro({"status"}).out.substr(0, 32), "app:      api\nphase:    A\nversio");
-    EXPECT_EQ(tavro({"status", "-a", "web"}).out.substr(0, 32), "app:      web\nphase:    W\nversio");
+    EXPECT_EQ(tavro({"status", "-a", "web"}).out.substr(0, 32),
+              "app:      web\nphase:    W\nversio");
 }
 
 TEST_F(Inspect, ResolutionFailuresSendNothing) {
@@ -54,8 +58,10 @@ TEST_F(Inspect, ResolutionFailuresSendNothing) {
     std::remove(context_path(home.path).c_str());
     r = tavro({"releases", "--json"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, error_envelope("releases", "usage",
-                                    "no project — pass --project, set it in app.toml, or `tavro projects use <p>`"));
+    EXPECT_EQ(r.err,
+              error_envelope(
+                  "releases", "usage",
+                  "no project — pass --project, set it in app.toml, or `tavro projects use <p>`"));
     EXPECT_EQ(r.out, "");
     r = tavro({"runs", "--project", " ", "-a", "web"});
     EXPECT_EQ(r.code, 2);
@@ -64,8 +70,10 @@ TEST_F(Inspect, ResolutionFailuresSendNothing) {
 
 TEST_F(Inspect, BrokenManifestIsIgnoredWhenFlagsNameTheApp) {
     manifest("app = [broken\n");
-    api.on("GET", "/v1/projects/other/apps", Reply::json(200, R"([{"metadata":{"id":"q"},"spec":{"name":"web"}}])"));
-    api.on("GET", "/v1/projects/other/apps/q", Reply::json(200, R"({"status":{"phase":"Running"}})"));
+    api.on("GET", "/v1/projects/other/apps",
+           Reply::json(200, R"([{"metadata":{"id":"q"},"spec":{"name":"web"}}])"));
+    api.on("GET", "/v1/projects/other/apps/q",
+           Reply::json(200, R"({"status":{"phase":"Running"}})"));
     auto r = tavro({"status", "--project", "other", "-a", "web"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, 32), "app:      web\nphase:    Running\n");
@@ -103,7 +111,9 @@ TEST_F(Inspect, ReleasesTable) {
     api.on("GET", kWeb + std::string("/deployments"), Reply::json(200, list));
     auto r = tavro({"releases", "-a", "web"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "v12  succeeded  img  ci\nv3   ?          reg/app:1  \nv1234 rolled-back-late x  äb\n");
+    EXPECT_EQ(
+        r.out,
+        "v12  succeeded  img  ci\nv3   ?          reg/app:1  \nv1234 rolled-back-late x  äb\n");
     auto j = tavro({"releases", "-a", "web", "--json"});
     EXPECT_EQ(j.out, envelope("releases", tavro::dump_compact(*tavro::parse_json(list))));
 
@@ -111,16 +121,18 @@ TEST_F(Inspect, ReleasesTable) {
     r = tavro({"releases", "-a", "web"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(tavro({"releases", "-a", "web", "--json"}).out, envelope("releases", R"({"items":[]})"));
+    EXPECT_EQ(tavro({"releases", "-a", "web", "--json"}).out,
+              envelope("releases", R"({"items":[]})"));
 }
 
 TEST_F(Inspect, RunsTable) {
     api.on("GET", kWeb + std::string("/runs"),
-           Reply::json(200, R"([{"name":"job-12345","status":"Succeeded"},{"name":"migrate-db-ünï"},{}])"));
+           Reply::json(
+               200, R"([{"name":"job-12345","status":"Succeeded"},{"name":"migrate-db-ünï"},{}])"));
     auto r = tavro({"runs", "-a", "web"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "job-12345" + std::string(19, ' ') + " Succeeded\n" + "migrate-db-ünï" + std::string(14, ' ') +
-                         " ?\n" + std::string(28, ' ') + " ?\n");
+    EXPECT_EQ(r.out, "job-12345" + std::string(19, ' ') + " Succeeded\n" + "migrate-db-ünï" +
+                         std::string(14, ' ') + " ?\n" + std::string(28, ' ') + " ?\n");
     api.on("GET", kWeb + std::string("/runs"), Reply::json(200, "[]"));
     auto j = tavro({"runs", "-a", "web", "--json"});
     EXPECT_EQ(j.out, envelope("runs", "[]"));
@@ -128,10 +140,11 @@ TEST_F(Inspect, RunsTable) {
 }
 
 class Open : public AppTest {
-protected:
+  protected:
     void SetUp() override {
         AppTest::SetUp();
-        write_script(bin / "xdg-open", "printf '%s|%s' \"$1\" \"$#\" > '" + (bin / "opened") + "'\n");
+        write_script(bin / "xdg-open",
+                     "printf '%s|%s' \"$1\" \"$#\" > '" + (bin / "opened") + "'\n");
     }
     RunResult open(Strings args) const {
         RunOptions o;
@@ -151,7 +164,8 @@ protected:
 };
 
 TEST_F(Open, PrintsAndOpensAWebUrl) {
-    api.on("GET", kWeb, Reply::json(200, R"J({"status":{"url":"HTTPS://web.example/a b?x=1&y=$(id)"}})J"));
+    api.on("GET", kWeb,
+           Reply::json(200, R"J({"status":{"url":"HTTPS://web.example/a b?x=1&y=$(id)"}})J"));
     auto r = open({"open", "-a", "web"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "HTTPS://web.example/a b?x=1&y=$(id)\n");

@@ -10,7 +10,7 @@ namespace {
 using namespace tavro::test;  // NOLINT
 
 class Doctor : public AppTest {
-protected:
+  protected:
     void SetUp() override {
         AppTest::SetUp();
         api.on("GET", "/v1/openapi.json", Reply::json(200, R"({"openapi":"3.1.0"})"));
@@ -28,8 +28,10 @@ TEST_F(Doctor, NotLoggedIn) {
     EXPECT_EQ(r.out, "✗ auth: not logged in — run `tavro login` or set TAVRO_API_TOKEN\n");
     auto j = tavro({"doctor", "--json"});
     EXPECT_EQ(j.code, 0);
-    EXPECT_EQ(j.out, envelope("doctor", R"({"checks":[{"check":"auth","detail":"not logged in — run `tavro login` )"
-                                        R"(or set TAVRO_API_TOKEN","ok":false}],"ok":false})"));
+    EXPECT_EQ(j.out,
+              envelope("doctor",
+                       R"({"checks":[{"check":"auth","detail":"not logged in — run `tavro login` )"
+                       R"(or set TAVRO_API_TOKEN","ok":false}],"ok":false})"));
     EXPECT_TRUE(api.requests().empty());
 }
 
@@ -39,8 +41,11 @@ TEST_F(Doctor, NoManifestOnlyAuthAndApi) {
     EXPECT_EQ(r.out, "✓ auth: credentials resolved\n✓ api: " + api.base() + "\n");
     EXPECT_EQ(calls(), (Strings{"GET /v1/openapi.json"}));
     auto j = tavro({"doctor", "--json"});
-    EXPECT_EQ(j.out, envelope("doctor", R"({"checks":[{"check":"auth","detail":"credentials resolved","ok":true},)"
-                                        R"({"check":"api","detail":")" + api.base() + R"(","ok":true}],"ok":true})"));
+    EXPECT_EQ(j.out,
+              envelope("doctor",
+                       R"({"checks":[{"check":"auth","detail":"credentials resolved","ok":true},)"
+                       R"({"check":"api","detail":")" +
+                           api.base() + R"(","ok":true}],"ok":true})"));
 }
 
 TEST_F(Doctor, ApiUnreachableStillTriesTheApp) {
@@ -62,7 +67,8 @@ TEST_F(Doctor, ApiUnreachableStillTriesTheApp) {
     api.on("GET", "/v1/openapi.json", Reply::empty(502));
     app_object(R"({"phase":"Running"})");
     r = tavro({"doctor"});
-    EXPECT_EQ(r.out, "✓ auth: credentials resolved\n✗ api: HTTP 502 Bad Gateway\n✓ app: web is Running\n");
+    EXPECT_EQ(r.out,
+              "✓ auth: credentials resolved\n✗ api: HTTP 502 Bad Gateway\n✓ app: web is Running\n");
 }
 
 TEST_F(Doctor, AppAndDnsChecks) {
@@ -72,21 +78,25 @@ TEST_F(Doctor, AppAndDnsChecks) {
         std::string lines;
         bool ok;
     } cases[] = {
-        {R"({"phase":"Failed","url":"https://localhost"})", "✓ app: web is Failed\n✓ dns: localhost resolves\n", true},
+        {R"({"phase":"Failed","url":"https://localhost"})",
+         "✓ app: web is Failed\n✓ dns: localhost resolves\n", true},
         {R"({"url":"http://localhost"})", "✓ app: web is ?\n", true},
         {R"({"phase":"Running","url":"HTTPS://localhost"})", "✓ app: web is Running\n", true},
         {R"({"phase":"Running","url":7})", "✓ app: web is Running\n", true},
         {R"({"phase":"Running","url":"https://no-such-host.invalid"})",
-         "✓ app: web is Running\n✗ dns: no-such-host.invalid does NOT resolve (cert cannot issue)\n", false},
+         "✓ app: web is Running\n✗ dns: no-such-host.invalid does NOT resolve (cert cannot "
+         "issue)\n",
+         false},
         // Only the host name is looked up: a port, a path or a trailing slash are not part of it.
-        {R"({"phase":"Running","url":"https://localhost:8443/"})", "✓ app: web is Running\n✓ dns: localhost resolves\n",
-         true},
+        {R"({"phase":"Running","url":"https://localhost:8443/"})",
+         "✓ app: web is Running\n✓ dns: localhost resolves\n", true},
     };
     for (const Case& c : cases) {
         app_object(c.status);
         auto r = tavro({"doctor", "-a", "api"});  // -a is ignored
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.out, "✓ auth: credentials resolved\n✓ api: " + api.base() + "\n" + c.lines) << c.status;
+        EXPECT_EQ(r.out, "✓ auth: credentials resolved\n✓ api: " + api.base() + "\n" + c.lines)
+            << c.status;
         auto j = tavro({"doctor", "--json"});
         auto data = tavro::parse_json(j.out);
         ASSERT_TRUE(data) << j.out;

@@ -18,7 +18,8 @@ using Events = AppTest;
 const std::string kEvents = "/v1/projects/proj/apps/a1/events";
 
 TEST_F(Events, OnceHumanAndJson) {
-    const char* list = R"([{"at":1,"kind":"Deployed","message":"v3 rolled out","extra":{"b":1,"a":2}},
+    const char* list =
+        R"([{"at":1,"kind":"Deployed","message":"v3 rolled out","extra":{"b":1,"a":2}},
         {"at":1,"kind":"Deployed","message":"same key, other text"},
         {"kind":"Scaled"},{"kind":"Scaled","message":"also 0-Scaled"},
         {"at":2},"not an object",{"at":"2","kind":"Warn","message":"at is text"}])";
@@ -29,15 +30,19 @@ TEST_F(Events, OnceHumanAndJson) {
     EXPECT_EQ(r.out, "Deployed  v3 rolled out\nScaled  \n  \n  \nWarn  at is text\n");
     auto j = tavro({"events", "-a", "web", "--json"});
     EXPECT_EQ(j.code, 0) << j.err;
-    EXPECT_EQ(j.out,
-              R"({"at":1,"extra":{"a":2,"b":1},"kind":"Deployed","message":"v3 rolled out"})" "\n"
-              R"({"kind":"Scaled"})" "\n"
-              R"({"at":2})" "\n"
-              R"("not an object")" "\n"
-              R"({"at":"2","kind":"Warn","message":"at is text"})" "\n" +
-                  envelope("events", R"({"app":"web","count":5})"));
-    EXPECT_EQ(calls(), (Strings{"GET /v1/projects/proj/apps", "GET " + kEvents, "GET /v1/projects/proj/apps",
-                                "GET " + kEvents}));
+    EXPECT_EQ(j.out, R"({"at":1,"extra":{"a":2,"b":1},"kind":"Deployed","message":"v3 rolled out"})"
+                     "\n"
+                     R"({"kind":"Scaled"})"
+                     "\n"
+                     R"({"at":2})"
+                     "\n"
+                     R"("not an object")"
+                     "\n"
+                     R"({"at":"2","kind":"Warn","message":"at is text"})"
+                     "\n" +
+                         envelope("events", R"({"app":"web","count":5})"));
+    EXPECT_EQ(calls(), (Strings{"GET /v1/projects/proj/apps", "GET " + kEvents,
+                                "GET /v1/projects/proj/apps", "GET " + kEvents}));
 }
 
 TEST_F(Events, EmptyOrNotAList) {
@@ -46,7 +51,8 @@ TEST_F(Events, EmptyOrNotAList) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     api.on("GET", kEvents, Reply::json(200, "[]"));
-    EXPECT_EQ(tavro({"events", "-a", "web", "--json"}).out, envelope("events", R"({"app":"web","count":0})"));
+    EXPECT_EQ(tavro({"events", "-a", "web", "--json"}).out,
+              envelope("events", R"({"app":"web","count":0})"));
 }
 
 TEST_F(Events, ErrorsEndTheCommand) {
@@ -65,7 +71,8 @@ TEST_F(Events, FollowEndsWithTheServersError) {
             Reply::json(401, R"({"detail":"session revoked"})")});
     auto r = tavro({"events", "-a", "web", "-f", "--json"});
     EXPECT_EQ(r.code, 3);
-    EXPECT_EQ(r.out, R"({"at":5,"kind":"Pulled","message":"image"})" "\n");
+    EXPECT_EQ(r.out, R"({"at":5,"kind":"Pulled","message":"image"})"
+                     "\n");
     EXPECT_EQ(r.err, error_envelope("events", "auth", "session revoked"));
     auto polls = api.requests("GET", kEvents);
     ASSERT_EQ(polls.size(), 2u);
@@ -76,23 +83,29 @@ TEST_F(Events, FollowEndsWithTheServersError) {
 
 // A reader that goes away ends the follow loop at the next write instead of polling on.
 TEST_F(Events, FollowStopsWhenStdoutIsClosed) {
-    api.on("GET", kEvents,
-           {Reply::json(200, R"([{"at":1,"kind":"A"}])"), Reply::json(200, R"([{"at":2,"kind":"B"}])"),
-            Reply::json(200, R"([{"at":3,"kind":"C"}])")});
+    api.on(
+        "GET", kEvents,
+        {Reply::json(200, R"([{"at":1,"kind":"A"}])"), Reply::json(200, R"([{"at":2,"kind":"B"}])"),
+         Reply::json(200, R"([{"at":3,"kind":"C"}])")});
     RunOptions piped;
     piped.program = "/bin/sh";
-    auto r = tavro({"-c", std::string("('") + TAVRO_BIN + "' events -a web -f; echo \"code=$?\" >&2) | head -c 1"}, piped);
+    auto r = tavro({"-c", std::string("('") + TAVRO_BIN +
+                              "' events -a web -f; echo \"code=$?\" >&2) | head -c 1"},
+                   piped);
     EXPECT_EQ(r.out, "A");
-    EXPECT_NE(r.err.find("error: stdout is closed; stopped following\ncode=1\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("error: stdout is closed; stopped following\ncode=1\n"), std::string::npos)
+        << r.err;
     EXPECT_EQ(api.count("GET", kEvents), 2u);
 }
 
 // In-process: the follow loop over many polls, with the sleeper recorded instead of slept.
 std::vector<std::chrono::milliseconds> g_sleeps;
-void record_sleep(std::chrono::milliseconds d) { g_sleeps.push_back(d); }
+void record_sleep(std::chrono::milliseconds d) {
+    g_sleeps.push_back(d);
+}
 
 class EventsFollowInProcess : public TavroTest {
-protected:
+  protected:
     void SetUp() override {
         g_sleeps.clear();
         previous_ = tavro::platform::replace_sleeper_for_tests(&record_sleep);
@@ -138,13 +151,16 @@ protected:
 TEST_F(EventsFollowInProcess, PrintsEachEventOnceAcrossPolls) {
     api.on("GET", "/v1/projects/proj/apps",
            Reply::json(200, R"([{"metadata":{"id":"a1"},"spec":{"name":"web"}}])"));
-    api.on("GET", kEvents,
-           {Reply::json(200, R"([{"at":1,"kind":"A","message":"first"}])"),
-            Reply::json(200, R"([{"at":1,"kind":"A","message":"again"},{"at":2,"kind":"B","message":"second"}])"),
-            Reply::json(200, R"({"not":"a list"})"),
-            Reply::json(200, R"([{"at":3,"kind":"C","message":"third"}])"),
-            Reply::json(200, R"([{"at":2,"kind":"B","message":"back again"},{"at":1,"kind":"A"}])"),
-            Reply::text(502, "bad gateway")});
+    api.on(
+        "GET", kEvents,
+        {Reply::json(200, R"([{"at":1,"kind":"A","message":"first"}])"),
+         Reply::json(
+             200,
+             R"([{"at":1,"kind":"A","message":"again"},{"at":2,"kind":"B","message":"second"}])"),
+         Reply::json(200, R"({"not":"a list"})"),
+         Reply::json(200, R"([{"at":3,"kind":"C","message":"third"}])"),
+         Reply::json(200, R"([{"at":2,"kind":"B","message":"back again"},{"at":1,"kind":"A"}])"),
+         Reply::text(502, "bad gateway")});
     auto [out, status] = follow(false);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().code, tavro::Exit::Failure);
@@ -160,12 +176,16 @@ TEST_F(EventsFollowInProcess, JsonLinesAndNoEnvelope) {
     api.on("GET", "/v1/projects/proj/apps",
            Reply::json(200, R"([{"metadata":{"id":"a1"},"spec":{"name":"web"}}])"));
     api.on("GET", kEvents,
-           {Reply::json(200, R"([{"at":1,"kind":"A"}])"), Reply::json(200, R"([{"at":1,"kind":"A"},{"at":9,"kind":"Z"}])"),
+           {Reply::json(200, R"([{"at":1,"kind":"A"}])"),
+            Reply::json(200, R"([{"at":1,"kind":"A"},{"at":9,"kind":"Z"}])"),
             Reply::json(404, R"({"detail":"app deleted"})")});
     auto [out, status] = follow(true);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().code, tavro::Exit::NotFound);
-    EXPECT_EQ(out, R"({"at":1,"kind":"A"})" "\n" R"({"at":9,"kind":"Z"})" "\n");
+    EXPECT_EQ(out, R"({"at":1,"kind":"A"})"
+                   "\n"
+                   R"({"at":9,"kind":"Z"})"
+                   "\n");
     EXPECT_EQ(g_sleeps.size(), 2u);
 }
 

@@ -25,12 +25,16 @@ TEST_F(Lint, EachProblem) {
         Strings problems;
     } cases[] = {
         {"app = \"web\"\n",
-         {"[deploy].image is required (or pass --image at deploy)", "[http].port is required for a web app"}},
+         {"[deploy].image is required (or pass --image at deploy)",
+          "[http].port is required for a web app"}},
         {"app = \" \"\n[deploy]\nimage = \"i\"\n[http]\nport = 1\n", {"`app` is required"}},
-        {"app = \"s\"\nkind = \"static\"\n", {"[deploy].image is required (or pass --image at deploy)"}},
-        {"app = \"c\"\nkind = \"cron\"\n[deploy]\nimage = \"i\"\n", {"[cron].schedule is required for a cron app"}},
+        {"app = \"s\"\nkind = \"static\"\n",
+         {"[deploy].image is required (or pass --image at deploy)"}},
+        {"app = \"c\"\nkind = \"cron\"\n[deploy]\nimage = \"i\"\n",
+         {"[cron].schedule is required for a cron app"}},
         {"app = \"c\"\nkind = \"cron\"\n[deploy]\nimage = \" \"\n[cron]\nschedule = \"\"\n",
-         {"[deploy].image is required (or pass --image at deploy)", "[cron].schedule is required for a cron app"}},
+         {"[deploy].image is required (or pass --image at deploy)",
+          "[cron].schedule is required for a cron app"}},
     };
     for (const Case& c : cases) {
         manifest(c.toml);
@@ -45,9 +49,11 @@ TEST_F(Lint, EachProblem) {
         EXPECT_EQ(r.err, "error: " + message + "\n");
         auto j = tavro({"validate", "--json"});
         EXPECT_EQ(j.out, "");
-        EXPECT_EQ(j.err, tavro::dump_compact(tavro::Json{{"command", "validate"},
-                                                          {"error", {{"code", "usage"}, {"message", message}}},
-                                                          {"ok", false}}) + "\n");
+        EXPECT_EQ(j.err, tavro::dump_compact(
+                             tavro::Json{{"command", "validate"},
+                                         {"error", {{"code", "usage"}, {"message", message}}},
+                                         {"ok", false}}) +
+                             "\n");
     }
     // Only the exact kind "web" needs a port.
     manifest("app = \"w\"\nkind = \"Web\"\n[deploy]\nimage = \"i\"\n");
@@ -61,7 +67,8 @@ TEST_F(Lint, ManifestAndProjectFailures) {
     EXPECT_EQ(r.err, "error: no app.toml in the current directory (run `tavro init`)\n");
     r = tavro({"diff", "--json"});
     EXPECT_EQ(r.code, 4);
-    EXPECT_EQ(r.err, error_envelope("diff", "not_found", "no app.toml in the current directory (run `tavro init`)"));
+    EXPECT_EQ(r.err, error_envelope("diff", "not_found",
+                                    "no app.toml in the current directory (run `tavro init`)"));
 
     manifest("kind = \"web\"\n");
     r = tavro({"validate"});
@@ -75,7 +82,9 @@ TEST_F(Lint, ManifestAndProjectFailures) {
     r = tavro({"validate"});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "error: no project — pass --project, set it in app.toml, or `tavro projects use <p>`\n");
+    EXPECT_EQ(
+        r.err,
+        "error: no project — pass --project, set it in app.toml, or `tavro projects use <p>`\n");
     EXPECT_EQ(tavro({"diff"}).code, 2);
     EXPECT_TRUE(api.requests().empty());
 }
@@ -95,11 +104,15 @@ TEST_F(Lint, DiffWithChanges) {
     api.on("GET", kWeb, Reply::json(200, R"({"spec":{"image":"reg/web:2","replicas":2}})"));
     auto r = tavro({"diff"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "~ image: local=\"reg/web:\\\"3\\\"\" server=\"reg/web:2\"\n~ replicas: local=4 server=2\n");
+    EXPECT_EQ(r.out,
+              "~ image: local=\"reg/web:\\\"3\\\"\" server=\"reg/web:2\"\n~ replicas: local=4 "
+              "server=2\n");
     auto j = tavro({"diff", "--json"});
     EXPECT_EQ(j.code, 0);
-    EXPECT_EQ(j.out, envelope("diff", R"({"diff":[{"field":"image","local":"reg/web:\"3\"","server":"reg/web:2"},)"
-                                      R"({"field":"replicas","local":4,"server":2}],"inSync":false})"));
+    EXPECT_EQ(j.out,
+              envelope("diff",
+                       R"({"diff":[{"field":"image","local":"reg/web:\"3\"","server":"reg/web:2"},)"
+                       R"({"field":"replicas","local":4,"server":2}],"inSync":false})"));
 
     // No local image: the image is not compared; a missing server count is 0.
     manifest("app = \"web\"\n");

@@ -51,7 +51,8 @@ PtyResult run_on_pty(const std::vector<std::string>& argv, const std::vector<std
     auto deadline = std::chrono::steady_clock::now() + limit;
     bool answered = wait_for.empty();
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             kill(pid, SIGKILL);
             break;

@@ -40,7 +40,8 @@ TEST_F(Scale, NothingToScaleComesFirst) {
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "error: nothing to scale — pass --replicas and/or --size\n");
     auto j = tavro({"scale", "--json"});
-    EXPECT_EQ(j.err, error_envelope("scale", "usage", "nothing to scale — pass --replicas and/or --size"));
+    EXPECT_EQ(j.err,
+              error_envelope("scale", "usage", "nothing to scale — pass --replicas and/or --size"));
     EXPECT_TRUE(api.requests().empty());
 }
 
@@ -50,7 +51,8 @@ TEST_F(Scale, PatchHoldsOnlyWhatWasAskedFor) {
         const char* body;
     } cases[] = {
         {{"--replicas", "3"}, R"({"spec":{"replicas":3}})"},
-        {{"--size", "medium-1"}, R"({"spec":{"cpuMillis":1000,"memoryMb":1024,"size":"medium-1"}})"},
+        {{"--size", "medium-1"},
+         R"({"spec":{"cpuMillis":1000,"memoryMb":1024,"size":"medium-1"}})"},
         {{"--size", "Medium-1"}, R"({"spec":{"size":"Medium-1"}})"},
         {{"--size", "huge-9", "--replicas", "0"}, R"({"spec":{"replicas":0,"size":"huge-9"}})"},
         {{"--replicas=-2", "--size", "nano-1"},

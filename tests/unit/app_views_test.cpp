@@ -1,31 +1,38 @@
-#include <gtest/gtest.h>
+#include "commands/app_views.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "commands/app_views.h"
 #include "commands/prompt.h"
 
 namespace tavro {
 namespace {
 
-Json parse(const char* text) { return *parse_json(text); }
+Json parse(const char* text) {
+    return *parse_json(text);
+}
 
 TEST(StatusLines, DefaultsWhenStatusIsMissingOrIllTyped) {
     EXPECT_EQ(views::status_lines("web", parse(R"({"spec":{"replicas":3}})")),
-              (std::vector<std::string>{"app:      web", "phase:    ?", "version:  v0", "replicas: 0/3"}));
+              (std::vector<std::string>{"app:      web", "phase:    ?", "version:  v0",
+                                        "replicas: 0/3"}));
     // A numeric url, an unsigned value above i64, a fractional version: all absent.
-    EXPECT_EQ(views::status_lines(
-                  "w", parse(R"({"status":{"phase":"Running","currentVersion":4.5,"replicasReady":9223372036854775808,
+    EXPECT_EQ(
+        views::status_lines(
+            "w",
+            parse(
+                R"({"status":{"phase":"Running","currentVersion":4.5,"replicasReady":9223372036854775808,
                                "url":7,"message":"ok"},"spec":{"replicas":"2"}})")),
-              (std::vector<std::string>{"app:      w", "phase:    Running", "version:  v0", "replicas: 0/0",
-                                        "message:  ok"}));
-    EXPECT_EQ(views::status_lines("w", parse(R"({"status":{"currentVersion":12,"replicasReady":2,"url":"https://x"},
+        (std::vector<std::string>{"app:      w", "phase:    Running", "version:  v0",
+                                  "replicas: 0/0", "message:  ok"}));
+    EXPECT_EQ(views::status_lines(
+                  "w", parse(R"({"status":{"currentVersion":12,"replicasReady":2,"url":"https://x"},
                                                "spec":{"replicas":2}})")),
-              (std::vector<std::string>{"app:      w", "phase:    ?", "version:  v12", "replicas: 2/2",
-                                        "url:      https://x"}));
+              (std::vector<std::string>{"app:      w", "phase:    ?", "version:  v12",
+                                        "replicas: 2/2", "url:      https://x"}));
 }
 
 TEST(ReleaseAndRunLines, PadByCodePointsAndNeverCut) {
@@ -37,16 +44,19 @@ TEST(ReleaseAndRunLines, PadByCodePointsAndNeverCut) {
               (std::vector<std::string>{"v12  succeeded  img  ci", "v3   ?          i2  ",
                                         "v1234 rolled-back-now x  é", "v0   échoué       "}));
     EXPECT_TRUE(views::release_lines(parse(R"({"version":1})")).empty());
-    EXPECT_EQ(views::run_lines(parse(R"([{"name":"job-12345","status":"Done"},{"name":"ünïcödé"},7])")),
-              (std::vector<std::string>{"job-12345" + std::string(19, ' ') + " Done",
-                                        "ünïcödé" + std::string(21, ' ') + " ?", std::string(28, ' ') + " ?"}));
+    EXPECT_EQ(
+        views::run_lines(parse(R"([{"name":"job-12345","status":"Done"},{"name":"ünïcödé"},7])")),
+        (std::vector<std::string>{"job-12345" + std::string(19, ' ') + " Done",
+                                  "ünïcödé" + std::string(21, ' ') + " ?",
+                                  std::string(28, ' ') + " ?"}));
     EXPECT_TRUE(views::run_lines(parse("null")).empty());
 }
 
 TEST(OpenUrl, OnlyWebSchemesAreBrowsable) {
-    for (const char* url : {"http://a", "https://a", "HTTPS://a", "HtTp://a"}) EXPECT_TRUE(views::browsable_url(url)) << url;
-    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "-https://a", "https:/a", "ftp://a", "",
-                            " https://a", "smb://host/share"}) {
+    for (const char* url : {"http://a", "https://a", "HTTPS://a", "HtTp://a"})
+        EXPECT_TRUE(views::browsable_url(url)) << url;
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "-https://a", "https:/a",
+                            "ftp://a", "", " https://a", "smb://host/share"}) {
         EXPECT_FALSE(views::browsable_url(url)) << url;
     }
 }
@@ -63,7 +73,8 @@ TEST(RunWords, DropsOnlyTheLeadingSeparators) {
     };
     for (const Case& c : cases) EXPECT_EQ(views::run_words(c.in), c.out);
     EXPECT_EQ(dump_compact(views::run_body({}, std::nullopt)), R"({"spec":{"command":[]}})");
-    EXPECT_EQ(dump_compact(views::run_body({"a"}, std::string(""))), R"({"spec":{"command":["a"],"image":""}})");
+    EXPECT_EQ(dump_compact(views::run_body({"a"}, std::string(""))),
+              R"({"spec":{"command":["a"],"image":""}})");
 }
 
 TEST(RollbackBody, NullWithoutVersion) {
@@ -123,14 +134,17 @@ TEST(ManifestProblems, EachCheckInOrder) {
 
 TEST(ManifestDiff, ImageThenReplicas) {
     AppToml m = manifest("web");
-    EXPECT_EQ(dump_compact(views::manifest_diff(m, parse(R"({"spec":{"replicas":1,"image":"other"}})"))), "[]");
+    EXPECT_EQ(
+        dump_compact(views::manifest_diff(m, parse(R"({"spec":{"replicas":1,"image":"other"}})"))),
+        "[]");
     EXPECT_EQ(dump_compact(views::manifest_diff(m, parse("{}"))),
               R"([{"field":"replicas","local":1,"server":0}])");
     m.deploy.image = "img:2";
     m.scale.replicas = 3;
     Json d = views::manifest_diff(m, parse(R"({"spec":{"replicas":1,"image":5}})"));
-    EXPECT_EQ(dump_compact(d),
-              R"([{"field":"image","local":"img:2","server":""},{"field":"replicas","local":3,"server":1}])");
+    EXPECT_EQ(
+        dump_compact(d),
+        R"([{"field":"image","local":"img:2","server":""},{"field":"replicas","local":3,"server":1}])");
     EXPECT_EQ(views::diff_line(d[0]), R"(~ image: local="img:2" server="")");
     EXPECT_EQ(views::diff_line(d[1]), "~ replicas: local=3 server=1");
     m.deploy.image = " ";
@@ -142,7 +156,8 @@ TEST(Sizes, ThirtyColumnTable) {
     std::vector<std::string> lines = views::size_lines();
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "SIZE           vCPU     MEMORY");
-    EXPECT_EQ(lines[2], "small-1" + std::string(4, ' ') + std::string(4, ' ') + "250m" + std::string(6, ' ') + "256Mi");
+    EXPECT_EQ(lines[2], "small-1" + std::string(4, ' ') + std::string(4, ' ') + "250m" +
+                            std::string(6, ' ') + "256Mi");
     for (const std::string& l : lines) EXPECT_EQ(l.size(), 30u) << l;
     Json data = views::sizes_data();
     ASSERT_EQ(data.size(), 6u);
