@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "grammar_guard.h"
 #include "harness/harness.h"
 
 namespace tavro::test {
@@ -15,7 +14,6 @@ class AppTest : public TavroTest {
     static constexpr const char* kWeb = "/v1/projects/proj/apps/a1";
 
     void SetUp() override {
-        TAVRO_NEEDS_GRAMMAR();
         login();
         write_context(home.path, "proj");
         api.on("GET", kApps, Reply::json(200, R"([{"metadata":{"id":"x9"},"spec":{"name":"api"}},
