@@ -111,6 +111,7 @@ class EventsFollowInProcess : public TavroTest {
         previous_ = tavro::platform::replace_sleeper_for_tests(&record_sleep);
         ASSERT_EQ(setenv("TAVRO_API_TOKEN", "svc-key", 1), 0);
         ASSERT_EQ(setenv("TAVRO_API", api.base().c_str(), 1), 0);
+        if (const char* h = std::getenv("HOME")) old_home_ = h;
         ASSERT_EQ(setenv("HOME", home.path.c_str(), 1), 0);
         char buf[4096];
         ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
@@ -121,6 +122,7 @@ class EventsFollowInProcess : public TavroTest {
         tavro::platform::replace_sleeper_for_tests(previous_);
         unsetenv("TAVRO_API_TOKEN");
         unsetenv("TAVRO_API");
+        if (old_home_) setenv("HOME", old_home_->c_str(), 1);
         if (!old_cwd_.empty()) {
             EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
         }
@@ -146,6 +148,7 @@ class EventsFollowInProcess : public TavroTest {
     }
     tavro::platform::Sleeper previous_ = nullptr;
     std::string old_cwd_;
+    std::optional<std::string> old_home_;
 };
 
 TEST_F(EventsFollowInProcess, PrintsEachEventOnceAcrossPolls) {
