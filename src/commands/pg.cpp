@@ -1,11 +1,12 @@
 // `tavro pg` (also typed `db`): the opening shared by the managed-database sub-commands.
-#include <thread>
-#include <type_traits>
+#include "commands/pg.h"
 
 #include <fmt/format.h>
 
+#include <thread>
+#include <type_traits>
+
 #include "commands/handlers.h"
-#include "commands/pg.h"
 #include "manifest/app_toml.h"
 #include "session/credentials.h"
 #include "session/resolve.h"
@@ -17,7 +18,8 @@ std::string PgSession::path(std::string_view rest) const {
 }
 
 PgClock PgClock::real() {
-    return {[] { return tavro::now_secs(); }, [](std::chrono::seconds s) { std::this_thread::sleep_for(s); }};
+    return {[] { return tavro::now_secs(); },
+            [](std::chrono::seconds s) { std::this_thread::sleep_for(s); }};
 }
 
 Status cmd_pg(const Cli& cli, const PgCmd& sub, Output& out) {

@@ -66,8 +66,8 @@ struct PgPoll {
 
 // Polls until the database is "Ready" with a VIP (returns the VIP), "Failed" (Failure),
 // or the wall clock passes 180 seconds (DeployFailed). A failed poll ends the wait.
-Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll, const std::string& name,
-                                  const PgClock& clock);
+Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
+                                  const std::string& name, const PgClock& clock);
 
 Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out, const PgClock& clock);
 Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out);

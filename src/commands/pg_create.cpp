@@ -10,9 +10,9 @@ namespace tavro {
 namespace {
 
 constexpr const char* kReplicaWithoutPersistence =
-    "--topology replica needs a persistence mode: a restarted non-persistent primary comes back empty and its "
-    "replica resyncs the void over the last surviving copy. Use --topology single for a pure cache, or give the "
-    "pair a persistence mode.";
+    "--topology replica needs a persistence mode: a restarted non-persistent primary comes back "
+    "empty and its replica resyncs the void over the last surviving copy. Use --topology single "
+    "for a pure cache, or give the pair a persistence mode.";
 
 Json endpoint_spec(const std::string& network, const Texts& security_groups) {
     Json spec{{"network", network}};
@@ -21,12 +21,14 @@ Json endpoint_spec(const std::string& network, const Texts& security_groups) {
 }
 
 // The instance id: the existing instance's, or that of the one ordered now.
-Result<std::string> order_instance(const PgSession& s, const pg_cmd::Create& c, const std::string& offering_id) {
+Result<std::string> order_instance(const PgSession& s, const pg_cmd::Create& c,
+                                   const std::string& offering_id) {
     auto instances = s.api.get(s.path("/service-instances"));
     if (!instances) return fail(std::move(instances).error());
     if (const Json* found = pg_find_instance(*instances, c.name)) return pg_instance_id(*found);
 
-    auto ordered = s.api.post(s.path("/service-instances"), Json{{"spec", pg_instance_spec(c, offering_id)}});
+    auto ordered =
+        s.api.post(s.path("/service-instances"), Json{{"spec", pg_instance_spec(c, offering_id)}});
     if (!ordered) return fail(std::move(ordered).error());
     return json_string(*ordered, "/metadata/id").value_or("");
 }
@@ -38,12 +40,14 @@ Status wire_endpoint(const PgSession& s, const pg_cmd::Create& c, const std::str
     if (endpoints->is_array() && !endpoints->empty()) {
         if (auto existing = json_string((*endpoints)[0], "/spec/network")) {
             if (*existing != network) {
-                out.line(fmt::format("• {} is already reachable in network {}; leaving it there.", c.name, *existing));
+                out.line(fmt::format("• {} is already reachable in network {}; leaving it there.",
+                                     c.name, *existing));
             }
             return {};
         }
     }
-    auto wired = s.api.post(endpoints_path, Json{{"spec", endpoint_spec(network, c.security_group)}});
+    auto wired =
+        s.api.post(endpoints_path, Json{{"spec", endpoint_spec(network, c.security_group)}});
     if (!wired) return fail(std::move(wired).error());
     out.line("✓ Wiring private endpoint into your network…");
     return {};
@@ -71,14 +75,15 @@ Json pg_instance_spec(const pg_cmd::Create& c, const std::string& offering_id) {
 }
 
 Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out, const PgClock& clock) {
-    if (c.topology == "replica" && c.persistence == "none") return fail(CliError::usage(kReplicaWithoutPersistence));
+    if (c.topology == "replica" && c.persistence == "none")
+        return fail(CliError::usage(kReplicaWithoutPersistence));
 
     auto catalog = s.api.get(s.path("/service-catalog"));
     if (!catalog) return fail(std::move(catalog).error());
     const Json* offering = pg_find_instance(*catalog, c.offering);
     if (!offering) {
-        return fail(CliError::not_found(
-            fmt::format("no offering '{}' in the catalog — ask an operator to publish one", c.offering)));
+        return fail(CliError::not_found(fmt::format(
+            "no offering '{}' in the catalog — ask an operator to publish one", c.offering)));
     }
     const std::string offering_id = json_string(*offering, "/metadata/id").value_or("");
 

@@ -7,7 +7,8 @@
 namespace tavro {
 
 Status pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
-    if (!c.yes) return fail(CliError::usage(fmt::format("refusing to destroy '{}' without --yes", c.name)));
+    if (!c.yes)
+        return fail(CliError::usage(fmt::format("refusing to destroy '{}' without --yes", c.name)));
 
     auto instances = s.api.get(s.path("/service-instances"));
     if (!instances) return fail(std::move(instances).error());

@@ -1,9 +1,9 @@
 // `tavro pg failover NAME on|off [--after S]`: the one setting of a running database
 // that can change, who promotes its replica.
+#include <fmt/format.h>
+
 #include <array>
 #include <cctype>
-
-#include <fmt/format.h>
 
 #include "commands/pg.h"
 #include "core/text.h"
@@ -14,7 +14,8 @@ namespace {
 
 std::optional<bool> state_word(const std::string& word) {
     static constexpr std::array<std::string_view, 5> kOn{"on", "yes", "true", "enable", "enabled"};
-    static constexpr std::array<std::string_view, 5> kOff{"off", "no", "false", "disable", "disabled"};
+    static constexpr std::array<std::string_view, 5> kOff{"off", "no", "false", "disable",
+                                                          "disabled"};
     for (auto w : kOn) {
         if (word == w) return true;
     }
@@ -27,7 +28,8 @@ std::optional<bool> state_word(const std::string& word) {
 // "{n} s" from the platform's answer, which may differ from what was asked.
 std::string grace_text(const Json& reply) {
     const Json* grace = json_at(reply, "/spec/params/autoFailoverGraceSeconds");
-    if (grace && grace->is_number_unsigned()) return fmt::format("{} s", grace->get<std::uint64_t>());
+    if (grace && grace->is_number_unsigned())
+        return fmt::format("{} s", grace->get<std::uint64_t>());
     if (grace && grace->is_number_integer() && grace->get<std::int64_t>() >= 0) {
         return fmt::format("{} s", grace->get<std::int64_t>());
     }
@@ -51,20 +53,26 @@ Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
 
     Json params{{"autoFailover", *on},
                 {"autoFailoverGraceSeconds", *on && c.after ? Json(*c.after) : Json(nullptr)}};
-    auto reply = s.api.patch(s.path("/service-instances/" + path_segment(id)), Json{{"spec", {{"params", params}}}});
+    auto reply = s.api.patch(s.path("/service-instances/" + path_segment(id)),
+                             Json{{"spec", {{"params", params}}}});
     if (!reply) return fail(std::move(reply).error());
 
     if (*on) {
-        out.line(fmt::format("✓ {}: the platform promotes the replica after {} of an unreachable primary.", c.name,
-                             grace_text(*reply)));
-        out.line("  It promotes only when the replica also reports its link down; the unreplicated tail is discarded.");
-    } else {
         out.line(fmt::format(
-            "✓ {}: automatic failover off — nothing moves the write address until you promote the replica yourself.",
-            c.name));
+            "✓ {}: the platform promotes the replica after {} of an unreachable primary.", c.name,
+            grace_text(*reply)));
+        out.line(
+            "  It promotes only when the replica also reports its link down; the unreplicated tail "
+            "is discarded.");
+    } else {
+        out.line(
+            fmt::format("✓ {}: automatic failover off — nothing moves the write address until you "
+                        "promote the replica yourself.",
+                        c.name));
     }
     const Json* kept = json_at(*reply, "/spec/params");
-    out.success(Json{{"autoFailover", *on}, {"name", c.name}, {"params", kept ? *kept : Json(nullptr)}});
+    out.success(
+        Json{{"autoFailover", *on}, {"name", c.name}, {"params", kept ? *kept : Json(nullptr)}});
     return {};
 }
 

@@ -12,6 +12,8 @@ const Json* pg_find_instance(const Json& list, std::string_view name) {
     return nullptr;
 }
 
-std::string pg_instance_id(const Json& instance) { return json_string(instance, "/metadata/id").value_or(""); }
+std::string pg_instance_id(const Json& instance) {
+    return json_string(instance, "/metadata/id").value_or("");
+}
 
 }  // namespace tavro

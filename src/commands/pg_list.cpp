@@ -27,7 +27,8 @@ Status pg_list(const PgSession& s, Output& out) {
 
     if (!out.json && instances->is_array()) {
         for (const Json& db : *instances) {
-            out.line(fmt::format("{} {} {}", pad_right(json_string(db, "/spec/name").value_or("?"), 20),
+            out.line(fmt::format("{} {} {}",
+                                 pad_right(json_string(db, "/spec/name").value_or("?"), 20),
                                  pad_right(json_string(db, "/status/phase").value_or("?"), 12),
                                  vip_of(*endpoints, pg_instance_id(db))));
         }

@@ -13,7 +13,8 @@ constexpr std::string_view kMask = "****";
 bool is_param_start(std::string_view text, std::size_t at) {
     if (at == 0) return true;
     char before = text[at - 1];
-    return before == '?' || before == '&' || before == ';' || std::isspace(static_cast<unsigned char>(before));
+    return before == '?' || before == '&' || before == ';' ||
+           std::isspace(static_cast<unsigned char>(before));
 }
 
 bool key_at(std::string_view text, std::size_t at, std::string_view key) {
@@ -56,8 +57,8 @@ std::string mask_password_params(std::string_view text) {
                 std::size_t close = text.find('\'', end + 1);
                 end = close == std::string_view::npos ? text.size() : close + 1;
             } else {
-                while (end < text.size() && text[end] != '&' && text[end] != ';' && text[end] != '#' &&
-                       !std::isspace(static_cast<unsigned char>(text[end]))) {
+                while (end < text.size() && text[end] != '&' && text[end] != ';' &&
+                       text[end] != '#' && !std::isspace(static_cast<unsigned char>(text[end]))) {
                     ++end;
                 }
             }
@@ -73,6 +74,8 @@ std::string mask_password_params(std::string_view text) {
 
 }  // namespace
 
-std::string mask_uri_password(std::string_view uri) { return mask_password_params(mask_userinfo(uri)); }
+std::string mask_uri_password(std::string_view uri) {
+    return mask_password_params(mask_userinfo(uri));
+}
 
 }  // namespace tavro

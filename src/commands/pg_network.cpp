@@ -7,7 +7,9 @@ namespace tavro {
 
 namespace {
 
-std::string network_id(const Json& network) { return json_string(network, "/metadata/id").value_or(""); }
+std::string network_id(const Json& network) {
+    return json_string(network, "/metadata/id").value_or("");
+}
 
 bool named(const Json& network, std::string_view pointer, std::string_view text) {
     auto v = json_string(network, pointer);
@@ -24,9 +26,11 @@ Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted
 
     if (wanted) {
         for (const Json& n : networks) {
-            if (named(n, "/metadata/id", *wanted) || named(n, "/spec/name", *wanted)) return network_id(n);
+            if (named(n, "/metadata/id", *wanted) || named(n, "/spec/name", *wanted))
+                return network_id(n);
         }
-        return fail(CliError::not_found(fmt::format("network '{}' not found in {}", *wanted, s.project)));
+        return fail(
+            CliError::not_found(fmt::format("network '{}' not found in {}", *wanted, s.project)));
     }
     for (const Json& n : networks) {
         if (json_bool(n, "/spec/default") == true) return network_id(n);
@@ -36,7 +40,8 @@ Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted
     }
     if (networks.size() == 1) return network_id(networks[0]);
     if (networks.empty()) {
-        return fail(CliError::usage("no network in this project — create one first or pass --network"));
+        return fail(
+            CliError::usage("no network in this project — create one first or pass --network"));
     }
     return fail(CliError::usage("multiple networks — pass --network"));
 }

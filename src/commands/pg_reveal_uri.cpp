@@ -19,9 +19,12 @@ Result<std::string> pg_reveal_uri(const PgSession& s, const std::string& name) {
             break;
         }
     }
-    if (!id) return fail(CliError::not_found(fmt::format("credential secret for '{}' not ready yet", name)));
+    if (!id)
+        return fail(
+            CliError::not_found(fmt::format("credential secret for '{}' not ready yet", name)));
 
-    auto revealed = s.api.post(s.path(fmt::format("/secrets/{}/reveal", path_segment(*id))), Json::object());
+    auto revealed =
+        s.api.post(s.path(fmt::format("/secrets/{}/reveal", path_segment(*id))), Json::object());
     if (!revealed) return fail(std::move(revealed).error());
     return json_string(*revealed, "/data/uri").value_or("");
 }

@@ -24,7 +24,8 @@ Status pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out) {
     out.line(fmt::format("  env:  DATABASE_URL  ←  secret '{}' key 'uri'", secret));
     out.line("  app.toml:  [env]");
     out.line(fmt::format("  DATABASE_URL = {{ secret = \"{}\", key = \"uri\" }}", secret));
-    out.success(Json{{"env", "DATABASE_URL"}, {"key", "uri"}, {"name", c.name}, {"secret", secret}});
+    out.success(
+        Json{{"env", "DATABASE_URL"}, {"key", "uri"}, {"name", c.name}, {"secret", secret}});
     return {};
 }
 

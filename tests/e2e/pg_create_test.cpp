@@ -14,7 +14,8 @@ const char* kEndpoints = "/v1/projects/proj/service-instances/i-1/endpoints";
 const char* kUri = "postgres://shop:s3cr%40t@10.0.0.5:5432/shop";
 
 Reply instance(const Json& status) {
-    return Reply::json(200, Json{{"metadata", {{"id", "i-1"}}}, {"spec", {{"name", "shop"}}}, {"status", status}});
+    return Reply::json(
+        200, Json{{"metadata", {{"id", "i-1"}}}, {"spec", {{"name", "shop"}}}, {"status", status}});
 }
 
 Reply endpoint(const std::string& network, const char* vip = nullptr) {
@@ -24,13 +25,14 @@ Reply endpoint(const std::string& network, const char* vip = nullptr) {
 }
 
 class PgCreate : public PgTest {
-protected:
+  protected:
     void SetUp() override {
         PgTest::SetUp();
         api.on("GET", kPgCatalog,
                Reply::json(200, R"J([{"metadata":{"id":"off-kv"},"spec":{"name":"valkey"}},
                                      {"metadata":{"id":"off-pg"},"spec":{"name":"postgres"}}])J"));
-        api.on("GET", kPgInstances, Reply::json(200, R"J([{"metadata":{"id":"i-0"},"spec":{"name":"other"}}])J"));
+        api.on("GET", kPgInstances,
+               Reply::json(200, R"J([{"metadata":{"id":"i-0"},"spec":{"name":"other"}}])J"));
         api.on("POST", kPgInstances, Reply::json(201, R"J({"metadata":{"id":"i-1"}})J"));
         api.on("GET", kPgNetworks,
                Reply::json(200, R"J([{"metadata":{"id":"n-1"},"spec":{"name":"edge"}},
@@ -68,9 +70,11 @@ TEST_F(PgCreate, OrdersWiresWaitsAndMasksThePassword) {
                       }));
     EXPECT_EQ(api.requests("POST", kPgInstances)[0].json(),
               Json::parse(R"J({"spec":{"name":"shop","offering":"off-pg","plan":"dev"}})J"));
-    EXPECT_EQ(api.requests("POST", kEndpoints)[0].json(), Json::parse(R"J({"spec":{"network":"n-2"}})J"));
+    EXPECT_EQ(api.requests("POST", kEndpoints)[0].json(),
+              Json::parse(R"J({"spec":{"network":"n-2"}})J"));
     EXPECT_EQ(api.requests("POST", "/v1/projects/proj/secrets/sec-1/reveal")[0].body, "{}");
-    for (const Recorded& req : api.requests()) EXPECT_EQ(req.header("Authorization"), "Bearer " + session_token);
+    for (const Recorded& req : api.requests())
+        EXPECT_EQ(req.header("Authorization"), "Bearer " + session_token);
 }
 
 TEST_F(PgCreate, JsonKeepsTheFullUriInOneEnvelope) {
@@ -98,7 +102,8 @@ TEST_F(PgCreate, ReadyBeforeTheCredentialSecretExists) {
 
     // A reveal that fails is no failure either; the URI is simply empty.
     secret_holds("shop", kUri);
-    api.on("POST", "/v1/projects/proj/secrets/sec-1/reveal", Reply::json(500, R"J({"detail":"vault sealed"})J"));
+    api.on("POST", "/v1/projects/proj/secrets/sec-1/reveal",
+           Reply::json(500, R"J({"detail":"vault sealed"})J"));
     api.on("GET", kEndpoints, endpoint("n-2", "10.0.0.5"));
     r = tavro({"--json", "pg", "create", "shop"});
     EXPECT_EQ(r.code, 0) << r.err;
@@ -112,16 +117,36 @@ TEST_F(PgCreate, ReadyBeforeTheCredentialSecretExists) {
 
 TEST_F(PgCreate, DetachedOrderCarriesEveryOption) {
     api.on("GET", kEndpoints, Reply::json(200, "[]"));
-    const std::vector<std::string> args{"pg",         "create",     "kv",         "--offering",        "valkey",
-                                        "--plan",     "ha",         "--network",  "edge",              "--topology",
-                                        "replica",    "--persistence", "aof",     "--fsync",           "everysec",
-                                        "--auto-failover", "--failover-after", "30", "--security-group", "sg-b",
-                                        "--security-group", "sg-a",  "--detach"};
+    const std::vector<std::string> args{"pg",
+                                        "create",
+                                        "kv",
+                                        "--offering",
+                                        "valkey",
+                                        "--plan",
+                                        "ha",
+                                        "--network",
+                                        "edge",
+                                        "--topology",
+                                        "replica",
+                                        "--persistence",
+                                        "aof",
+                                        "--fsync",
+                                        "everysec",
+                                        "--auto-failover",
+                                        "--failover-after",
+                                        "30",
+                                        "--security-group",
+                                        "sg-b",
+                                        "--security-group",
+                                        "sg-a",
+                                        "--detach"};
     RunResult r = tavro(args);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Ordered kv (valkey/ha).\n✓ Wiring private endpoint into your network…\n");
-    EXPECT_EQ(api.requests("POST", kPgInstances)[0].json(),
-              Json::parse(R"J({"spec":{"name":"kv","offering":"off-kv","plan":"ha","params":{"autoFailover":true,
+    EXPECT_EQ(
+        api.requests("POST", kPgInstances)[0].json(),
+        Json::parse(
+            R"J({"spec":{"name":"kv","offering":"off-kv","plan":"ha","params":{"autoFailover":true,
                   "autoFailoverGraceSeconds":30,"persistence":{"fsync":"everysec","mode":"aof"},"topology":"replica"}}})J"));
     // --network matched by name; the security groups keep their order.
     EXPECT_EQ(api.requests("POST", kEndpoints)[0].json(),
@@ -137,7 +162,8 @@ TEST_F(PgCreate, DetachedOrderCarriesEveryOption) {
 }
 
 TEST_F(PgCreate, ReusesWhatExistsAndLeavesAnEndpointWhereItIs) {
-    api.on("GET", kPgInstances, Reply::json(200, R"J([{"metadata":{"id":"i-1"},"spec":{"name":"shop"}}])J"));
+    api.on("GET", kPgInstances,
+           Reply::json(200, R"J([{"metadata":{"id":"i-1"},"spec":{"name":"shop"}}])J"));
     api.on("GET", kEndpoints, endpoint("n-9", "10.0.0.5"));
     api.on("GET", kPgSecrets, Reply::json(200, "[]"));
     RunResult r = tavro({"pg", "create", "shop", "--plan", "large"});
@@ -158,10 +184,12 @@ TEST_F(PgCreate, ReusesWhatExistsAndLeavesAnEndpointWhereItIs) {
 }
 
 TEST_F(PgCreate, ProvisioningFailure) {
-    api.on("GET", kInstance, instance({{"phase", "Failed"}, {"status_message", "no capacity in zone"}}));
+    api.on("GET", kInstance,
+           instance({{"phase", "Failed"}, {"status_message", "no capacity in zone"}}));
     RunResult r = tavro({"pg", "create", "shop"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "✓ Ordered shop (postgres/dev).\n✓ Wiring private endpoint into your network…\n");
+    EXPECT_EQ(r.out,
+              "✓ Ordered shop (postgres/dev).\n✓ Wiring private endpoint into your network…\n");
     EXPECT_EQ(r.err, "error: provisioning failed: no capacity in zone\n");
     EXPECT_EQ(api.count("GET", kPgSecrets), 0u);
 
@@ -174,8 +202,10 @@ TEST_F(PgCreate, ProvisioningFailure) {
 
 TEST_F(PgCreate, RefusesAReplicaThatForgets) {
     const std::string text =
-        "--topology replica needs a persistence mode: a restarted non-persistent primary comes back empty and its "
-        "replica resyncs the void over the last surviving copy. Use --topology single for a pure cache, or give the "
+        "--topology replica needs a persistence mode: a restarted non-persistent primary comes "
+        "back empty and its "
+        "replica resyncs the void over the last surviving copy. Use --topology single for a pure "
+        "cache, or give the "
         "pair a persistence mode.";
     ASSERT_EQ(text.size(), 236u);
     RunResult r = tavro({"pg", "create", "shop", "--topology", "replica", "--persistence", "none"});
@@ -188,7 +218,8 @@ TEST_F(PgCreate, RefusesAReplicaThatForgets) {
     EXPECT_TRUE(api.requests().empty());
 
     // Only the exact words are refused.
-    r = tavro({"pg", "create", "shop", "--topology", "Replica", "--persistence", "none", "--detach"});
+    r = tavro(
+        {"pg", "create", "shop", "--topology", "Replica", "--persistence", "none", "--detach"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(api.requests("POST", kPgInstances)[0].json()["spec"]["params"],
               Json::parse(R"J({"persistence":{"mode":"none"},"topology":"Replica"})J"));
@@ -206,27 +237,69 @@ struct CreateError {
 
 TEST_F(PgCreate, ErrorsInBothModes) {
     const std::vector<CreateError> cases{
-        {"offering missing (before the instance list)", {"--offering", "mysql"}, [](FakeApi&) {}, 4, "not_found",
-         "no offering 'mysql' in the catalog — ask an operator to publish one", 1},
-        {"catalog not an array", {}, [](FakeApi& a) { a.on("GET", kPgCatalog, Reply::json(200, "{}")); }, 4,
-         "not_found", "no offering 'postgres' in the catalog — ask an operator to publish one", 1},
-        {"order refused", {},
-         [](FakeApi& a) { a.on("POST", kPgInstances, Reply::json(409, R"J({"detail":"quota reached"})J")); }, 5,
-         "conflict", "quota reached", 3},
-        {"unknown network", {"--network", "nope"}, [](FakeApi&) {}, 4, "not_found", "network 'nope' not found in proj",
-         4},
-        {"no network", {}, [](FakeApi& a) { a.on("GET", kPgNetworks, Reply::json(200, "[]")); }, 2, "usage",
-         "no network in this project — create one first or pass --network", 4},
-        {"two networks, none chosen", {},
+        {"offering missing (before the instance list)",
+         {"--offering", "mysql"},
+         [](FakeApi&) {},
+         4,
+         "not_found",
+         "no offering 'mysql' in the catalog — ask an operator to publish one",
+         1},
+        {"catalog not an array",
+         {},
+         [](FakeApi& a) { a.on("GET", kPgCatalog, Reply::json(200, "{}")); },
+         4,
+         "not_found",
+         "no offering 'postgres' in the catalog — ask an operator to publish one",
+         1},
+        {"order refused",
+         {},
          [](FakeApi& a) {
-             a.on("GET", kPgNetworks, Reply::json(200, R"J([{"metadata":{"id":"a"}},{"metadata":{"id":"b"}}])J"));
+             a.on("POST", kPgInstances, Reply::json(409, R"J({"detail":"quota reached"})J"));
          },
-         2, "usage", "multiple networks — pass --network", 4},
-        {"wiring refused", {},
-         [](FakeApi& a) { a.on("POST", kEndpoints, Reply::json(403, R"J({"detail":"not your network"})J")); }, 3,
-         "auth", "not your network", 6},
-        {"a poll fails", {}, [](FakeApi& a) { a.on("GET", kInstance, Reply::empty(502)); }, 1, "failure",
-         "HTTP 502 Bad Gateway", 7},
+         5,
+         "conflict",
+         "quota reached",
+         3},
+        {"unknown network",
+         {"--network", "nope"},
+         [](FakeApi&) {},
+         4,
+         "not_found",
+         "network 'nope' not found in proj",
+         4},
+        {"no network",
+         {},
+         [](FakeApi& a) { a.on("GET", kPgNetworks, Reply::json(200, "[]")); },
+         2,
+         "usage",
+         "no network in this project — create one first or pass --network",
+         4},
+        {"two networks, none chosen",
+         {},
+         [](FakeApi& a) {
+             a.on("GET", kPgNetworks,
+                  Reply::json(200, R"J([{"metadata":{"id":"a"}},{"metadata":{"id":"b"}}])J"));
+         },
+         2,
+         "usage",
+         "multiple networks — pass --network",
+         4},
+        {"wiring refused",
+         {},
+         [](FakeApi& a) {
+             a.on("POST", kEndpoints, Reply::json(403, R"J({"detail":"not your network"})J"));
+         },
+         3,
+         "auth",
+         "not your network",
+         6},
+        {"a poll fails",
+         {},
+         [](FakeApi& a) { a.on("GET", kInstance, Reply::empty(502)); },
+         1,
+         "failure",
+         "HTTP 502 Bad Gateway",
+         7},
     };
     for (const CreateError& c : cases) {
         for (bool json : {false, true}) {
@@ -252,7 +325,9 @@ TEST_F(PgCreate, NeedsAProjectAndALogin) {
     std::remove(context_path(home.path).c_str());
     RunResult r = tavro({"pg", "create", "shop"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "error: no project — pass --project, set it in app.toml, or `tavro projects use <p>`\n");
+    EXPECT_EQ(
+        r.err,
+        "error: no project — pass --project, set it in app.toml, or `tavro projects use <p>`\n");
 
     // The manifest's project counts; its app plays no part, and a broken one is ignored.
     write_file(cwd / "app.toml", "app = \"web\"\nproject = \"proj\"\n");
@@ -267,7 +342,8 @@ TEST_F(PgCreate, NeedsAProjectAndALogin) {
     std::remove(credentials_path(home.path).c_str());
     r = tavro({"--json", "pg", "create", "shop", "--project", "proj"});
     EXPECT_EQ(r.code, 3);
-    EXPECT_EQ(r.err, json_error("auth", "not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
+    EXPECT_EQ(r.err,
+              json_error("auth", "not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
     EXPECT_TRUE(api.requests().empty());
 }
 

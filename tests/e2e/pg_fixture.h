@@ -14,7 +14,7 @@ inline constexpr const char* kPgNetworks = "/v1/projects/proj/networks";
 inline constexpr const char* kPgSecrets = "/v1/projects/proj/secrets";
 
 class PgTest : public TavroTest {
-protected:
+  protected:
     void SetUp() override {
         login();
         write_context(home.path, "proj");
@@ -30,14 +30,19 @@ protected:
     // The credential secret svc-{name} with the id "sec-1", revealing `uri`.
     void secret_holds(const std::string& name, const std::string& uri) {
         api.on("GET", kPgSecrets,
-               Reply::json(200, Json::array({Json{{"metadata", {{"id", "sec-0"}}}, {"spec", {{"name", "app-web"}}}},
-                                             Json{{"metadata", {{"id", "sec-1"}}}, {"spec", {{"name", "svc-" + name}}}}})));
-        api.on("POST", "/v1/projects/proj/secrets/sec-1/reveal", Reply::json(200, Json{{"data", {{"uri", uri}}}}));
+               Reply::json(200, Json::array({Json{{"metadata", {{"id", "sec-0"}}},
+                                                  {"spec", {{"name", "app-web"}}}},
+                                             Json{{"metadata", {{"id", "sec-1"}}},
+                                                  {"spec", {{"name", "svc-" + name}}}}})));
+        api.on("POST", "/v1/projects/proj/secrets/sec-1/reveal",
+               Reply::json(200, Json{{"data", {{"uri", uri}}}}));
     }
 };
 
 inline std::string json_error(const std::string& code, const std::string& message) {
-    return dump_compact(Json{{"command", "pg"}, {"error", {{"code", code}, {"message", message}}}, {"ok", false}}) +
+    return dump_compact(Json{{"command", "pg"},
+                             {"error", {{"code", code}, {"message", message}}},
+                             {"ok", false}}) +
            "\n";
 }
 

@@ -14,7 +14,7 @@ const char* kShopList = R"J([{"metadata":{"id":"i-0"},"spec":{"name":"cache"}},
                              {"metadata":{"id":"i-1"},"spec":{"name":"shop"},"status":{"phase":"Ready"}}])J";
 
 class PgOps : public PgTest {
-protected:
+  protected:
     void SetUp() override {
         PgTest::SetUp();
         api.on("GET", kPgInstances, Reply::json(200, kShopList));
@@ -30,37 +30,47 @@ TEST_F(PgOps, FailoverOnWithAGracePeriod) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "✓ shop: the platform promotes the replica after 30 s of an unreachable primary.\n"
-              "  It promotes only when the replica also reports its link down; the unreplicated tail is discarded.\n");
+              "  It promotes only when the replica also reports its link down; the unreplicated "
+              "tail is discarded.\n");
     EXPECT_EQ(sent(), (std::vector<std::string>{"GET /v1/projects/proj/service-instances",
                                                 "PATCH /v1/projects/proj/service-instances/i-1"}));
     EXPECT_EQ(api.requests("PATCH", kShop)[0].json(),
-              Json::parse(R"J({"spec":{"params":{"autoFailover":true,"autoFailoverGraceSeconds":30}}})J"));
+              Json::parse(
+                  R"J({"spec":{"params":{"autoFailover":true,"autoFailoverGraceSeconds":30}}})J"));
 
     r = tavro({"--json", "pg", "failover", "shop", "on", "--after", "30"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, json_success({{"autoFailover", true},
                                    {"name", "shop"},
-                                   {"params", {{"autoFailover", true}, {"autoFailoverGraceSeconds", 30},
-                                               {"topology", "replica"}}}}));
+                                   {"params",
+                                    {{"autoFailover", true},
+                                     {"autoFailoverGraceSeconds", 30},
+                                     {"topology", "replica"}}}}));
 }
 
 TEST_F(PgOps, FailoverGraceTextComesFromTheReply) {
     // No --after: null is sent; a reply without an integer grace names the default.
-    api.on("PATCH", kShop, Reply::json(200, R"J({"spec":{"params":{"autoFailoverGraceSeconds":-1}}})J"));
+    api.on("PATCH", kShop,
+           Reply::json(200, R"J({"spec":{"params":{"autoFailoverGraceSeconds":-1}}})J"));
     RunResult r = tavro({"pg", "failover", "shop", "  Enabled "});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
-              "✓ shop: the platform promotes the replica after the provider's default of an unreachable primary.");
-    EXPECT_EQ(api.requests("PATCH", kShop)[0].json(),
-              Json::parse(R"J({"spec":{"params":{"autoFailover":true,"autoFailoverGraceSeconds":null}}})J"));
+              "✓ shop: the platform promotes the replica after the provider's default of an "
+              "unreachable primary.");
+    EXPECT_EQ(
+        api.requests("PATCH", kShop)[0].json(),
+        Json::parse(
+            R"J({"spec":{"params":{"autoFailover":true,"autoFailoverGraceSeconds":null}}})J"));
 
     // --after 0 is sent as 0 and the echoed 0 is shown.
     api.clear_requests();
-    api.on("PATCH", kShop, Reply::json(200, R"J({"spec":{"params":{"autoFailoverGraceSeconds":0}}})J"));
+    api.on("PATCH", kShop,
+           Reply::json(200, R"J({"spec":{"params":{"autoFailoverGraceSeconds":0}}})J"));
     r = tavro({"pg", "failover", "shop", "YES", "--after", "0"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("after 0 s of an unreachable primary."), std::string::npos) << r.out;
-    EXPECT_EQ(api.requests("PATCH", kShop)[0].json()["spec"]["params"]["autoFailoverGraceSeconds"], 0);
+    EXPECT_EQ(api.requests("PATCH", kShop)[0].json()["spec"]["params"]["autoFailoverGraceSeconds"],
+              0);
 
     // A reply without params: the data carries null.
     api.on("PATCH", kShop, Reply::empty(204));
@@ -74,14 +84,19 @@ TEST_F(PgOps, FailoverOff) {
     RunResult r = tavro({"pg", "failover", "shop", "off"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
-              "✓ shop: automatic failover off — nothing moves the write address until you promote the replica "
+              "✓ shop: automatic failover off — nothing moves the write address until you promote "
+              "the replica "
               "yourself.\n");
-    EXPECT_EQ(api.requests("PATCH", kShop)[0].json(),
-              Json::parse(R"J({"spec":{"params":{"autoFailover":false,"autoFailoverGraceSeconds":null}}})J"));
+    EXPECT_EQ(
+        api.requests("PATCH", kShop)[0].json(),
+        Json::parse(
+            R"J({"spec":{"params":{"autoFailover":false,"autoFailoverGraceSeconds":null}}})J"));
 
     r = tavro({"--json", "pg", "failover", "shop", "Disabled"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, json_success({{"autoFailover", false}, {"name", "shop"}, {"params", {{"autoFailover", false}}}}));
+    EXPECT_EQ(r.out, json_success({{"autoFailover", false},
+                                   {"name", "shop"},
+                                   {"params", {{"autoFailover", false}}}}));
 }
 
 TEST_F(PgOps, FailoverErrors) {
@@ -93,7 +108,11 @@ TEST_F(PgOps, FailoverErrors) {
     };
     const std::vector<Case> cases{
         {{"shop", "On-ish"}, 2, "usage", "expected `on` or `off`, got 'on-ish'", 0},
-        {{"ghost", "off", "--after", "10"}, 2, "usage", "--after only means something with `on`", 0},
+        {{"ghost", "off", "--after", "10"},
+         2,
+         "usage",
+         "--after only means something with `on`",
+         0},
         {{"ghost", "on"}, 4, "not_found", "no database 'ghost'", 1},
         {{"shop", "on"}, 5, "conflict", "no replica to promote", 2},
     };
@@ -160,7 +179,8 @@ TEST_F(PgOps, ListWithoutEndpointsAndItsErrors) {
     r = tavro({"--json", "pg", "list"});
     EXPECT_EQ(r.out, json_success({{"odd", true}}));
 
-    api.on("GET", "/v1/projects/proj/service-endpoints", Reply::json(401, R"J({"detail":"token revoked"})J"));
+    api.on("GET", "/v1/projects/proj/service-endpoints",
+           Reply::json(401, R"J({"detail":"token revoked"})J"));
     r = tavro({"pg", "list"});
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.out, "");
@@ -213,7 +233,10 @@ TEST_F(PgOps, AttachNamesTheSecret) {
 
     r = tavro({"--json", "pg", "attach", "shop"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, json_success({{"env", "DATABASE_URL"}, {"key", "uri"}, {"name", "shop"}, {"secret", "svc-shop"}}));
+    EXPECT_EQ(
+        r.out,
+        json_success(
+            {{"env", "DATABASE_URL"}, {"key", "uri"}, {"name", "shop"}, {"secret", "svc-shop"}}));
 }
 
 TEST_F(PgOps, UriAndAttachBeforeTheSecretExists) {
@@ -222,7 +245,8 @@ TEST_F(PgOps, UriAndAttachBeforeTheSecretExists) {
         Reply secrets;
     };
     const std::vector<Case> cases{
-        {"no secret", Reply::json(200, R"J([{"metadata":{"id":"s"},"spec":{"name":"svc-shopx"}}])J")},
+        {"no secret",
+         Reply::json(200, R"J([{"metadata":{"id":"s"},"spec":{"name":"svc-shopx"}}])J")},
         {"no text id", Reply::json(200, R"J([{"metadata":{"id":5},"spec":{"name":"svc-shop"}}])J")},
         {"not a list", Reply::json(200, R"J({"spec":{"name":"svc-shop"}})J")},
     };
@@ -244,7 +268,8 @@ TEST_F(PgOps, UriAndAttachBeforeTheSecretExists) {
 
     // A refused reveal is the API client's error.
     secret_holds("shop", "x");
-    api.on("POST", "/v1/projects/proj/secrets/sec-1/reveal", Reply::json(403, R"J({"detail":"forbidden"})J"));
+    api.on("POST", "/v1/projects/proj/secrets/sec-1/reveal",
+           Reply::json(403, R"J({"detail":"forbidden"})J"));
     RunResult r = tavro({"--json", "pg", "attach", "shop"});
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.err, json_error("auth", "forbidden"));
@@ -295,7 +320,8 @@ TEST_F(PgOps, DestroyErrors) {
     EXPECT_EQ(r.err, json_error("conflict", "database has attached apps"));
 
     // Ids from the platform are made safe for the path too.
-    api.on("GET", kPgInstances, Reply::json(200, R"J([{"metadata":{"id":"i 1?x"},"spec":{"name":"shop"}}])J"));
+    api.on("GET", kPgInstances,
+           Reply::json(200, R"J([{"metadata":{"id":"i 1?x"},"spec":{"name":"shop"}}])J"));
     api.on("DELETE", "/v1/projects/proj/service-instances/i%201%3Fx", Reply::empty(204));
     r = tavro({"pg", "destroy", "shop", "--yes"});
     EXPECT_EQ(r.code, 0) << r.err;

@@ -24,25 +24,31 @@ std::string slurp(std::FILE* f) {
     return s;
 }
 
-Reply phase(const char* p) { return Reply::json(200, Json{{"status", {{"phase", p}}}}); }
-Reply vip(const char* v) { return Reply::json(200, Json::array({Json{{"spec", {{"network", "n-1"}}}, {"status", {{"vip", v}}}}})); }
+Reply phase(const char* p) {
+    return Reply::json(200, Json{{"status", {{"phase", p}}}});
+}
+Reply vip(const char* v) {
+    return Reply::json(
+        200, Json::array({Json{{"spec", {{"network", "n-1"}}}, {"status", {{"vip", v}}}}}));
+}
 
 class PgWait : public ::testing::Test {
-protected:
+  protected:
     FakeApi api;
     std::int64_t now = 1'700'000'000;
     std::vector<std::int64_t> slept_at;  // the virtual time of each sleep
 
     void SetUp() override {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy",
-                              "NO_PROXY", "no_proxy"}) {
+        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY",
+                              "all_proxy", "NO_PROXY", "no_proxy"}) {
             ::unsetenv(v);
         }
         api.on("GET", "/v1/projects/proj/service-catalog",
                Reply::json(200, R"J([{"metadata":{"id":"off-pg"},"spec":{"name":"postgres"}}])J"));
         api.on("GET", "/v1/projects/proj/service-instances",
                Reply::json(200, R"J([{"metadata":{"id":"i-1"},"spec":{"name":"shop"}}])J"));
-        api.on("GET", "/v1/projects/proj/networks", Reply::json(200, R"J([{"metadata":{"id":"n-1"}}])J"));
+        api.on("GET", "/v1/projects/proj/networks",
+               Reply::json(200, R"J([{"metadata":{"id":"n-1"}}])J"));
         api.on("GET", "/v1/projects/proj/secrets", Reply::json(200, "[]"));
     }
 
@@ -61,7 +67,8 @@ protected:
         tavro::Output out("pg", json, f, f);
         tavro::pg_cmd::Create c;
         c.name = "shop";
-        tavro::Status st = tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out, clock());
+        tavro::Status st =
+            tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out, clock());
         std::string text = slurp(f);
         std::fclose(f);
         return {std::move(st), std::move(text)};
@@ -125,7 +132,8 @@ TEST_F(PgWait, ReadyWithoutAVipKeepsWaiting) {
 
 TEST_F(PgWait, FailureAfterSomePolls) {
     api.on("GET", kInstance,
-           {phase("Pending"), Reply::json(200, R"J({"status":{"phase":"Failed","status_message":"disk full"}})J")});
+           {phase("Pending"),
+            Reply::json(200, R"J({"status":{"phase":"Failed","status_message":"disk full"}})J")});
     api.on("GET", kEndpoints, vip(""));
     auto [st, text] = create();
     ASSERT_FALSE(st.ok());

@@ -7,7 +7,8 @@
 namespace tavro {
 namespace {
 
-pg_cmd::Create create(OptText topology, OptText persistence, OptText fsync, bool auto_failover, OptU64 after) {
+pg_cmd::Create create(OptText topology, OptText persistence, OptText fsync, bool auto_failover,
+                      OptU64 after) {
     pg_cmd::Create c;
     c.name = "db";
     c.topology = std::move(topology);
@@ -33,10 +34,12 @@ TEST(PgInstanceSpec, ParametersFollowTheOptions) {
          R"({"autoFailover":true,"autoFailoverGraceSeconds":30,"persistence":{"fsync":"everysec","mode":"aof"},"topology":"replica"})"},
         {create("single", none, none, true, 30), R"({"topology":"single"})"},
         {create("replica", none, none, false, 30), R"({"topology":"replica"})"},
-        {create("replica", none, none, true, none), R"({"autoFailover":true,"topology":"replica"})"},
+        {create("replica", none, none, true, none),
+         R"({"autoFailover":true,"topology":"replica"})"},
         {create("replica", "snapshot", none, true, 0),
          R"({"autoFailover":true,"autoFailoverGraceSeconds":0,"persistence":{"mode":"snapshot"},"topology":"replica"})"},
-        {create("", "", "", false, none), R"({"persistence":{"fsync":"","mode":""},"topology":""})"},
+        {create("", "", "", false, none),
+         R"({"persistence":{"fsync":"","mode":""},"topology":""})"},
     };
     for (const Case& k : cases) {
         Json spec = pg_instance_spec(k.c, "off-1");
@@ -58,7 +61,8 @@ TEST(PgInstanceSpec, ParametersFollowTheOptions) {
 TEST(PgMaskUri, HidesPasswordsOnly) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"postgres://app:s3cret@10.0.0.5:5432/app", "postgres://app:****@10.0.0.5:5432/app"},
-        {"postgresql://app:p%40ss@host/db?sslmode=require", "postgresql://app:****@host/db?sslmode=require"},
+        {"postgresql://app:p%40ss@host/db?sslmode=require",
+         "postgresql://app:****@host/db?sslmode=require"},
         {"redis://:hunter2@10.0.0.6:6379/0", "redis://:****@10.0.0.6:6379/0"},
         {"rediss://default:a:b@c@host", "rediss://default:****@host"},
         {"postgres://app@host/db", "postgres://app@host/db"},
@@ -76,7 +80,8 @@ TEST(PgMaskUri, HidesPasswordsOnly) {
 }
 
 TEST(PgFindInstance, FirstExactTextMatch) {
-    Json list = Json::parse(R"([{"spec":{"name":"Shop"}},{"spec":{"name":7}},{"metadata":{"id":"a"},"spec":{"name":"shop"}},
+    Json list = Json::parse(
+        R"([{"spec":{"name":"Shop"}},{"spec":{"name":7}},{"metadata":{"id":"a"},"spec":{"name":"shop"}},
                                 {"metadata":{"id":"b"},"spec":{"name":"shop"}}])");
     const Json* found = pg_find_instance(list, "shop");
     ASSERT_NE(found, nullptr);
