@@ -80,6 +80,7 @@ Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out, const
 
     auto catalog = s.api.get(s.path("/service-catalog"));
     if (!catalog) return fail(std::move(catalog).error());
+    // Catalog entries are found by "/spec/name" just like instances.
     const Json* offering = pg_find_instance(*catalog, c.offering);
     if (!offering) {
         return fail(CliError::not_found(fmt::format(
