@@ -62,6 +62,8 @@ Result<Json> Api::send(std::string_view method, std::string_view path, const std
     req.timeout_secs = 30;
     auto resp = http::send(req);
     if (!resp) return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp.error())));
+    // The body as text: invalid UTF-8 is replaced, never a reason to fail.
+    resp->body = session::utf8_lossy(resp->body);
     if (resp->is_success()) {
         if (is_blank(resp->body)) return Json(nullptr);
         std::string why;

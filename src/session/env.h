@@ -4,10 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace tavro::session {
+#include "session/utf8.h"
 
-// True when `text` is valid UTF-8.
-bool valid_utf8(std::string_view text);
+namespace tavro::session {
 
 // The variable's value when it is set and valid UTF-8; nothing otherwise.
 std::optional<std::string> env_text(const char* name);

@@ -85,6 +85,9 @@ TEST_F(CredentialHelper, ServiceKeyWinsOverTheSavedLogin) {
     EXPECT_EQ(r.out, R"({"Secret":"key-123","ServerURL":"registry.example:5000","Username":"_apikey"})"
                      "\n");
     EXPECT_EQ(r.err, "");
+    r = helper({"get"}, "bad \xff input", {{"TAVRO_API_TOKEN", "key-123"}});
+    EXPECT_EQ(r.out, R"({"Secret":"key-123","ServerURL":"","Username":"_apikey"})"
+                     "\n");
     EXPECT_TRUE(api.requests().empty());
 }
 
@@ -177,6 +180,7 @@ TEST_F(CredentialHelper, RefreshFailuresAreAuthErrorsWithoutTokens) {
 
 TEST_F(CredentialHelper, RefreshedTokenThatCannotBeSaved) {
     // Run as an unprivileged user who can read the record but not write its folder.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
     api.on("POST", "/v1/auth/cli/refresh", Reply::json(200, R"({"token":"new-token-value"})"));
     save_session("x");
     ::chmod(home.path.c_str(), 0755);
@@ -239,6 +243,36 @@ TEST_F(CredentialHelper, ConcurrentRefreshesAllSucceed) {
     std::size_t entries = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(home / ".config/tavro")) ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST_F(CredentialHelper, HiddenCommandBehavesTheSame) {
+    save_session(make_jwt(unix_now() + 600));
+    RunOptions o = options();
+    o.stdin_text = "registry.example\n";
+    auto r = tavro({"--json", "credential-helper", "get"}, o);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, dump_compact(Json{{"Secret", session_token}, {"ServerURL", "registry.example"},
+                                       {"Username", "_token"}}) +
+                         "\n");
+    EXPECT_EQ(r.err, "");
+    r = tavro({"credential-helper", "store", "--json"}, o);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    r = tavro({"credential-helper", "list"});
+    EXPECT_EQ(r.out, "{}");
+    r = tavro({"--json", "credential-helper", "nope"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "docker-credential-tavro: unknown verb 'nope'\n");
+    std::filesystem::remove(credentials_path(home.path));
+    r = tavro({"credential-helper", "get", "--json"}, o);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, kNotLoggedIn);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <regex>
 #include <thread>
 
-#include "grammar_guard.h"
 #include "harness/harness.h"
 #include "session/api.h"
 
@@ -17,7 +16,6 @@ using tavro::Json;
 class BrowserLogin : public TavroTest {
 protected:
     void SetUp() override {
-        TAVRO_NEEDS_GRAMMAR();
         write_script(bin / "xdg-open", "printf '%s' \"$1\" > '" + (bin / "opened") + "'\n");
     }
     RunOptions login_options(std::map<std::string, std::optional<std::string>> env = {}) const {

@@ -35,7 +35,9 @@ std::string base64(const std::string& in) {
     return out;
 }
 
-TEST_F(TavroTest, SkopeoGetsTheRefreshedSessionFromTheHelper) {
+class Skopeo : public TavroTest {};
+
+TEST_F(Skopeo, GetsTheRefreshedSessionFromTheHelper) {
     if (!file_exists("/usr/bin/skopeo")) GTEST_SKIP() << "skopeo is not installed";
     // The fake API doubles as the registry: it asks for Basic credentials.
     FakeApi registry;

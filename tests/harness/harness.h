@@ -9,11 +9,14 @@
 //   run_tavro      Runs TAVRO_BIN with posix_spawn (no shell) in a controlled
 //                  environment: only PATH (default kDefaultPath) and HOME, plus
 //                  RunOptions::env. Proxies and SSH_* are never inherited.
-//   spawn_tavro    The same, in the background: watch its output while it runs (login).
+//   spawn_tavro    The same, in the background (a Process): watch its output while it
+//                  runs, then wait() (login, concurrent runs).
 //   TempDir        A fresh folder under /tmp, removed with everything in it at the end.
 //   make_jwt       An unsigned test JWT ("alg":"none") with the given "exp".
-//   write_credentials / write_context / write_file / read_file / file_mode.
-//   TavroTest      gtest fixture: temporary HOME and cwd, a FakeApi, helpers.
+//   write_credentials / credentials_text / write_context / write_file / read_file /
+//   file_exists / file_mode / write_script (stand-in programs such as xdg-open).
+//   TavroTest      gtest fixture: temporary HOME and cwd, a FakeApi, login(), tavro(),
+//                  options(env), saved_credentials().
 //
 // Example:
 //

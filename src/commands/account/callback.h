@@ -42,8 +42,6 @@ private:
 
 // One decoded query value: "+" is a blank, "%XX" a byte; invalid UTF-8 becomes U+FFFD.
 std::string urldecode(std::string_view text);
-// The bytes as text, each invalid UTF-8 sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 // The complete HTTP response sent to the browser with `message` in its page.
 std::string callback_reply(std::string_view message);
 

@@ -1,0 +1,77 @@
+// The shared start of the app commands: nothing reaches the network before the project
+// and the app are known.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "harness/harness.h"
+#include "session/resolve.h"
+
+namespace {
+
+using namespace tavro::test;  // NOLINT
+using tavro::Cli;
+using tavro::CliError;
+using tavro::Exit;
+
+class AppTarget : public TavroTest {
+protected:
+    void SetUp() override {
+        setenv("HOME", home.path.c_str(), 1);
+        unsetenv("TAVRO_API_TOKEN");
+        unsetenv("TAVRO_API");
+        char* here = ::getcwd(nullptr, 0);
+        old_cwd_ = here;
+        std::free(here);
+        ASSERT_EQ(::chdir(cwd.path.c_str()), 0);
+    }
+    void TearDown() override { (void)::chdir(old_cwd_.c_str()); }
+    std::string old_cwd_;
+};
+
+TEST_F(AppTarget, ResolutionErrorsComeBeforeAnyRequest) {
+    login();
+    Cli cli;
+    auto r = tavro::resolve_app_target(cli);
+    EXPECT_EQ(r.error(),
+              CliError::usage("no project — pass --project, set it in app.toml, or `tavro projects use <p>`"));
+    write_context(home.path, "proj");
+    r = tavro::resolve_app_target(cli);
+    EXPECT_EQ(r.error(), CliError::usage("no app — pass -a/--app or run inside a directory with an app.toml"));
+    cli.app = "  ";
+    EXPECT_EQ(tavro::resolve_app_target(cli).error().code, Exit::Usage);
+    EXPECT_TRUE(api.requests().empty());
+}
+
+TEST_F(AppTarget, NotLoggedInComesBeforeTheLookup) {
+    Cli cli;
+    cli.project = "p";
+    cli.app = "web";
+    EXPECT_EQ(tavro::resolve_app_target(cli).error(),
+              CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
+    EXPECT_TRUE(api.requests().empty());
+}
+
+TEST_F(AppTarget, FindsTheAppAndItsPath) {
+    login();
+    write_file(cwd / "app.toml", "this is [not toml");  // a broken manifest is ignored
+    api.on("GET", "/v1/projects/my%20proj/apps",
+           Reply::json(200, R"([{"spec":{"name":"web"},"metadata":{"id":"id 1"}}])"));
+    Cli cli;
+    cli.project = "my proj";
+    cli.app = "web";
+    auto t = tavro::resolve_app_target(cli);
+    ASSERT_TRUE(t.ok()) << t.error().message;
+    EXPECT_EQ(t->project, "my proj");
+    EXPECT_EQ(t->app, "web");
+    EXPECT_EQ(t->app_id, "id 1");
+    EXPECT_EQ(t->base, "/v1/projects/my%20proj/apps/id%201");
+    EXPECT_EQ(t->api.base, api.base());
+    EXPECT_EQ(t->api.token, session_token);
+    EXPECT_FALSE(t->manifest.has_value());
+    EXPECT_EQ(api.requests().size(), 1u);
+}
+
+}  // namespace
