@@ -206,8 +206,14 @@ Expected<Response, std::string> send(const Request& request) {
     }
     c.easy_cleanup(h);
     if (headers) c.slist_free_all(headers);
-    if (rc != CURLE_OK) return Unexpected(err);
     t.response.status = status;
+    if (rc != CURLE_OK) {
+        // Only a final response counts: a redirect that could not be followed is a
+        // request without an answer.
+        const bool redirect = request.follow_redirects && status >= 300 && status <= 399;
+        if (!request.keep_broken_body || !t.headers_done || status == 0 || redirect) return Unexpected(err);
+        t.response.body_error = err;
+    }
     return std::move(t.response);
 }
 

@@ -29,12 +29,19 @@ struct Request {
     // read the response body.
     long timeout_secs = 30;
     bool follow_redirects = true;
+    // When set, a transfer that breaks off after the response headers yields the
+    // response (status, headers, the part of the body that came) with `body_error`
+    // set, so the caller can tell a broken body from a request that got no answer.
+    bool keep_broken_body = false;
 };
 
 struct Response {
     long status = 0;
     Headers headers;  // of the final response, names as received
     std::string body;
+    // The client's description of a body that could not be read whole; empty when it
+    // was (only ever set for a request with `keep_broken_body`).
+    std::string body_error;
 
     // The first header of that name (case-insensitive), or nothing.
     std::optional<std::string> header(std::string_view name) const;

@@ -10,6 +10,7 @@
 
 #include "manifest/app_toml.h"
 #include "manifest/found_text.h"
+#include "manifest/key_depth.h"
 #include "manifest/toml_error.h"
 
 namespace tavro {
@@ -281,6 +282,14 @@ Expected<AppToml, TomlError> read_root(const toml::table& root) {
 
 Expected<AppToml, std::string> parse_app_toml(std::string_view text) {
     using namespace manifest;
+    if (auto line = line_with_too_many_dots(text)) {
+        TextPos at{*line, 1};
+        return Unexpected(render_report(
+            TomlError{fmt::format("tables nested too deeply (more than {} dots on one line)", kMaxDotsPerLine),
+                      TextSpan{at, at},
+                      {}},
+            text));
+    }
     toml::table root;
     try {
         root = toml::parse(text, std::string_view(kAppTomlPath));

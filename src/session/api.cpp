@@ -60,8 +60,17 @@ Result<Json> Api::send(std::string_view method, std::string_view path, const std
         req.body = dump_compact(*body);
     }
     req.timeout_secs = 30;
+    req.keep_broken_body = true;
     auto resp = http::send(req);
     if (!resp) return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp.error())));
+    if (!resp->body_error.empty()) {
+        // A success whose body broke off is no success; for any other status the body
+        // only words the message, and a broken one counts as empty.
+        if (resp->is_success()) {
+            return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp->body_error)));
+        }
+        resp->body.clear();
+    }
     // The body as text: invalid UTF-8 is replaced, never a reason to fail.
     resp->body = session::utf8_lossy(resp->body);
     if (resp->is_success()) {

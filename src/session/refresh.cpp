@@ -47,11 +47,13 @@ Expected<void, std::string> Credentials::refresh() {
     req.headers = {{"Content-Type", "application/json"}};
     req.body = dump_compact(Json{{"refresh_token", refresh_token}});
     req.timeout_secs = 30;
+    req.keep_broken_body = true;
     auto resp = http::send(req);
     if (!resp) return Unexpected(fmt::format("refresh request failed: {}", resp.error()));
     if (!resp->is_success()) {
         return Unexpected(fmt::format("refresh rejected ({}) — run `tavro login`", http::status_text(resp->status)));
     }
+    if (!resp->body_error.empty()) return Unexpected(fmt::format("bad refresh response: {}", resp->body_error));
     std::string why;
     auto doc = parse_json(resp->body, &why);
     if (!doc) return Unexpected(fmt::format("bad refresh response: {}", session::json_error_brief(why)));

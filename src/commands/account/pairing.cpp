@@ -111,6 +111,7 @@ http::Request json_post(const std::string& url, const Json& body) {
     req.headers = {{"Content-Type", "application/json"}};
     req.body = dump_compact(body);
     req.timeout_secs = 30;
+    req.keep_broken_body = true;
     return req;
 }
 
@@ -128,6 +129,9 @@ Status cmd_login_pairing(Output& out, const std::string& api_base, const OptText
     if (start->status >= 400 && start->status <= 599) {
         return fail(CliError::make(Exit::Network, fmt::format("could not start remote login: HTTP {}",
                                                               http::status_text(start->status))));
+    }
+    if (!start->body_error.empty()) {
+        return fail(CliError::failure(fmt::format("bad pairing response: {}", start->body_error)));
     }
     auto pair = read_pair(start->body);
     if (!pair) return fail(CliError::failure(fmt::format("bad pairing response: {}", pair.error())));
@@ -149,6 +153,9 @@ Status cmd_login_pairing(Output& out, const std::string& api_base, const OptText
         if (!poll) continue;
         if (poll->status == 410) return fail(CliError::auth("login expired — run `tavro login` again"));
         if (!poll->is_success()) continue;
+        if (!poll->body_error.empty()) {
+            return fail(CliError::failure(fmt::format("bad claim response: {}", poll->body_error)));
+        }
         auto claim = read_claim(poll->body);
         if (!claim) return fail(CliError::failure(fmt::format("bad claim response: {}", claim.error())));
         if (claim->status != "ready") continue;

@@ -1,0 +1,131 @@
+// Replies whose body breaks off after the status line: a broken success is never taken
+// for an answer, and every other status keeps its own meaning.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/account/login.h"
+#include "session/api.h"
+#include "session/credentials.h"
+
+namespace tavro {
+namespace {
+
+// Answers one connection per scripted reply, in order, with the raw bytes given, then
+// closes the connection.
+class RawServer {
+public:
+    explicit RawServer(std::vector<std::string> replies) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(fd_, 8), 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this, replies = std::move(replies)] {
+            for (const auto& reply : replies) {
+                int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0) return;
+                read_request(c);
+                (void)!::write(c, reply.data(), reply.size());
+                ::close(c);
+            }
+        });
+    }
+    ~RawServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    // Reads the headers and a body of Content-Length bytes, so closing never resets.
+    static void read_request(int c) {
+        std::string got;
+        char buf[4096];
+        std::size_t need = std::string::npos;
+        while (need == std::string::npos || got.size() < need) {
+            ssize_t n = ::read(c, buf, sizeof buf);
+            if (n <= 0) return;
+            got.append(buf, static_cast<std::size_t>(n));
+            auto end = got.find("\r\n\r\n");
+            if (end == std::string::npos || need != std::string::npos) continue;
+            std::size_t length = 0;
+            auto at = got.find("Content-Length: ");
+            if (at != std::string::npos && at < end) length = std::stoul(got.substr(at + 16));
+            need = end + 4 + length;
+        }
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+std::string broken(const std::string& status_line, const std::string& partial) {
+    return "HTTP/1.1 " + status_line + "\r\nContent-Type: application/json\r\nContent-Length: 500\r\n\r\n" + partial;
+}
+
+TEST(BrokenBody, ApiClientMapsTheStatusAndNeverTakesABrokenSuccess) {
+    RawServer server({broken("200 OK", "{\"metadata\":"), broken("404 Not Found", "{\"detail\":\"no such"),
+                      broken("409 Conflict", "")});
+    Api api{server.base(), "tok"};
+    auto ok = api.get("/v1/x");
+    ASSERT_FALSE(ok.ok());
+    EXPECT_EQ(ok.error().code, Exit::Network);
+    EXPECT_EQ(ok.error().message.rfind("request failed: ", 0), 0u) << ok.error().message;
+    EXPECT_EQ(api.get("/v1/x").error(), CliError::not_found("HTTP 404 Not Found"));
+    EXPECT_EQ(api.get("/v1/x").error(), CliError::make(Exit::Conflict, "HTTP 409 Conflict"));
+}
+
+TEST(BrokenBody, RefreshReportsABadResponse) {
+    RawServer server({broken("200 OK", "{\"token\":\"half-a-tok"), broken("401 Unauthorized", "{")});
+    Credentials c{server.base(), "acct", "old", "refresh-1"};
+    auto r = c.refresh();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind("bad refresh response: ", 0), 0u) << r.error();
+    EXPECT_EQ(r.error().find("half-a-tok"), std::string::npos) << r.error();
+    EXPECT_EQ(c.session_token, "old");
+    EXPECT_EQ(c.refresh().error(), "refresh rejected (401 Unauthorized) — run `tavro login`");
+}
+
+TEST(BrokenBody, PairingEndsOnABrokenReply) {
+    const std::string pair_body =
+        R"({"pairingId":"p1","secret":"s1","verificationUrl":"https://v","interval":1,"expiresIn":60})";
+    const std::string pair_ok =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(pair_body.size()) + "\r\n\r\n" + pair_body;
+    // 40 virtual seconds pass per reading: the one poll is made, a second never is.
+    int readings = 0;
+    PairingClock clock{[&] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(40 * readings++); },
+                       [](std::chrono::seconds) {}};
+    std::FILE* null = std::fopen("/dev/null", "w");
+    Output out("login", true, null, null);
+    {
+        RawServer server({broken("200 OK", "{\"pairingId\":")});
+        auto r = cmd_login_pairing(out, server.base(), std::nullopt, clock);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().code, Exit::Failure);
+        EXPECT_EQ(r.error().message.rfind("bad pairing response: ", 0), 0u) << r.error().message;
+    }
+    {
+        RawServer server({pair_ok, broken("200 OK", "{\"status\":\"ready\",\"token\":\"sec")});
+        auto r = cmd_login_pairing(out, server.base(), std::nullopt, clock);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().code, Exit::Failure);
+        EXPECT_EQ(r.error().message.rfind("bad claim response: ", 0), 0u) << r.error().message;
+    }
+    std::fclose(null);
+}
+
+}  // namespace
+}  // namespace tavro
