@@ -3,7 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
-#include <thread>
+
+#include "platform/sleep.h"
 
 namespace tavro::logs {
 
@@ -20,6 +21,6 @@ std::chrono::milliseconds follow_pause() {
     return std::chrono::milliseconds(ms < 20 ? 20 : ms);
 }
 
-void follow_sleep() { std::this_thread::sleep_for(follow_pause()); }
+void follow_sleep() { platform::sleep_for(follow_pause()); }
 
 }  // namespace tavro::logs
