@@ -1,6 +1,7 @@
 // The `logs` command: schema, stats/SQL, context around hits, one page, or follow.
 #include <unistd.h>
 
+#include <cstdio>
 #include <limits>
 #include <unordered_set>
 
@@ -93,6 +94,8 @@ Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::P
     first = {};  // only the ids are kept while following
 
     for (;;) {
+        // Nobody reads any more (a closed pipe): polling on would never end.
+        if (std::ferror(stdout)) return fail(CliError::failure("stdout is closed; stopped following"));
         logs::follow_sleep();
         f.since_ns = watermark == std::numeric_limits<std::int64_t>::max() ? watermark : watermark + 1;
         f.until_ns.reset();

@@ -3,13 +3,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
-#include <thread>
+
+#include "platform/sleep.h"
 
 namespace tavro::logs {
 
-namespace {
-
-std::chrono::milliseconds pause() {
+std::chrono::milliseconds follow_pause() {
     constexpr std::chrono::milliseconds normal{2000};
     const char* v = std::getenv("TAVRO_TEST_FOLLOW_POLL_MS");
     if (!v || !*v) return normal;
@@ -22,8 +21,6 @@ std::chrono::milliseconds pause() {
     return std::chrono::milliseconds(ms < 20 ? 20 : ms);
 }
 
-}  // namespace
-
-void follow_sleep() { std::this_thread::sleep_for(pause()); }
+void follow_sleep() { platform::sleep_for(follow_pause()); }
 
 }  // namespace tavro::logs

@@ -196,7 +196,7 @@ Expected<std::int64_t, std::string> clock_or_duration(std::string_view spec, std
         const std::int64_t h = (spec[0] - '0') * 10 + (spec[1] - '0');
         const std::int64_t m = (spec[3] - '0') * 10 + (spec[4] - '0');
         if (h > 23 || m > 59) return Unexpected(fmt::format("not a time of day: '{}'", spec));
-        const std::int64_t day_start = now_ns - floor_mod(now_ns, kDayNanos);
+        const std::int64_t day_start = wrap_sub(now_ns, floor_mod(now_ns, kDayNanos));
         return wrap_add(day_start, (h * 3'600 + m * 60) * kNanos);
     }
     return parse_time(spec, now_ns);

@@ -307,6 +307,17 @@ TEST_F(LogsTest, ClosedStdoutStillGetsTheMetaLineOnStderr) {
     EXPECT_TRUE(r.err.ends_with("rc=0\n")) << r.err;
 }
 
+TEST_F(LogsTest, FollowEndsWhenNobodyReadsStdout) {
+    api.on("GET", "/v1/logs", Reply::json(200, "[" + row("a", kS, "A") + "]"));
+    RunOptions o;
+    o.program = "/bin/bash";
+    o.env["TAVRO_TEST_FOLLOW_POLL_MS"] = "20";
+    RunResult r = tavro({"-c", "{ sleep 0.3; \"$0\" logs -a web; echo \"rc=$?\" >&2; } | true", TAVRO_BIN}, o);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(r.err.ends_with("error: stdout is closed; stopped following\nrc=1\n")) << r.err;
+    EXPECT_EQ(log_requests().size(), 1u);
+}
+
 TEST_F(LogsTest, BadWindowIsUsageAfterLoginAndScope) {
     RunResult r = tavro({"logs", "-a", "web", "--since", "15M"});
     EXPECT_EQ(r.code, 2);

@@ -135,6 +135,10 @@ TEST(LogTime, ExtremesWrapWithoutUndefinedBehaviour) {
     (void)days_from_civil(max, 1, max);
     (void)days_from_civil(min, min, min);
     EXPECT_EQ(*clock_or_duration("23:59", max), wrap_add(max - (max % (86'400 * kS)), (23 * 3'600 + 59 * 60) * kS));
+    // The start of the day before the earliest instant lies outside the range: it wraps.
+    const std::int64_t min_day_start = wrap_sub(min, 763'145'224'192);
+    EXPECT_EQ(*clock_or_duration("00:00", min), min_day_start);
+    EXPECT_EQ(*clock_or_duration("23:59", min), wrap_add(min_day_start, (23 * 3'600 + 59 * 60) * kS));
 }
 
 }  // namespace
