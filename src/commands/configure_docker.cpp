@@ -15,6 +15,7 @@
 #include "commands/file_replace.h"
 #include "commands/handlers.h"
 #include "core/text.h"
+#include "core/utf8.h"
 
 namespace tavro {
 
@@ -86,7 +87,7 @@ Expected<Json, std::string> with_cred_helper(std::string_view text, const std::s
 
 Status cmd_configure_docker(const std::string& registry, Output& out) {
     const char* home = std::getenv("HOME");
-    if (home == nullptr || !is_valid_utf8(home)) return fail(CliError::failure("HOME not set"));
+    if (home == nullptr || !valid_utf8(home)) return fail(CliError::failure("HOME not set"));
     std::filesystem::path dir = std::filesystem::path(home) / ".docker";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

@@ -20,7 +20,4 @@ struct DotenvEntry {
 // trailing comments have no special meaning.
 std::vector<DotenvEntry> parse_dotenv(std::string_view text);
 
-// True when `text` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace tavro

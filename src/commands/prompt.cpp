@@ -9,6 +9,7 @@
 
 #include "core/output.h"
 #include "core/text.h"
+#include "core/utf8.h"
 
 namespace tavro {
 
@@ -16,29 +17,6 @@ namespace {
 
 // An answer longer than this is kept only up to here (it can never be "yes" anyway).
 constexpr std::size_t kMaxAnswer = 4096;
-
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80           ? 1
-                          : (c >> 5) == 0x6  ? 2
-                          : (c >> 4) == 0xe  ? 3
-                          : (c >> 3) == 0x1e ? 4
-                                             : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        std::uint32_t cp = len == 1 ? c : c & (0x7f >> len);
-        for (std::size_t k = 1; k < len; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3f);
-        }
-        static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        i += len;
-    }
-    return true;
-}
 
 // Drops an incomplete UTF-8 sequence that a cut at kMaxAnswer left at the end.
 void drop_cut_sequence(std::string& s) {

@@ -11,6 +11,7 @@
 #include "commands/handlers.h"
 #include "commands/secrets.h"
 #include "session/resolve.h"
+#include "core/utf8.h"
 
 namespace tavro {
 
@@ -49,7 +50,7 @@ Result<std::string> read_stdin_text() {
             return fail(CliError::failure(fmt::format("cannot read standard input: {}", std::strerror(errno))));
         }
     }
-    if (!is_valid_utf8(text)) return fail(CliError::failure("standard input is not valid UTF-8 text"));
+    if (!valid_utf8(text)) return fail(CliError::failure("standard input is not valid UTF-8 text"));
     return text;
 }
 

@@ -6,40 +6,13 @@
 #include <unistd.h>
 
 #include "manifest/app_toml.h"
+#include "core/utf8.h"
 
 namespace tavro {
 
 namespace {
 
 constexpr const char* kNoManifest = "no app.toml in the current directory (run `tavro init`)";
-
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    auto cont = [&](std::size_t k) { return k < s.size() && (at(k) & 0xc0) == 0x80; };
-    while (i < s.size()) {
-        unsigned char c = at(i);
-        if (c < 0x80) {
-            ++i;
-        } else if (c >= 0xc2 && c <= 0xdf) {
-            if (!cont(i + 1)) return false;
-            i += 2;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            if (!cont(i + 1) || !cont(i + 2)) return false;
-            if (c == 0xe0 && at(i + 1) < 0xa0) return false;   // overlong
-            if (c == 0xed && at(i + 1) >= 0xa0) return false;  // surrogates
-            i += 3;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return false;
-            if (c == 0xf0 && at(i + 1) < 0x90) return false;   // overlong
-            if (c == 0xf4 && at(i + 1) >= 0x90) return false;  // beyond U+10FFFF
-            i += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The whole regular file at `path`, or nothing.
 std::optional<std::string> read_regular_file(const char* path) {

@@ -72,7 +72,7 @@ Result<Json> Api::send(std::string_view method, std::string_view path, const std
         resp->body.clear();
     }
     // The body as text: invalid UTF-8 is replaced, never a reason to fail.
-    resp->body = session::utf8_lossy(resp->body);
+    resp->body = utf8_lossy(resp->body);
     if (resp->is_success()) {
         if (is_blank(resp->body)) return Json(nullptr);
         std::string why;

@@ -53,7 +53,7 @@ std::optional<Credentials> Credentials::load() {
     auto p = path();
     if (!p) return std::nullopt;
     auto text = session::read_regular_file(*p);
-    if (!text || !session::valid_utf8(*text)) return std::nullopt;
+    if (!text || !valid_utf8(*text)) return std::nullopt;
     auto doc = parse_json(*text);
     if (!doc) return std::nullopt;
     if (doc->is_object() && session::has_duplicate_key(*text, {"api_base", "account", "session_token", "refresh_token"})) return std::nullopt;

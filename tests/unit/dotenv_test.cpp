@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/dotenv.h"
+#include "core/utf8.h"
 
 namespace tavro {
 namespace {
@@ -41,14 +42,14 @@ TEST(Dotenv, ReadsLinesAsTheImportTakesThem) {
 }
 
 TEST(Dotenv, Utf8Check) {
-    EXPECT_TRUE(is_valid_utf8(""));
-    EXPECT_TRUE(is_valid_utf8("plain"));
-    EXPECT_TRUE(is_valid_utf8("→ ✓ — \xf0\x9f\x98\x80"));
-    EXPECT_FALSE(is_valid_utf8("\xff"));
-    EXPECT_FALSE(is_valid_utf8("\xc3"));            // cut short
-    EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));        // overlong
-    EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));    // surrogate
-    EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80"));  // past U+10FFFF
+    EXPECT_TRUE(valid_utf8(""));
+    EXPECT_TRUE(valid_utf8("plain"));
+    EXPECT_TRUE(valid_utf8("→ ✓ — \xf0\x9f\x98\x80"));
+    EXPECT_FALSE(valid_utf8("\xff"));
+    EXPECT_FALSE(valid_utf8("\xc3"));            // cut short
+    EXPECT_FALSE(valid_utf8("\xc0\xaf"));        // overlong
+    EXPECT_FALSE(valid_utf8("\xed\xa0\x80"));    // surrogate
+    EXPECT_FALSE(valid_utf8("\xf4\x90\x80\x80"));  // past U+10FFFF
 }
 
 }  // namespace

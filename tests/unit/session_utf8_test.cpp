@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "session/utf8.h"
+#include "core/utf8.h"
 
 namespace {
 
-using tavro::session::utf8_lossy;
-using tavro::session::valid_utf8;
+using tavro::utf8_lossy;
+using tavro::valid_utf8;
 
 const std::string R = "\xEF\xBF\xBD";
 

@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
-#include "session/utf8.h"
+#include "core/utf8.h"
 
 namespace tavro {
 
@@ -156,7 +156,7 @@ Result<CallbackTokens> LoopbackListener::wait_for_callback() {
         fd_ = -1;
         return fail(CliError::failure(fmt::format("callback read failed: {}", why)));
     }
-    std::string text = session::utf8_lossy(std::string_view(buf, static_cast<std::size_t>(n)));
+    std::string text = utf8_lossy(std::string_view(buf, static_cast<std::size_t>(n)));
 
     Query q;
     if (!text.empty()) {

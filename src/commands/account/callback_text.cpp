@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include "commands/account/callback.h"
-#include "session/utf8.h"
+#include "core/utf8.h"
 
 namespace tavro {
 
@@ -36,7 +36,7 @@ std::string urldecode(std::string_view text) {
         bytes.push_back(plus[i]);
         ++i;
     }
-    return session::utf8_lossy(bytes);
+    return utf8_lossy(bytes);
 }
 
 std::string callback_reply(std::string_view message) {

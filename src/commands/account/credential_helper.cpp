@@ -32,7 +32,7 @@ std::string read_all_stdin() {
             break;
         }
     }
-    return session::valid_utf8(text) ? text : std::string();
+    return valid_utf8(text) ? text : std::string();
 }
 
 int helper_get() {

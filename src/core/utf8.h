@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-namespace tavro::session {
+namespace tavro {
 
 // True when `text` is valid UTF-8.
 bool valid_utf8(std::string_view text);
 // The bytes as text, each invalid UTF-8 sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
-}  // namespace tavro::session
+}  // namespace tavro

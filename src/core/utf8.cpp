@@ -1,6 +1,6 @@
-#include "session/utf8.h"
+#include "core/utf8.h"
 
-namespace tavro::session {
+namespace tavro {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
-}  // namespace tavro::session
+}  // namespace tavro
