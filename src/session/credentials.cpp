@@ -12,6 +12,7 @@
 #include "session/env.h"
 #include "session/json_record.h"
 #include "session/secure_file.h"
+#include "platform/files.h"
 
 namespace tavro {
 
@@ -52,7 +53,7 @@ Expected<std::string, std::string> Credentials::path() {
 std::optional<Credentials> Credentials::load() {
     auto p = path();
     if (!p) return std::nullopt;
-    auto text = session::read_regular_file(*p);
+    auto text = platform::read_regular_file(*p);
     if (!text || !valid_utf8(*text)) return std::nullopt;
     auto doc = parse_json(*text);
     if (!doc) return std::nullopt;

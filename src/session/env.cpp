@@ -1,9 +1,5 @@
 #include "session/env.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 namespace tavro::session {
@@ -24,29 +20,6 @@ std::optional<std::string> config_file(std::string_view file) {
     path += ".config/tavro/";
     path += file;
     return path;
-}
-
-std::optional<std::string> read_regular_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string content;
-    char buf[8192];
-    for (;;) {
-        ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        content.append(buf, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return content;
 }
 
 std::string json_error_brief(const std::string& description) {

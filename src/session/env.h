@@ -15,10 +15,6 @@ std::optional<std::string> env_text(const char* name);
 // An empty HOME gives a relative path.
 std::optional<std::string> config_file(std::string_view file);
 
-// The whole content of a regular file (never blocks on a FIFO, never reads a
-// directory), or nothing.
-std::optional<std::string> read_regular_file(const std::string& path);
-
 // A reader's error description without the input bytes it may quote (a body can
 // carry tokens).
 std::string json_error_brief(const std::string& description);

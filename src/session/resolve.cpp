@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "session/env.h"
+#include "platform/files.h"
 
 namespace tavro {
 
@@ -28,7 +29,7 @@ std::optional<std::string> context_path() { return session::config_file("context
 std::optional<std::string> saved_project() {
     auto path = context_path();
     if (!path) return std::nullopt;
-    auto text = session::read_regular_file(*path);
+    auto text = platform::read_regular_file(*path);
     if (!text) return std::nullopt;
     auto doc = parse_json(*text);
     if (!doc || !doc->is_object()) return std::nullopt;
