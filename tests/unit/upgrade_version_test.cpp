@@ -71,6 +71,9 @@ TEST(UpgradeEndpoints, OverridesWinAndLoseTrailingSlashes) {
     EXPECT_EQ(cli_base(), std::string(TAVRO_DEFAULT_CLI_BASE));
     EXPECT_EQ(pkg_base(), std::string(TAVRO_DEFAULT_PKG_BASE));
     EXPECT_FALSE(cli_base().ends_with("/"));
+    // The package registry's default is its generic-package path, not the bare host.
+    EXPECT_TRUE(pkg_base().starts_with("https://")) << pkg_base();
+    EXPECT_TRUE(pkg_base().ends_with("/api/packages/tavro/generic/tavro-cli")) << pkg_base();
 }
 
 TEST(UpgradeTexts, QuotedEscapesLikeALiteral) {
