@@ -79,6 +79,8 @@ TEST(UpgradeEndpoints, OverridesWinAndLoseTrailingSlashes) {
 TEST(UpgradeTexts, QuotedEscapesLikeALiteral) {
     EXPECT_EQ(quoted("<html>\n\t\"x\" \\ \x01"), R"("<html>\n\t\"x\" \\ \u{1}")");
     EXPECT_EQ(quoted("héllo"), "\"héllo\"");
+    // C1 controls (a next-line character here) are controls too; other text stays.
+    EXPECT_EQ(quoted("a\xC2\x85" "b\xC2\xA0\xC2\x9F"), "\"a\\u{85}b\xC2\xA0\\u{9f}\"");
 }
 
 TEST(UpgradeTexts, PathSegmentKeepsVersionsAndEscapesStructure) {
