@@ -2,6 +2,8 @@
 // sub-commands, options or fixed values; anything else falls back to file names.
 #include <fmt/format.h>
 
+#include <iterator>
+
 #include "cli/completion_scripts.h"
 
 namespace tavro::cli {
@@ -24,20 +26,29 @@ std::string joined(const std::vector<std::string>& items, const char* sep) {
 
 std::string bash_script(const std::vector<CompletionNode>& nodes) {
     std::string s;
+    s.reserve(24 * 1024);
     s += "# bash completion for tavro\n";
     s += "_tavro() {\n";
     s += "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"\" node=tavro skip=0 i w\n";
     s += "    COMPREPLY=()\n";
     s += "    (( COMP_CWORD > 0 )) && prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n";
+    s += "    # Bash splits \"--opt=value\" into three words: step over the \"=\" as well.\n";
+    s += "    (( COMP_CWORD > 1 )) && [[ $prev == = ]] && prev=\"${COMP_WORDS[COMP_CWORD-2]}\"\n";
     s += "    for (( i = 1; i < COMP_CWORD; i++ )); do\n";
     s += "        w=\"${COMP_WORDS[i]}\"\n";
-    s += "        if (( skip )); then skip=0; continue; fi\n";
+    s += "        if (( skip )); then\n";
+    s += "            skip=0\n";
+    s += "            [[ $w == = ]] && skip=1\n";
+    s += "            continue\n";
+    s += "        fi\n";
     s += "        [[ $w == -- ]] && break\n";
     s += "        if _tavro_takes_value \"$node\" \"$w\"; then skip=1; continue; fi\n";
     s += "        [[ $w == -* ]] && continue\n";
     s += "        case \"$node:$w\" in\n";
     for (const auto& n : nodes)
-        for (const auto& [word, target] : n.next) s += fmt::format("            {}:{}) node={} ;;\n", n.id, word, target);
+        for (const auto& [word, target] : n.next)
+            fmt::format_to(std::back_inserter(s), "            {}:{}) node={} ;;\n", n.id, word,
+                           target);
     s += "        esac\n";
     s += "    done\n";
     s += "    if _tavro_takes_value \"$node\" \"$prev\"; then\n";
@@ -47,10 +58,15 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
     s += "    local commands=\"\" options=\"\" values=\"\"\n";
     s += "    case \"$node\" in\n";
     for (const auto& n : nodes) {
-        s += fmt::format("        {})\n", n.id);
-        if (!n.commands.empty()) s += fmt::format("            commands={}\n", quote_posix(words(n.commands)));
-        s += fmt::format("            options={}\n", quote_posix(words(n.options)));
-        if (!n.values.empty()) s += fmt::format("            values={}\n", quote_posix(joined(n.values, " ")));
+        fmt::format_to(std::back_inserter(s), "        {})\n", n.id);
+        if (!n.commands.empty())
+            fmt::format_to(std::back_inserter(s), "            commands={}\n",
+                           quote_posix(words(n.commands)));
+        fmt::format_to(std::back_inserter(s), "            options={}\n",
+                       quote_posix(words(n.options)));
+        if (!n.values.empty())
+            fmt::format_to(std::back_inserter(s), "            values={}\n",
+                           quote_posix(joined(n.values, " ")));
         s += "            ;;\n";
     }
     s += "    esac\n";
@@ -68,7 +84,7 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
         if (n.value_options.empty()) continue;
         std::vector<std::string> keys;
         for (const auto& o : n.value_options) keys.push_back(n.id + ":" + o);
-        s += fmt::format("        {}) return 0 ;;\n", joined(keys, "|"));
+        fmt::format_to(std::back_inserter(s), "        {}) return 0 ;;\n", joined(keys, "|"));
     }
     s += "    esac\n";
     s += "    return 1\n";

@@ -2,12 +2,15 @@
 // puts that node's candidates; the editor filters them by the typed prefix.
 #include <fmt/format.h>
 
+#include <iterator>
+
 #include "cli/completion_scripts.h"
 
 namespace tavro::cli {
 
 std::string elvish_script(const std::vector<CompletionNode>& nodes) {
     std::string s;
+    s.reserve(96 * 1024);
     s += "# elvish completion for tavro\n";
     s += "use str\n\n";
     s += "set edit:completion:arg-completer[tavro] = {|@words|\n";
@@ -21,11 +24,14 @@ std::string elvish_script(const std::vector<CompletionNode>& nodes) {
     s += "    var next = [\n";
     for (const auto& n : nodes)
         for (const auto& [word, target] : n.next)
-            s += fmt::format("        &{}={}\n", quote_doubled(n.id + ":" + word), quote_doubled(target));
+            fmt::format_to(std::back_inserter(s), "        &{}={}\n",
+                           quote_doubled(n.id + ":" + word), quote_doubled(target));
     s += "    ]\n";
     s += "    var takes-value = [\n";
     for (const auto& n : nodes)
-        for (const auto& o : n.value_options) s += fmt::format("        &{}=$true\n", quote_doubled(n.id + ":" + o));
+        for (const auto& o : n.value_options)
+            fmt::format_to(std::back_inserter(s), "        &{}=$true\n",
+                           quote_doubled(n.id + ":" + o));
     s += "    ]\n";
     s += "    var node = tavro\n";
     s += "    var skip = $false\n";
@@ -56,10 +62,15 @@ std::string elvish_script(const std::vector<CompletionNode>& nodes) {
     s += "    }\n";
     s += "    var candidates = [\n";
     for (const auto& n : nodes) {
-        s += fmt::format("        &{}={{\n", quote_doubled(n.id));
-        for (const auto& c : n.commands) s += fmt::format("            cand {} {}\n", quote_doubled(c.word), quote_doubled(c.help));
-        for (const auto& v : n.values) s += fmt::format("            cand {} ''\n", quote_doubled(v));
-        for (const auto& o : n.options) s += fmt::format("            cand {} {}\n", quote_doubled(o.word), quote_doubled(o.help));
+        fmt::format_to(std::back_inserter(s), "        &{}={{\n", quote_doubled(n.id));
+        for (const auto& c : n.commands)
+            fmt::format_to(std::back_inserter(s), "            cand {} {}\n", quote_doubled(c.word),
+                           quote_doubled(c.help));
+        for (const auto& v : n.values)
+            fmt::format_to(std::back_inserter(s), "            cand {} ''\n", quote_doubled(v));
+        for (const auto& o : n.options)
+            fmt::format_to(std::back_inserter(s), "            cand {} {}\n", quote_doubled(o.word),
+                           quote_doubled(o.help));
         s += "        }\n";
     }
     s += "    ]\n";

@@ -2,12 +2,15 @@
 // `complete` rule conditioned on that node.
 #include <fmt/format.h>
 
+#include <iterator>
+
 #include "cli/completion_scripts.h"
 
 namespace tavro::cli {
 
 std::string fish_script(const std::vector<CompletionNode>& nodes) {
     std::string s;
+    s.reserve(96 * 1024);
     s += "# fish completion for tavro\n";
     s += "function __tavro_node --description 'The tavro command that the typed words lead to'\n";
     s += "    set -l node tavro\n";
@@ -25,11 +28,14 @@ std::string fish_script(const std::vector<CompletionNode>& nodes) {
         if (n.value_options.empty()) continue;
         std::string keys;
         for (const auto& o : n.value_options) keys += " " + quote_fish(n.id + ":" + o);
-        s += fmt::format("            case{}\n                set skip 1\n", keys);
+        fmt::format_to(std::back_inserter(s), "            case{}\n                set skip 1\n",
+                       keys);
     }
     for (const auto& n : nodes)
         for (const auto& [word, target] : n.next)
-            s += fmt::format("            case {}\n                set node {}\n", quote_fish(n.id + ":" + word), target);
+            fmt::format_to(std::back_inserter(s),
+                           "            case {}\n                set node {}\n",
+                           quote_fish(n.id + ":" + word), target);
     s += "        end\n";
     s += "    end\n";
     s += "    echo $node\n";
@@ -39,16 +45,21 @@ std::string fish_script(const std::vector<CompletionNode>& nodes) {
     s += "end\n\n";
     for (const auto& n : nodes) {
         std::string cond = fmt::format("-n '__tavro_at {}'", n.id);
-        if (!n.commands.empty() || !n.values.empty()) s += fmt::format("complete -c tavro {} -f\n", cond);
+        if (!n.commands.empty() || !n.values.empty())
+            fmt::format_to(std::back_inserter(s), "complete -c tavro {} -f\n", cond);
         for (const auto& c : n.commands) {
-            s += fmt::format("complete -c tavro {} -a {}", cond, quote_fish(c.word));
+            fmt::format_to(std::back_inserter(s), "complete -c tavro {} -a {}", cond,
+                           quote_fish(c.word));
             if (!c.help.empty()) s += " -d " + quote_fish(c.help);
             s += "\n";
         }
-        for (const auto& v : n.values) s += fmt::format("complete -c tavro {} -a {}\n", cond, quote_fish(v));
+        for (const auto& v : n.values)
+            fmt::format_to(std::back_inserter(s), "complete -c tavro {} -a {}\n", cond,
+                           quote_fish(v));
         for (const auto& o : n.options) {
             bool is_long = o.word.size() > 2;
-            s += fmt::format("complete -c tavro {} {} {}", cond, is_long ? "-l" : "-s", o.word.substr(is_long ? 2 : 1));
+            fmt::format_to(std::back_inserter(s), "complete -c tavro {} {} {}", cond,
+                           is_long ? "-l" : "-s", o.word.substr(is_long ? 2 : 1));
             for (const auto& v : n.value_options)
                 if (v == o.word) s += " -r";
             if (!o.help.empty()) s += " -d " + quote_fish(o.help);

@@ -5,7 +5,7 @@ namespace tavro::cli {
 namespace {
 
 void add_option(CompletionNode& node, const Arg& a) {
-    std::string help = a.help ? a.help : "";
+    std::string_view help = a.help ? a.help : "";
     node.options.push_back({std::string("--") + a.long_name, help});
     if (a.kind != Kind::Flag) node.value_options.push_back(std::string("--") + a.long_name);
     if (a.short_name) {
@@ -15,7 +15,8 @@ void add_option(CompletionNode& node, const Arg& a) {
     }
 }
 
-void walk(const std::vector<const Command*>& path, const std::string& id, std::vector<CompletionNode>& out) {
+void walk(const std::vector<const Command*>& path, const std::string& id,
+          std::vector<CompletionNode>& out) {
     const Command& c = *path.back();
     CompletionNode node;
     node.id = id;

@@ -2,6 +2,8 @@
 // cursor to the command node and returns that node's candidates matching the prefix.
 #include <fmt/format.h>
 
+#include <iterator>
+
 #include "cli/completion_scripts.h"
 
 namespace tavro::cli {
@@ -10,15 +12,17 @@ namespace {
 
 std::string result(const CompletionItem& item, const char* type) {
     // A tool tip may not be empty: an item without a description shows its own word.
-    const std::string& tip = item.help.empty() ? item.word : item.help;
-    return fmt::format("            [CompletionResult]::new({}, {}, [CompletionResultType]::{}, {})\n",
-                       quote_doubled(item.word), quote_doubled(item.word), type, quote_doubled(tip));
+    std::string_view tip = item.help.empty() ? std::string_view(item.word) : item.help;
+    return fmt::format(
+        "            [CompletionResult]::new({}, {}, [CompletionResultType]::{}, {})\n",
+        quote_doubled(item.word), quote_doubled(item.word), type, quote_doubled(tip));
 }
 
 }  // namespace
 
 std::string powershell_script(const std::vector<CompletionNode>& nodes) {
     std::string s;
+    s.reserve(128 * 1024);
     s += "# PowerShell completion for tavro\n";
     s += "using namespace System.Management.Automation\n";
     s += "using namespace System.Management.Automation.Language\n\n";
@@ -27,11 +31,14 @@ std::string powershell_script(const std::vector<CompletionNode>& nodes) {
     s += "    $next = @{\n";
     for (const auto& n : nodes)
         for (const auto& [word, target] : n.next)
-            s += fmt::format("        {} = {}\n", quote_doubled(n.id + ":" + word), quote_doubled(target));
+            fmt::format_to(std::back_inserter(s), "        {} = {}\n",
+                           quote_doubled(n.id + ":" + word), quote_doubled(target));
     s += "    }\n";
     s += "    $takesValue = @{\n";
     for (const auto& n : nodes)
-        for (const auto& o : n.value_options) s += fmt::format("        {} = $true\n", quote_doubled(n.id + ":" + o));
+        for (const auto& o : n.value_options)
+            fmt::format_to(std::back_inserter(s), "        {} = $true\n",
+                           quote_doubled(n.id + ":" + o));
     s += "    }\n\n";
     s += "    $node = 'tavro'\n";
     s += "    $skip = $false\n";
@@ -50,7 +57,7 @@ std::string powershell_script(const std::vector<CompletionNode>& nodes) {
     s += "    if ($takesValue.ContainsKey(\"${node}:$prev\")) { return }\n\n";
     s += "    $completions = @(switch ($node) {\n";
     for (const auto& n : nodes) {
-        s += fmt::format("        {} {{\n", quote_doubled(n.id));
+        fmt::format_to(std::back_inserter(s), "        {} {{\n", quote_doubled(n.id));
         for (const auto& c : n.commands) s += result(c, "ParameterValue");
         for (const auto& v : n.values) s += result({v, ""}, "ParameterValue");
         for (const auto& o : n.options) s += result(o, "ParameterName");

@@ -14,8 +14,8 @@ std::string elvish_script(const std::vector<CompletionNode>& nodes);
 std::string powershell_script(const std::vector<CompletionNode>& nodes);
 
 // Text between single quotes, in the quoting rules of the given shell family.
-std::string quote_posix(std::string_view text);      // bash, zsh: ' → '\''
-std::string quote_doubled(std::string_view text);    // elvish, PowerShell: ' → ''
-std::string quote_fish(std::string_view text);       // \ and ' escaped by a backslash
+std::string quote_posix(std::string_view text);    // bash, zsh: ' → '\''
+std::string quote_doubled(std::string_view text);  // elvish, PowerShell: ' → ''
+std::string quote_fish(std::string_view text);     // \ and ' escaped by a backslash
 
 }  // namespace tavro::cli

@@ -2,6 +2,8 @@
 // descriptions; option values complete as file names.
 #include <fmt/format.h>
 
+#include <iterator>
+
 #include "cli/completion_scripts.h"
 
 namespace tavro::cli {
@@ -13,7 +15,8 @@ namespace {
 std::string described(const std::vector<CompletionItem>& items, const char* indent) {
     std::string s;
     for (const auto& i : items) {
-        s += fmt::format("{}{}\n", indent, quote_posix(i.help.empty() ? i.word : i.word + ":" + i.help));
+        fmt::format_to(std::back_inserter(s), "{}{}\n", indent,
+                       quote_posix(i.help.empty() ? i.word : i.word + ":" + std::string(i.help)));
     }
     return s;
 }
@@ -22,6 +25,7 @@ std::string described(const std::vector<CompletionItem>& items, const char* inde
 
 std::string zsh_script(const std::vector<CompletionNode>& nodes) {
     std::string s;
+    s.reserve(64 * 1024);
     s += "#compdef tavro\n\n";
     s += "_tavro() {\n";
     s += "    local node=tavro skip=0 i w prev=${words[CURRENT-1]}\n";
@@ -34,7 +38,9 @@ std::string zsh_script(const std::vector<CompletionNode>& nodes) {
     s += "        [[ $w == -* ]] && continue\n";
     s += "        case \"$node:$w\" in\n";
     for (const auto& n : nodes)
-        for (const auto& [word, target] : n.next) s += fmt::format("            {}:{}) node={} ;;\n", n.id, word, target);
+        for (const auto& [word, target] : n.next)
+            fmt::format_to(std::back_inserter(s), "            {}:{}) node={} ;;\n", n.id, word,
+                           target);
     s += "        esac\n";
     s += "    done\n";
     s += "    if _tavro_takes_value $node $prev; then\n";
@@ -43,9 +49,12 @@ std::string zsh_script(const std::vector<CompletionNode>& nodes) {
     s += "    fi\n";
     s += "    case $node in\n";
     for (const auto& n : nodes) {
-        s += fmt::format("        {})\n", n.id);
-        if (!n.commands.empty()) s += "            commands=(\n" + described(n.commands, "                ") + "            )\n";
-        s += "            options=(\n" + described(n.options, "                ") + "            )\n";
+        fmt::format_to(std::back_inserter(s), "        {})\n", n.id);
+        if (!n.commands.empty())
+            s += "            commands=(\n" + described(n.commands, "                ") +
+                 "            )\n";
+        s += "            options=(\n" + described(n.options, "                ") +
+             "            )\n";
         if (!n.values.empty()) {
             s += "            values=(";
             for (const auto& v : n.values) s += " " + quote_posix(v);
@@ -71,7 +80,7 @@ std::string zsh_script(const std::vector<CompletionNode>& nodes) {
         if (n.value_options.empty()) continue;
         std::string keys;
         for (const auto& o : n.value_options) keys += (keys.empty() ? "" : "|") + n.id + ":" + o;
-        s += fmt::format("        {}) return 0 ;;\n", keys);
+        fmt::format_to(std::back_inserter(s), "        {}) return 0 ;;\n", keys);
     }
     s += "    esac\n";
     s += "    return 1\n";

@@ -15,14 +15,15 @@ namespace tavro::cli {
 namespace {
 
 [[noreturn]] void mismatch(std::string_view id, std::string_view reason) {
-    std::fputs(fmt::format("Mismatch between definition and access of `{}`. {}\n", id, reason).c_str(),
-               stderr);
+    std::fputs(
+        fmt::format("Mismatch between definition and access of `{}`. {}\n", id, reason).c_str(),
+        stderr);
     std::abort();
 }
 
 // Reads the values of one level. The first missing value is remembered in `why`.
 class Reader {
-public:
+  public:
     Reader(const Level& level, std::string& why) : level_(level), why_(why) {}
 
     bool flag(const char* id) {
@@ -60,7 +61,7 @@ public:
         return cmd::Shell::Bash;
     }
 
-private:
+  private:
     const Arg& declared(std::string_view id, Kind kind) const {
         for (const Arg& a : level_.cmd->args) {
             if (id != a.id) continue;
@@ -86,10 +87,13 @@ private:
     }
     template <class T>
     T missing(const char* id, T fallback) {
-        if (why_.empty()) why_ = fmt::format("the following required argument was not provided: {}", id);
+        if (why_.empty())
+            why_ = fmt::format("the following required argument was not provided: {}", id);
         return fallback;
     }
-    std::string required(const char* id, OptText v) { return v ? std::move(*v) : missing(id, std::string()); }
+    std::string required(const char* id, OptText v) {
+        return v ? std::move(*v) : missing(id, std::string());
+    }
 
     const Level& level_;
     std::string& why_;
@@ -143,7 +147,8 @@ PgCmd pg(const Level& level, std::string& why) {
         c.detach = r.flag("detach");
         return c;
     }
-    if (name == "failover") return pg_cmd::Failover{r.text("name"), r.text("state"), r.opt_u64("after")};
+    if (name == "failover")
+        return pg_cmd::Failover{r.text("name"), r.text("state"), r.opt_u64("after")};
     if (name == "uri") return pg_cmd::Uri{r.text("name")};
     if (name == "attach") return pg_cmd::Attach{r.text("name")};
     if (name == "destroy") return pg_cmd::Destroy{r.text("name"), r.flag("yes")};
@@ -196,12 +201,15 @@ std::optional<Cmd> command(const Levels& levels, std::string& why) {
     if (name == "logout") return cmd::Logout{};
     if (name == "whoami") return cmd::Whoami{};
     if (name == "configure-docker") return cmd::ConfigureDocker{r.text("registry")};
-    if (name == "init") return cmd::Init{r.opt_text("name"), r.opt_text("image"), r.opt_i64("port"), r.text("kind")};
+    if (name == "init")
+        return cmd::Init{r.opt_text("name"), r.opt_text("image"), r.opt_i64("port"),
+                         r.text("kind")};
     if (name == "launch") {
         return cmd::Launch{r.opt_text("name"), r.opt_text("image"), r.opt_i64("port"),
                            r.text("kind"),     r.flag("detach"),    r.text("timeout")};
     }
-    if (name == "deploy") return cmd::Deploy{r.opt_text("image"), r.flag("detach"), r.text("timeout")};
+    if (name == "deploy")
+        return cmd::Deploy{r.opt_text("image"), r.flag("detach"), r.text("timeout")};
     if (name == "status") return cmd::Status{};
     if (name == "logs") return logs(levels, why);
     if (name == "open") return cmd::Open{};
@@ -217,7 +225,8 @@ std::optional<Cmd> command(const Levels& levels, std::string& why) {
     if (name == "scale") return cmd::Scale{r.opt_i64("replicas"), r.opt_text("size")};
     if (name == "run") return cmd::Run{r.opt_text("image"), r.texts("command")};
     if (name == "runs") return cmd::Runs{};
-    if (name == "upgrade") return cmd::Upgrade{r.flag("check"), r.opt_text("version"), r.flag("force")};
+    if (name == "upgrade")
+        return cmd::Upgrade{r.flag("check"), r.opt_text("version"), r.flag("force")};
     if (name == "completions") return cmd::Completions{r.shell("shell")};
     if (name == "skill") return cmd::Skill{r.flag("install"), r.opt_text("dir")};
     if (name == "credential-helper") return cmd::CredentialHelper{r.text("verb")};

@@ -35,7 +35,7 @@ enum class Kind : std::uint8_t {
 };
 
 struct Arg {
-    const char* id;                  // parse id: the field it fills
+    const char* id;                   // parse id: the field it fills
     const char* long_name = nullptr;  // without the dashes; nullptr for a positional
     char short_name = 0;
     const char* value_name = nullptr;

@@ -25,7 +25,8 @@ std::string option_left(const Arg& a) {
 }
 
 std::string positional_display(const Arg& a) {
-    std::string s = a.required ? fmt::format("<{}>", a.value_name) : fmt::format("[{}]", a.value_name);
+    std::string s =
+        a.required ? fmt::format("<{}>", a.value_name) : fmt::format("[{}]", a.value_name);
     if (a.multiple) s += "...";
     return s;
 }
@@ -39,13 +40,15 @@ std::string describe(const Arg& a) {
     if (a.default_text) add(fmt::format("[default: {}]", a.default_text));
     if (a.kind == Kind::Shell) {
         std::string list;
-        for (const char* shell : kShellNames) list += (list.empty() ? "" : ", ") + std::string(shell);
+        for (const char* shell : kShellNames)
+            list += (list.empty() ? "" : ", ") + std::string(shell);
         add(fmt::format("[possible values: {}]", list));
     }
     return s;
 }
 
-void section(std::string& page, const char* title, const std::vector<Row>& rows, std::size_t width) {
+void section(std::string& page, const char* title, const std::vector<Row>& rows,
+             std::size_t width) {
     if (rows.empty()) return;
     page += fmt::format("\n{}:\n", title);
     for (const Row& r : rows) {
@@ -100,7 +103,10 @@ std::string render_help(const std::string& bin, const Path& path, bool long_form
         else
             options.push_back({option_left(a), describe(a)});
     }
-    options.push_back({"-h, --help", "Print help"});
+    const char* help_text = !c.long_about ? "Print help"
+                            : long_form   ? "Print help (see a summary with '-h')"
+                                          : "Print help (see more with '--help')";
+    options.push_back({"-h, --help", help_text});
     if (c.version) options.push_back({"-V, --version", "Print version"});
     // Global options of the commands above, nearest first.
     std::vector<Row> globals;

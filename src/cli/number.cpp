@@ -36,7 +36,8 @@ std::string parse_i64(std::string_view text, std::int64_t& value) {
                                         : "number too large to fit in target type");
     if (!error.empty()) return error;
     // Two's complement through unsigned arithmetic: -(2^63) has no positive twin.
-    value = negative ? static_cast<std::int64_t>(~magnitude + 1) : static_cast<std::int64_t>(magnitude);
+    value =
+        negative ? static_cast<std::int64_t>(~magnitude + 1) : static_cast<std::int64_t>(magnitude);
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "cli/help.h"
 #include "cli/matches.h"
 #include "cli/number.h"
+#include "platform/platform.h"
 
 namespace tavro {
 
@@ -29,7 +30,11 @@ bool valid_utf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        std::size_t len = c < 0x80           ? 1
+                          : (c >> 5) == 0x6  ? 2
+                          : (c >> 4) == 0xE  ? 3
+                          : (c >> 3) == 0x1E ? 4
+                                             : 0;
         if (len == 0 || i + len > s.size()) return false;
         std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
         for (std::size_t k = 1; k < len; ++k) {
@@ -45,24 +50,27 @@ bool valid_utf8(std::string_view s) {
 }
 
 // A word the parser reads as an option rather than as a value.
-bool looks_like_option(std::string_view w) { return w.size() >= 2 && w[0] == '-'; }
+bool looks_like_option(std::string_view w) {
+    return w.size() >= 2 && w[0] == '-';
+}
 
 std::string program_name(const std::vector<std::string>& args) {
     if (args.empty() || args[0].empty()) return "tavro";
     std::string_view p = args[0];
-    if (auto slash = p.find_last_of('/'); slash != std::string_view::npos) p.remove_prefix(slash + 1);
+    if (auto slash = p.find_last_of(platform::kPathSeparators); slash != std::string_view::npos)
+        p.remove_prefix(slash + 1);
     return p.empty() ? "tavro" : std::string(p);
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(const std::vector<std::string>& args) : args_(args), bin_(program_name(args)) {
         levels_.push_back(Level{&cli::root_command(), {}, 0, 0});
     }
 
     ParseOutcome run();
 
-private:
+  private:
     // Where an option was found: the argument and the level that declares it.
     struct Found {
         const Arg* arg;
@@ -75,10 +83,11 @@ private:
         return p;
     }
     ParseExit usage_error(const std::string& message) const {
-        return ParseExit{2,
-                         fmt::format("error: {}\n\nUsage: {}\n\nFor more information, try '--help'.\n",
-                                     message, cli::render_usage(bin_, path())),
-                         true};
+        return ParseExit{
+            2,
+            fmt::format("error: {}\n\nUsage: {}\n\nFor more information, try '--help'.\n", message,
+                        cli::render_usage(bin_, path())),
+            true};
     }
     ParseExit help(const Path& p, bool long_form, bool to_stderr) const {
         return ParseExit{to_stderr ? 2 : 0, cli::render_help(bin_, p, long_form), to_stderr};
@@ -142,12 +151,14 @@ std::optional<ParseExit> Parser::check_value(const Arg& a, const std::string& va
         for (const char* shell : cli::kShellNames)
             if (value == shell) return std::nullopt;
         std::string list;
-        for (const char* shell : cli::kShellNames) list += (list.empty() ? "" : ", ") + std::string(shell);
-        return usage_error(fmt::format("invalid value '{}' for '{}'\n  [possible values: {}]", value,
-                                       cli::arg_display(a), list));
+        for (const char* shell : cli::kShellNames)
+            list += (list.empty() ? "" : ", ") + std::string(shell);
+        return usage_error(fmt::format("invalid value '{}' for '{}'\n  [possible values: {}]",
+                                       value, cli::arg_display(a), list));
     }
     if (why.empty()) return std::nullopt;
-    return usage_error(fmt::format("invalid value '{}' for '{}': {}", value, cli::arg_display(a), why));
+    return usage_error(
+        fmt::format("invalid value '{}' for '{}': {}", value, cli::arg_display(a), why));
 }
 
 std::optional<ParseExit> Parser::record(const Found& f, std::optional<std::string> value) {
@@ -159,8 +170,8 @@ std::optional<ParseExit> Parser::record(const Found& f, std::optional<std::strin
     for (Hit& h : level.hits) {
         if (h.arg != &a) continue;
         if (!a.multiple) {
-            return usage_error(
-                fmt::format("the argument '{}' cannot be used multiple times", cli::arg_display(a)));
+            return usage_error(fmt::format("the argument '{}' cannot be used multiple times",
+                                           cli::arg_display(a)));
         }
         if (value) h.values.push_back(std::move(*value));
         return std::nullopt;
@@ -173,19 +184,22 @@ std::optional<ParseExit> Parser::record(const Found& f, std::optional<std::strin
 
 // The value of an option given without "=": the next word, unless there is none or it
 // reads as an option itself.
-std::optional<ParseExit> Parser::take_value(const Found& f, std::string_view shown, std::size_t& i) {
+std::optional<ParseExit> Parser::take_value(const Found& f, std::string_view shown,
+                                            std::size_t& i) {
     const Arg& a = *f.arg;
     if (i >= args_.size() || looks_like_option(args_[i])) {
-        std::string msg = fmt::format("a value is required for '{}' but none was supplied",
-                                      cli::arg_display(a));
+        std::string msg =
+            fmt::format("a value is required for '{}' but none was supplied", cli::arg_display(a));
         if (i < args_.size())
-            msg += fmt::format("\n\n  tip: to pass '{}' as a value, use '{}={}'", args_[i], shown, args_[i]);
+            msg += fmt::format("\n\n  tip: to pass '{}' as a value, use '{}={}'", args_[i], shown,
+                               args_[i]);
         return usage_error(msg);
     }
     return record(f, args_[i++]);
 }
 
-std::optional<ParseExit> Parser::long_option(const std::string& word, std::size_t& i, bool& trailing) {
+std::optional<ParseExit> Parser::long_option(const std::string& word, std::size_t& i,
+                                             bool& trailing) {
     std::string_view body = std::string_view(word).substr(2);
     std::optional<std::string> value;
     if (auto eq = body.find('='); eq != std::string_view::npos) {
@@ -193,12 +207,13 @@ std::optional<ParseExit> Parser::long_option(const std::string& word, std::size_
         body = body.substr(0, eq);
     }
     auto flag_value = [&](std::string_view name) {
-        return usage_error(
-            fmt::format("unexpected value '{}' for '--{}' found; no more were expected", *value, name));
+        return usage_error(fmt::format(
+            "unexpected value '{}' for '--{}' found; no more were expected", *value, name));
     };
     if (body == "help") return value ? flag_value(body) : help(path(), true, false);
     if (body == "version" && levels_.size() == 1) {
-        return value ? flag_value(body) : ParseExit{0, fmt::format("tavro {}\n", TAVRO_VERSION), false};
+        return value ? flag_value(body)
+                     : ParseExit{0, fmt::format("tavro {}\n", TAVRO_VERSION), false};
     }
     auto found = find_long(body);
     if (!found) {
@@ -207,8 +222,8 @@ std::optional<ParseExit> Parser::long_option(const std::string& word, std::size_
             return record(Found{t, levels_.size() - 1}, word);
         }
         return usage_error(fmt::format(
-            "unexpected argument '--{}' found\n\n  tip: to pass '--{}' as a value, use '-- --{}'", body,
-            body, body));
+            "unexpected argument '--{}' found\n\n  tip: to pass '{}' as a value, use '-- {}'", body,
+            word, word));
     }
     if (found->arg->kind == Kind::Flag) {
         if (value) return flag_value(body);
@@ -218,14 +233,16 @@ std::optional<ParseExit> Parser::long_option(const std::string& word, std::size_
     return take_value(*found, word, i);
 }
 
-std::optional<ParseExit> Parser::short_cluster(const std::string& word, std::size_t& i, bool& trailing) {
+std::optional<ParseExit> Parser::short_cluster(const std::string& word, std::size_t& i,
+                                               bool& trailing) {
     for (std::size_t j = 1; j < word.size(); ++j) {
         char c = word[j];
         bool has_eq = j + 1 < word.size() && word[j + 1] == '=';
         if (c == 'h' || (c == 'V' && levels_.size() == 1)) {
             if (has_eq) {
-                return usage_error(fmt::format("unexpected value '{}' for '-{}' found; no more were expected",
-                                               word.substr(j + 2), c));
+                return usage_error(
+                    fmt::format("unexpected value '{}' for '-{}' found; no more were expected",
+                                word.substr(j + 2), c));
             }
             if (c == 'h') return help(path(), false, false);
             return ParseExit{0, fmt::format("tavro {}\n", TAVRO_VERSION), false};
@@ -244,8 +261,9 @@ std::optional<ParseExit> Parser::short_cluster(const std::string& word, std::siz
         }
         if (found->arg->kind == Kind::Flag) {
             if (has_eq) {
-                return usage_error(fmt::format("unexpected value '{}' for '-{}' found; no more were expected",
-                                               word.substr(j + 2), c));
+                return usage_error(
+                    fmt::format("unexpected value '{}' for '-{}' found; no more were expected",
+                                word.substr(j + 2), c));
             }
             if (auto bad = record(*found, std::nullopt)) return bad;
             continue;
@@ -309,15 +327,18 @@ std::optional<ParseExit> Parser::finish() const {
         for (const Command& sub : last.cmd->subs)
             if (!sub.hidden) names += std::string(sub.name) + ", ";
         std::string shown = bin_;
-        for (std::size_t l = 1; l < levels_.size(); ++l) shown += fmt::format(" {}", levels_[l].cmd->name);
-        return usage_error(fmt::format("'{}' requires a subcommand but one was not provided\n  "
-                                       "[subcommands: {}help]",
-                                       shown, names));
+        for (std::size_t l = 1; l < levels_.size(); ++l)
+            shown += fmt::format(" {}", levels_[l].cmd->name);
+        return usage_error(
+            fmt::format("'{}' requires a subcommand but one was not provided\n  "
+                        "[subcommands: {}help]",
+                        shown, names));
     }
     std::string missing;
     for (const Arg& a : last.cmd->args)
         if (a.positional && a.required && !last.find(a.id)) missing += "\n  " + cli::arg_display(a);
-    if (!missing.empty()) return usage_error("the following required arguments were not provided:" + missing);
+    if (!missing.empty())
+        return usage_error("the following required arguments were not provided:" + missing);
 
     for (const Level& level : levels_) {
         for (std::size_t x = 0; x < level.hits.size(); ++x) {
@@ -339,7 +360,8 @@ std::optional<ParseExit> Parser::finish() const {
 
 ParseOutcome Parser::run() {
     for (std::size_t k = 1; k < args_.size(); ++k) {
-        if (!valid_utf8(args_[k])) return usage_error("invalid UTF-8 was detected in one or more arguments");
+        if (!valid_utf8(args_[k]))
+            return usage_error("invalid UTF-8 was detected in one or more arguments");
     }
     bool dashdash = false;  // a bare "--" was seen: every later word is positional
     bool trailing = false;  // the trailing list has started: every later word joins it
@@ -376,6 +398,8 @@ ParseOutcome Parser::run() {
 
 }  // namespace
 
-ParseOutcome parse_args(const std::vector<std::string>& args) { return Parser(args).run(); }
+ParseOutcome parse_args(const std::vector<std::string>& args) {
+    return Parser(args).run();
+}
 
 }  // namespace tavro

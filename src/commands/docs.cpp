@@ -18,16 +18,20 @@ Json reference() {
         {"kind", "web|worker|cron"},
         {"deploy", {{"image", "string"}}},
         {"http",
-         {{"port", "int"}, {"checks", {{"path", "string"}, {"interval", "dur"}, {"timeout", "dur"}}}}},
+         {{"port", "int"},
+          {"checks", {{"path", "string"}, {"interval", "dur"}, {"timeout", "dur"}}}}},
         {"env", "map"},
         {"scale", {{"replicas", "int"}, {"size", "string"}}},
         {"network", {{"network", "string"}, {"security_groups", "[string]"}}},
         {"cron", {{"schedule", "cron"}, {"command", "[string]"}}},
     };
-    Json commands = Json::array({"login", "logout", "whoami", "configure-docker", "init", "launch", "deploy",
-                                 "status", "logs", "open", "releases", "rollback", "destroy", "validate",
-                                 "diff", "events", "doctor", "docs", "sizes", "scale", "run", "runs",
-                                 "secrets", "domains", "projects", "completions", "skill"});
+    Json commands = Json::array({"login",    "logout",      "whoami",   "configure-docker",
+                                 "init",     "launch",      "deploy",   "status",
+                                 "logs",     "open",        "releases", "rollback",
+                                 "destroy",  "validate",    "diff",     "events",
+                                 "doctor",   "docs",        "sizes",    "scale",
+                                 "run",      "runs",        "secrets",  "domains",
+                                 "projects", "completions", "skill"});
     Json exit_codes = Json::object();
     for (int code = 0; code <= exit_value(Exit::Network); ++code) {
         exit_codes[std::to_string(code)] = slug(static_cast<Exit>(code));

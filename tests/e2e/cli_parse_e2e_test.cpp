@@ -5,40 +5,43 @@
 #include <string>
 #include <vector>
 
-#include "e2e/cli_process.h"
+#include "harness/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using tavro::testing_cli::Result;
+using Result = tavro::test::RunResult;
 
 // A temporary HOME that is also the working directory of every run.
 class CliE2E : public ::testing::Test {
-protected:
+  protected:
     Result run(const std::vector<std::string>& words, const std::string& program = TAVRO_BIN) {
-        std::vector<std::string> args{program};
-        args.insert(args.end(), words.begin(), words.end());
-        return tavro::testing_cli::run_process(args, {"HOME=" + dir_.string(), "PATH=/usr/bin:/bin"}, dir_,
-                                               scratch_.path());
+        tavro::test::RunOptions o;
+        o.home = home_.path;
+        o.cwd = home_.path;
+        o.program = program;
+        return tavro::test::run_tavro(words, o);
     }
 
-    tavro::testing_cli::TempDir home_, scratch_;
-    fs::path dir_ = home_.path();
+    tavro::test::TempDir home_;
+    fs::path dir_ = home_.path;
 };
 
 TEST_F(CliE2E, BareProgramPrintsRootHelpOnStderr) {
     Result r = run({});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("The tavro CLI — deploy apps and operate the fleet (ADR-0042)\n"));
+    EXPECT_TRUE(
+        r.err.starts_with("The tavro CLI — deploy apps and operate the fleet (ADR-0042)\n"));
     EXPECT_EQ(r.err, run({"--help"}).out);
 }
 
 TEST_F(CliE2E, ParseFailuresArePlainTextEvenWithJson) {
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"--json"}, {"status", "extra", "--json"}, {"--json", "logs", "-f", "--no-follow"},
-          {"--json", "secrets", "--json"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"--json"},
+                                                  {"status", "extra", "--json"},
+                                                  {"--json", "logs", "-f", "--no-follow"},
+                                                  {"--json", "secrets", "--json"}}) {
         Result r = run(words);
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, "");
@@ -82,12 +85,30 @@ TEST_F(CliE2E, DocsJsonIsOneEnvelopeWithoutAnySetUp) {
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.err, "");
         ASSERT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
-        EXPECT_TRUE(r.out.starts_with("{\"command\":\"docs\",\"data\":{\"appToml\":{\"app\":\"string\","));
-        EXPECT_NE(r.out.find("\"exitCodes\":{\"0\":\"ok\",\"1\":\"failure\",\"2\":\"usage\",\"3\":\"auth\","
-                             "\"4\":\"not_found\",\"5\":\"conflict\",\"6\":\"deploy_failed\",\"7\":\"timeout\","
-                             "\"8\":\"network\"},"),
+        EXPECT_TRUE(
+            r.out.starts_with("{\"command\":\"docs\",\"data\":{\"appToml\":{\"app\":\"string\","));
+        EXPECT_NE(
+            r.out.find(
+                "\"exitCodes\":{\"0\":\"ok\",\"1\":\"failure\",\"2\":\"usage\",\"3\":\"auth\","
+                "\"4\":\"not_found\",\"5\":\"conflict\",\"6\":\"deploy_failed\",\"7\":\"timeout\","
+                "\"8\":\"network\"},"),
+            std::string::npos);
+        EXPECT_NE(r.out.find(",\"openapi\":\"/v1/openapi.json\"},\"ok\":true}\n"),
                   std::string::npos);
-        EXPECT_NE(r.out.find(",\"openapi\":\"/v1/openapi.json\"},\"ok\":true}\n"), std::string::npos);
+        auto envelope = tavro::parse_json(r.out);
+        ASSERT_TRUE(envelope);
+        const tavro::Json& data = (*envelope)["data"];
+        EXPECT_EQ(
+            data["appToml"],
+            tavro::Json::parse(R"({"app":"string","project":"string?","kind":"web|worker|cron",
+            "deploy":{"image":"string"},"http":{"port":"int","checks":{"path":"string","interval":"dur",
+            "timeout":"dur"}},"env":"map","scale":{"replicas":"int","size":"string"},
+            "network":{"network":"string","security_groups":"[string]"},
+            "cron":{"schedule":"cron","command":"[string]"}})"));
+        EXPECT_EQ(data["commands"].size(), 27u);
+        EXPECT_EQ(data["commands"].front(), "login");
+        EXPECT_EQ(data["commands"].back(), "skill");
+        EXPECT_EQ(data["cli"], "tavro");
         EXPECT_EQ(r.out.find("\"pg\""), std::string::npos);
         EXPECT_EQ(r.out.find("upgrade"), std::string::npos);
     }

@@ -1,12 +1,12 @@
 // Command lines the grammar accepts (with the values they yield) and rejects.
+#include "cli/parse.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-#include "cli/parse.h"
 
 namespace tavro {
 namespace {
@@ -76,6 +76,8 @@ TEST(Parse, AcceptedCommandLinesYieldTheirValues) {
          }},
         {{"--project", "", "status"}, [](const Cli& c) { EXPECT_EQ(c.project, ""); }},
         {{"--project=", "status"}, [](const Cli& c) { EXPECT_EQ(c.project, ""); }},
+        {{"--project", "pröjekt-\xf0\x9f\x9a\x80", "status"},
+         [](const Cli& c) { EXPECT_EQ(c.project, "pröjekt-\xf0\x9f\x9a\x80"); }},
         {{"logs", "stats", "--project", "p", "--json"},
          [](const Cli& c) {
              EXPECT_EQ(c.project, "p");
@@ -183,6 +185,9 @@ TEST(Parse, AcceptedCommandLinesYieldTheirValues) {
              EXPECT_TRUE(as<cmd::Run>(c).command.empty());
          }},
         {{"run", "--"}, [](const Cli& c) { EXPECT_TRUE(as<cmd::Run>(c).command.empty()); }},
+        {{"run", "ls", "-h", "--help", "-V"},
+         [](const Cli& c) { EXPECT_EQ(as<cmd::Run>(c).command, (Texts{"ls", "-h", "--help", "-V"})); }},
+        {{"run", "-"}, [](const Cli& c) { EXPECT_EQ(as<cmd::Run>(c).command, Texts{"-"}); }},
         // logs and its verbs.
         {{"logs"},
          [](const Cli& c) {
@@ -401,11 +406,13 @@ TEST(Parse, RejectedCommandLinesAreUsageErrorsOnStderr) {
         {{"--json=1", "status"}, "unexpected value '1' for '--json'"},
         {{"events", "-f", "--follow"}, "'--follow' cannot be used multiple times"},
         {{"--json", "status", "--json"}, "'--json' cannot be used multiple times"},
-        {{"deploy", "--image", "a", "--image", "b"}, "'--image <IMAGE>' cannot be used multiple times"},
+        {{"deploy", "--image", "a", "--image", "b"},
+         "'--image <IMAGE>' cannot be used multiple times"},
         {{"pg", "create", "x", "--plan", "a", "--plan", "b"}, "cannot be used multiple times"},
         {{"logs", "-f", "--no-follow"}, "'--follow' cannot be used with '--no-follow'"},
         {{"logs", "--no-follow", "--follow"}, "cannot be used with"},
-        {{"logs", "--platform", "--process", "web"}, "'--platform' cannot be used with '--process <PROCESS>'"},
+        {{"logs", "--platform", "--process", "web"},
+         "'--platform' cannot be used with '--process <PROCESS>'"},
         {{"logs", "--instance", "2", "--platform"}, "cannot be used with"},
         {{"logs", "--all", "--platform"}, "cannot be used with"},
         {{"logs", "stats", "--platform", "--all"}, "cannot be used with"},
@@ -433,7 +440,8 @@ TEST(Parse, RejectedCommandLinesAreUsageErrorsOnStderr) {
         {{"projects", "use"}, "<PROJECT>"},
         {{"pg", "create"}, "<NAME>"},
         {{"pg", "failover", "shop"}, "<STATE>"},
-        {{"pg", "failover", "shop", "on", "--after", "-1"}, "a value is required for '--after <SECONDS>'"},
+        {{"pg", "failover", "shop", "on", "--after", "-1"},
+         "a value is required for '--after <SECONDS>'"},
         {{"pg", "failover", "shop", "on", "--after=-1"}, "invalid value '-1'"},
         {{"pg", "create", "x", "--failover-after", "1.5"}, "invalid value '1.5'"},
         {{"pg", "create", "x", "--failover-after", "18446744073709551616"}, "too large"},
@@ -442,7 +450,9 @@ TEST(Parse, RejectedCommandLinesAreUsageErrorsOnStderr) {
         {{"upgrade", "x"}, "unexpected argument 'x'"},
         {{"upgrade", "--check=yes"}, "unexpected value 'yes'"},
         {{"completions"}, "<SHELL>"},
-        {{"completions", "Zsh"}, "invalid value 'Zsh' for '<SHELL>'\n  [possible values: bash, elvish, fish, powershell, zsh]"},
+        {{"completions", "Zsh"},
+         "invalid value 'Zsh' for '<SHELL>'\n  [possible values: bash, elvish, fish, powershell, "
+         "zsh]"},
         {{"completions", "sh"}, "invalid value 'sh'"},
         {{"completions", "bash", "zsh"}, "unexpected argument 'zsh'"},
         {{"skill", "--dir"}, "a value is required for '--dir <DIR>'"},
@@ -450,6 +460,9 @@ TEST(Parse, RejectedCommandLinesAreUsageErrorsOnStderr) {
         {{"credential-helper", "get", "x"}, "unexpected argument 'x'"},
         {{"help", "nope"}, "unrecognized subcommand 'nope'"},
         {{"status", "\xff"}, "invalid UTF-8"},
+        {{"--project", "\xc0\xaf", "status"}, "invalid UTF-8"},  // overlong "/"
+        {{"run", "echo", "\xed\xa0\x80"}, "invalid UTF-8"},      // a surrogate
+        {{"secrets", "set", "A=\xe2\x82"}, "invalid UTF-8"},     // cut short
     };
     for (const Rejected& r : cases) {
         SCOPED_TRACE(joined(r.words));
@@ -475,13 +488,17 @@ TEST(Parse, ErrorsShowTheUsageOfTheCommandConcerned) {
               "error: invalid value 'abc' for '--port <PORT>': invalid digit found in string\n\n"
               "Usage: tavro init [OPTIONS]\n\n"
               "For more information, try '--help'.\n");
-    EXPECT_NE(text({"pg", "failover", "x"}).find("Usage: tavro pg failover [OPTIONS] <NAME> <STATE>\n"),
+    EXPECT_NE(
+        text({"pg", "failover", "x"}).find("Usage: tavro pg failover [OPTIONS] <NAME> <STATE>\n"),
+        std::string::npos);
+    EXPECT_NE(text({"logs", "stats", "-f"}).find("Usage: tavro logs stats [OPTIONS]\n"),
               std::string::npos);
-    EXPECT_NE(text({"logs", "stats", "-f"}).find("Usage: tavro logs stats [OPTIONS]\n"), std::string::npos);
-    EXPECT_NE(text({"secrets", "--json"}).find("Usage: tavro secrets [OPTIONS] <COMMAND>\n"), std::string::npos);
+    EXPECT_NE(text({"secrets", "--json"}).find("Usage: tavro secrets [OPTIONS] <COMMAND>\n"),
+              std::string::npos);
     // The program name in usage lines is the file name the program was started under.
     ParseOutcome out = parse_args({"/opt/bin/tv", "status", "x"});
-    EXPECT_NE(std::get<ParseExit>(out).text.find("Usage: tv status [OPTIONS]\n"), std::string::npos);
+    EXPECT_NE(std::get<ParseExit>(out).text.find("Usage: tv status [OPTIONS]\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+// `configure-docker`: make Docker and Podman ask this program for the registry's
+// credentials, keeping everything else in their configuration as it was.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commands/configure_docker.h"
+#include "commands/dotenv.h"
+#include "commands/file_replace.h"
+#include "commands/handlers.h"
+#include "core/text.h"
+
+namespace tavro {
+
+namespace {
+
+constexpr const char* kHelperName = "tavro";
+
+std::string os_error() { return std::strerror(errno); }
+
+// The file's content; "" when it does not exist. An error text when it exists but
+// cannot be read as a regular file.
+Expected<std::string, std::string> read_config(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::string();
+        return Unexpected(os_error());
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Unexpected(std::string("not a regular file"));
+    }
+    std::string text;
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            std::string err = os_error();
+            ::close(fd);
+            return Unexpected(err);
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+// Where the new content goes: the file a symbolic link at `path` points to, so that a
+// linked configuration stays linked.
+std::string write_target(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        auto real = std::filesystem::canonical(path, ec);
+        if (!ec) return real.string();
+    }
+    return path;
+}
+
+}  // namespace
+
+Expected<Json, std::string> with_cred_helper(std::string_view text, const std::string& registry) {
+    Json config = Json::object();
+    if (!is_blank(text)) {
+        // The reader's own message would quote the file, which may hold stored logins.
+        auto parsed = parse_json(text);
+        if (!parsed) return Unexpected(std::string("it is not valid JSON"));
+        if (!parsed->is_object()) return Unexpected(std::string("it does not hold a JSON object"));
+        config = std::move(*parsed);
+    }
+    auto helpers = config.find("credHelpers");
+    if (helpers == config.end() || !helpers->is_object()) config["credHelpers"] = Json::object();
+    config["credHelpers"][registry] = kHelperName;
+    return config;
+}
+
+Status cmd_configure_docker(const std::string& registry, Output& out) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || !is_valid_utf8(home)) return fail(CliError::failure("HOME not set"));
+    std::filesystem::path dir = std::filesystem::path(home) / ".docker";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return fail(CliError::failure(fmt::format("cannot create ~/.docker: {}", ec.message())));
+    const std::string path = (dir / "config.json").string();
+
+    auto text = read_config(path);
+    if (!text) {
+        return fail(CliError::failure(
+            fmt::format("cannot read {}: {} (the file was left unchanged)", path, text.error())));
+    }
+    auto config = with_cred_helper(*text, registry);
+    if (!config) {
+        return fail(CliError::failure(
+            fmt::format("cannot update {}: {} (the file was left unchanged)", path, config.error())));
+    }
+    const std::string target = write_target(path);
+    auto written = replace_file(target, dump_pretty(*config), existing_mode(target).value_or(0600));
+    if (!written) return fail(CliError::failure(fmt::format("cannot write {}: {}", path, written.error())));
+
+    auto shim = ensure_cred_shim();
+    if (shim) {
+        out.line(fmt::format(
+            "✓ Configured docker/podman to use the tavro credential helper for {}.\n  helper: {}", registry,
+            *shim));
+    } else {
+        out.line(fmt::format("✓ Configured credHelpers for {}, but could not create the docker-credential-tavro "
+                             "shim ({}).\n  Create it by hand next to tavro: ln -s tavro docker-credential-tavro",
+                             registry, shim.error()));
+    }
+    out.success(Json{{"config", path},
+                     {"helper", kHelperName},
+                     {"registry", registry},
+                     {"shim", shim ? Json(*shim) : Json(nullptr)}});
+    return {};
+}
+
+}  // namespace tavro

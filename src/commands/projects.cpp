@@ -1,0 +1,86 @@
+// `projects`: save the default project of this machine, or list the projects of every
+// organisation the credentials can see.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <variant>
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "commands/handlers.h"
+#include "session/resolve.h"
+
+namespace tavro {
+
+namespace {
+
+// Creates or truncates `path` and writes `text` under that name.
+Expected<void, std::string> write_in_place(const std::string& path, std::string_view text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return Unexpected(std::string(std::strerror(errno)));
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::string err = std::strerror(errno);
+            ::close(fd);
+            return Unexpected(err);
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0) return Unexpected(std::string(std::strerror(errno)));
+    return {};
+}
+
+Status use(const std::string& project, Output& out) {
+    auto path = context_path();
+    if (!path) return fail(CliError::failure("HOME not set"));
+    std::filesystem::path parent = std::filesystem::path(*path).parent_path();
+    if (!parent.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(parent, ec);
+        if (ec) return fail(CliError::failure(ec.message()));
+    }
+    auto written = write_in_place(*path, dump_pretty(Json{{"project", project}}));
+    if (!written) return fail(CliError::failure(written.error()));
+    out.line(fmt::format("✓ Default project set to {}.", project));
+    out.success(Json{{"project", project}});
+    return {};
+}
+
+Status list(const Cli& cli, Output& out) {
+    auto api = Api::connect(cli);
+    if (!api) return Unexpected(std::move(api).error());
+    auto orgs = api->get("/v1/orgs");
+    if (!orgs) return Unexpected(std::move(orgs).error());
+    Json projects = Json::array();
+    if (orgs->is_array()) {
+        for (const Json& org : *orgs) {
+            auto id = json_string(org, "/metadata/id");
+            if (!id) continue;
+            auto reply = api->get(fmt::format("/v1/orgs/{}/projects", path_segment(*id)));
+            if (!reply) return Unexpected(std::move(reply).error());
+            if (!reply->is_array()) continue;
+            for (const Json& p : *reply) projects.push_back(p);
+        }
+    }
+    for (const Json& p : projects) {
+        auto id = json_string(p, "/metadata/id");
+        if (!id) id = json_string(p, "/id");
+        out.line(id.value_or("?"));
+    }
+    out.success(projects);
+    return {};
+}
+
+}  // namespace
+
+Status cmd_projects(const Cli& cli, const ProjectsCmd& sub, Output& out) {
+    if (const auto* u = std::get_if<projects_cmd::Use>(&sub)) return use(u->project, out);
+    return list(cli, out);
+}
+
+}  // namespace tavro

@@ -1,0 +1,99 @@
+#include "logs/page.h"
+
+#include <fmt/format.h>
+
+#include "http/client.h"
+#include "logs/raw_json.h"
+
+namespace tavro::logs {
+
+bool Page::partial() const {
+    if (next_cursor) return true;
+    if (!meta || !meta->is_object()) return false;
+    auto it = meta->find("partial");
+    return it != meta->end() && it->is_boolean() && it->get<bool>();
+}
+
+Exit exit_for(long status, const std::optional<std::string>& code) {
+    if (status == 429) return Exit::Budget;
+    if (code && (code->find("quota") != std::string::npos || code->find("budget") != std::string::npos)) {
+        return Exit::Budget;
+    }
+    switch (status) {
+        case 400: case 422: return Exit::Usage;
+        case 401: case 403: return Exit::Auth;
+        case 404: return Exit::NotFound;
+        case 409: case 412: return Exit::Conflict;
+        default: return Exit::Failure;
+    }
+}
+
+std::optional<std::string> link_cursor(std::string_view link) {
+    constexpr std::string_view key = "cursor=";
+    auto at = link.find(key);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = link.substr(at + key.size());
+    if (auto next = rest.find(key); next != std::string_view::npos) rest = rest.substr(0, next);
+    // The URL ends at its closing angle bracket: parameters after it (rel="next") and
+    // further links are not part of the cursor.
+    if (auto close = rest.find('>'); close != std::string_view::npos) rest = rest.substr(0, close);
+    while (!rest.empty() && (rest.back() == '"' || rest.back() == '>')) rest.remove_suffix(1);
+    if (auto amp = rest.find('&'); amp != std::string_view::npos) rest = rest.substr(0, amp);
+    return std::string(rest);
+}
+
+bool visible_ascii(std::string_view value) {
+    for (char ch : value) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> rows_from_body(std::string&& body) {
+    std::string text = std::move(body);
+    auto rows = canonical_array(text);
+    std::string().swap(text);
+    return rows ? std::move(*rows) : std::vector<std::string>{};
+}
+
+namespace {
+
+std::optional<std::string> header_text(const http::Response& r, std::string_view name) {
+    auto v = r.header(name);
+    if (!v || !visible_ascii(*v)) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+Result<Page> get_log_page(const Api& api, std::string_view path) {
+    http::Request req;
+    req.method = "GET";
+    req.url = api.url(path);
+    req.headers.emplace_back("Authorization", "Bearer " + api.token);
+    req.timeout_secs = 30;
+    auto sent = http::send(req);
+    if (!sent) return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", sent.error())));
+    http::Response& resp = *sent;
+
+    if (!resp.is_success()) {
+        std::string message = fmt::format("HTTP {}", http::status_text(resp.status));
+        std::optional<std::string> code;
+        if (auto doc = parse_json(resp.body); doc && doc->is_object()) {
+            if (auto d = doc->find("detail"); d != doc->end() && d->is_string()) message = d->get<std::string>();
+            if (auto c = doc->find("code"); c != doc->end() && c->is_string()) code = c->get<std::string>();
+        }
+        return fail(CliError::make(exit_for(resp.status, code), std::move(message)));
+    }
+
+    Page page;
+    if (auto link = header_text(resp, "link")) page.next_cursor = link_cursor(*link);
+    if (auto meta = header_text(resp, "x-tavro-log-meta")) {
+        if (auto doc = parse_json(*meta)) page.meta = std::move(*doc);
+    }
+    page.rows = rows_from_body(std::move(resp.body));
+    return page;
+}
+
+}  // namespace tavro::logs

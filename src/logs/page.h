@@ -1,0 +1,44 @@
+#pragma once
+// One page of log rows with its continuation cursor and scan meta, and the request
+// that fetches it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/exit.h"
+#include "core/expected.h"
+#include "core/json.h"
+#include "session/api.h"
+
+namespace tavro::logs {
+
+struct Page {
+    // In the server's order (newest first), each row as its canonical compact JSON text
+    // (see raw_json.h).
+    std::vector<std::string> rows;
+    std::optional<std::string> next_cursor;
+    std::optional<Json> meta;
+
+    // A next cursor (even empty), or a scan meta object whose "partial" is true.
+    bool partial() const;
+};
+
+// The exit code of a failed log-row request: the scan budget is Budget (9).
+Exit exit_for(long status, const std::optional<std::string>& code);
+
+// The cursor in a "link" header value, or nothing without "cursor=".
+std::optional<std::string> link_cursor(std::string_view link);
+
+// A header value counts only when every byte is visible ASCII or a tab.
+bool visible_ascii(std::string_view value);
+
+// Reads a 2xx body: a JSON array gives the rows, anything else no rows. The body is
+// released as soon as it is read.
+std::vector<std::string> rows_from_body(std::string&& body);
+
+// GET `path` (from query_url) with the API's base and bearer token.
+Result<Page> get_log_page(const Api& api, std::string_view path);
+
+}  // namespace tavro::logs

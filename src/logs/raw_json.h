@@ -1,0 +1,37 @@
+#pragma once
+// Log rows kept as text: each row is stored as the exact compact text that the JSON
+// writer makes of it (object members in ascending byte order of their keys, duplicate
+// keys resolved to the last one, strings and numbers in the writer's form). A page of
+// rows then costs about its body size in memory, and writing a row member is copying
+// a slice of that text.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavro::logs {
+
+// The elements of a JSON array document, each in canonical compact form; nothing when
+// the text is not exactly one JSON array (white space around it allowed), holds invalid
+// JSON or UTF-8, or nests deeper than kMaxJsonDepth.
+std::optional<std::vector<std::string>> canonical_array(std::string_view text);
+// One JSON document in canonical compact form (equal to dump_compact of its parse).
+std::optional<std::string> canonical(std::string_view text);
+
+// Finds members of a canonical object. `keys` must be sorted ascending and plain (no
+// characters that JSON escapes); `out[i]` receives the canonical text of the member
+// `keys[i]`, or stays empty when absent (also when `obj` is not an object).
+void scan_members(std::string_view obj, const std::string_view* keys, std::size_t n, std::string_view* out);
+std::string_view raw_member(std::string_view obj, std::string_view key);
+
+// Readers of one canonical value: an integer within the signed 64-bit range; a string.
+std::optional<std::int64_t> raw_i64(std::string_view value);
+bool raw_is_string(std::string_view value);
+// The decoded bytes of a canonical string value.
+std::optional<std::string> raw_string(std::string_view value);
+// Appends the decoded bytes of a canonical string value to `out`.
+void append_raw_string(std::string& out, std::string_view value);
+
+}  // namespace tavro::logs

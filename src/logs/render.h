@@ -1,0 +1,41 @@
+#pragma once
+// Page output: rows on stdout (oldest first), the meta or cost line on stderr.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "core/output.h"
+#include "logs/page.h"
+#include "logs/query.h"
+
+namespace tavro::logs {
+
+struct RenderOpts {
+    bool color = false;  // wrap the level in ANSI colour sequences
+    bool utc = false;    // full timestamp instead of the time of day
+};
+
+// Writes the page: rows with one write on stdout, then the JSON meta line (JSON mode)
+// or the cost line (human mode, when there is one) on stderr.
+void emit(const Page& page, const Scope& scope, const Filters& f, bool json, const RenderOpts& o,
+          const Output& sink);
+
+// The human line of one row (canonical compact text, see raw_json.h), without line end.
+std::string render_row(std::string_view row, const RenderOpts& o);
+void append_row_line(std::string& out, std::string_view row, const RenderOpts& o);
+
+// The colour sequence of a level ("warn", "error", "event"), else empty.
+std::string_view level_color(std::string_view level);
+// Full Unicode upper-casing in the root locale (ASCII without ICU).
+std::string upper(std::string_view text);
+
+Json stderr_meta(const Scope& scope, const Filters& f, const Page& page);
+std::optional<std::string> cost_line(const Page& page);
+std::string human_bytes(std::uint64_t b);
+
+// A non-negative JSON integer, else nothing.
+std::optional<std::uint64_t> json_u64(const Json* v);
+
+}  // namespace tavro::logs

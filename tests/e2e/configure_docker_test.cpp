@@ -1,0 +1,219 @@
+// `configure-docker`: the Docker client configuration and the helper copy, checked with a
+// real container tool (skopeo) against a small registry that demands credentials.
+#include <httplib.h>
+
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "harness/harness.h"
+
+namespace tavro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A registry that answers only requests carrying the expected Basic credentials.
+class AuthRegistry {
+public:
+    explicit AuthRegistry(std::string expected_auth) : expected_(std::move(expected_auth)) {
+        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            std::string auth = req.get_header_value("Authorization");
+            {
+                std::lock_guard<std::mutex> lock(mu_);
+                seen_.push_back(auth);
+            }
+            if (auth != expected_) {
+                res.status = 401;
+                res.set_header("WWW-Authenticate", "Basic realm=\"test\"");
+                return;
+            }
+            if (req.path == "/v2/") {
+                res.set_content("{}", "application/json");
+                return;
+            }
+            res.set_content(kManifest, "application/vnd.oci.image.manifest.v1+json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~AuthRegistry() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::vector<std::string> seen() const {
+        std::lock_guard<std::mutex> lock(mu_);
+        return seen_;
+    }
+    static constexpr const char* kManifest =
+        R"({"schemaVersion":2,"mediaType":"application/vnd.oci.image.manifest.v1+json",)"
+        R"("config":{"mediaType":"application/vnd.oci.empty.v1+json",)"
+        R"("digest":"sha256:44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a","size":2},)"
+        R"("layers":[]})";
+
+private:
+    httplib::Server server_;
+    std::string expected_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mu_;
+    std::vector<std::string> seen_;
+};
+
+class ConfigureDocker : public TavroTest {
+protected:
+    void SetUp() override {
+        // A copy of the program in a folder of its own: the helper copy goes beside it.
+        write_file(bin / "tavro", *read_file(TAVRO_BIN), 0755);
+    }
+    RunResult configure(std::vector<std::string> args, RunOptions extra = {}) const {
+        args.insert(args.begin(), "configure-docker");
+        extra.program = bin / "tavro";
+        return tavro(args, std::move(extra));
+    }
+    std::string config_path() const { return home / ".docker/config.json"; }
+    std::string shim_path() const { return bin / "docker-credential-tavro"; }
+    TempDir bin;
+};
+
+TEST_F(ConfigureDocker, SkopeoObtainsCredentialsFromTheHelperCopy) {
+    AuthRegistry registry("Basic X2FwaWtleTpzYS1rZXktMQ==");  // _apikey:sa-key-1
+    const std::string before =
+        R"({"auths":{"other.io":{"auth":"dXNlcjpwdw=="}},"credHelpers":{"gcr.io":"gcloud"},"currentContext":"x"})";
+    write_file(config_path(), before, 0640);
+
+    RunResult r = configure({"--registry", registry.host(), "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Json::parse(r.out), (Json{{"command", "configure-docker"},
+                                        {"data",
+                                         {{"config", config_path()},
+                                          {"helper", "tavro"},
+                                          {"registry", registry.host()},
+                                          {"shim", shim_path()}}},
+                                        {"ok", true}}));
+    // Every unrelated entry is kept; pretty form, no final line end; the mode is kept.
+    EXPECT_EQ(read_file(config_path()), "{\n"
+                                        "  \"auths\": {\n"
+                                        "    \"other.io\": {\n"
+                                        "      \"auth\": \"dXNlcjpwdw==\"\n"
+                                        "    }\n"
+                                        "  },\n"
+                                        "  \"credHelpers\": {\n"
+                                        "    \"" + registry.host() + "\": \"tavro\",\n"
+                                        "    \"gcr.io\": \"gcloud\"\n"
+                                        "  },\n"
+                                        "  \"currentContext\": \"x\"\n"
+                                        "}");
+    EXPECT_EQ(file_mode(config_path()), 0640u);
+    EXPECT_EQ(read_file(shim_path()), read_file(TAVRO_BIN));
+    EXPECT_EQ(file_mode(shim_path()), 0755u);
+
+    RunOptions sk;
+    sk.program = "/usr/bin/skopeo";
+    sk.env["PATH"] = bin.path + ":" + kDefaultPath;
+    sk.env["TAVRO_API_TOKEN"] = "sa-key-1";
+    RunResult s = tavro({"inspect", "--raw", "--tls-verify=false", "--authfile", config_path(),
+                         "docker://" + registry.host() + "/app:latest"},
+                        sk);
+    ASSERT_EQ(s.code, 0) << s.err;
+    EXPECT_EQ(s.out, AuthRegistry::kManifest);
+    auto seen = registry.seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "Basic X2FwaWtleTpzYS1rZXktMQ==");
+}
+
+TEST_F(ConfigureDocker, HumanMessageNewFileAndSecondRegistry) {
+    RunResult r = configure({"--registry", "reg.one"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "✓ Configured docker/podman to use the tavro credential helper for reg.one.\n  helper: " +
+                         shim_path() + "\n");
+    EXPECT_EQ(read_file(config_path()), "{\n  \"credHelpers\": {\n    \"reg.one\": \"tavro\"\n  }\n}");
+    EXPECT_EQ(file_mode(config_path()), 0600u);
+
+    write_file(shim_path(), "stale", 0700);  // an old copy is replaced, keeping its mode
+    r = configure({"--registry", "reg.two"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Json::parse(*read_file(config_path()))["credHelpers"],
+              (Json{{"reg.one", "tavro"}, {"reg.two", "tavro"}}));
+    EXPECT_EQ(read_file(shim_path()), read_file(TAVRO_BIN));
+    EXPECT_EQ(file_mode(shim_path()), 0700u);
+    // Nothing but the configuration in the folder: no temporary files left behind.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(home / ".docker")) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"config.json"});
+}
+
+TEST_F(ConfigureDocker, ConfigThatIsNotAnObjectIsLeftUntouched) {
+    for (const char* content : {"[1,2]", "\"text\"", "{\"auths\": {\"x\": {\"auth\": \"c2VjcmV0\"}", "garbage"}) {
+        write_file(config_path(), content, 0600);
+        RunResult r = configure({"--registry", "reg.one"});
+        EXPECT_EQ(r.code, 1) << content;
+        EXPECT_EQ(read_file(config_path()), content);
+        EXPECT_EQ(r.err.rfind("error: cannot update " + config_path() + ": ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("c2VjcmV0"), std::string::npos) << r.err;
+        EXPECT_FALSE(file_exists(shim_path()));
+    }
+    fs::remove(config_path());
+    fs::create_directories(config_path() + "/x");  // a folder where the file belongs
+    RunResult r = configure({"--registry", "reg.one", "--json"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(Json::parse(r.err)["error"]["code"], "failure");
+}
+
+TEST_F(ConfigureDocker, HomeUnset) {
+    RunOptions o;
+    o.env["HOME"] = std::nullopt;
+    o.env["USERPROFILE"] = home.path;
+    RunResult r = configure({"--registry", "reg.one"}, o);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "error: HOME not set\n");
+    EXPECT_FALSE(file_exists(shim_path()));
+}
+
+TEST_F(ConfigureDocker, FailedCopyStillConfigures) {
+    fs::create_directories(shim_path() + "/inside");  // cannot be replaced by a file
+    RunResult r = configure({"--registry", "reg.one"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("✓ Configured credHelpers for reg.one, but could not create the docker-credential-tavro "
+                          "shim (",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find(").\n  Create it by hand next to tavro: ln -s tavro docker-credential-tavro\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Json::parse(*read_file(config_path()))["credHelpers"], (Json{{"reg.one", "tavro"}}));
+
+    r = configure({"--registry", "reg.one", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["data"]["shim"], nullptr);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(bin.path)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"docker-credential-tavro", "tavro"}));
+}
+
+TEST_F(ConfigureDocker, LinksStayLinks) {
+    // A helper made by hand as a link, and a configuration kept elsewhere through a link.
+    fs::create_symlink("tavro", shim_path());
+    write_file(home / "dotfiles/docker.json", R"({"auths":{}})", 0644);
+    fs::create_directories(home / ".docker");
+    fs::create_symlink(home / "dotfiles/docker.json", config_path());
+
+    RunResult r = configure({"--registry", "reg.one", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["data"]["shim"], shim_path());
+    EXPECT_TRUE(fs::is_symlink(shim_path()));
+    EXPECT_EQ(fs::read_symlink(shim_path()), "tavro");
+    EXPECT_TRUE(fs::is_symlink(config_path()));
+    EXPECT_EQ(Json::parse(*read_file(home / "dotfiles/docker.json")),
+              Json::parse(R"({"auths":{},"credHelpers":{"reg.one":"tavro"}})"));
+    EXPECT_EQ(file_mode(home / "dotfiles/docker.json"), 0644u);
+}
+
+}  // namespace
+}  // namespace tavro::test

@@ -1,0 +1,103 @@
+// `projects`: the saved default project and the listing across organisations.
+#include <string>
+
+#include "harness/harness.h"
+
+namespace tavro::test {
+namespace {
+
+using Projects = TavroTest;
+
+TEST_F(Projects, UseWritesTheContextFile) {
+    RunResult r = tavro({"projects", "use", "acme-prod"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "✓ Default project set to acme-prod.\n");
+    EXPECT_EQ(read_file(context_path(home.path)), "{\n  \"project\": \"acme-prod\"\n}");
+    EXPECT_TRUE(api.requests().empty());
+
+    // Replaces what was there, and later commands fall back to it.
+    r = tavro({"projects", "use", "other \"q\"", "--json"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, R"({"command":"projects","data":{"project":"other \"q\""},"ok":true})" "\n");
+    EXPECT_EQ(read_file(context_path(home.path)), "{\n  \"project\": \"other \\\"q\\\"\"\n}");
+}
+
+TEST_F(Projects, SavedProjectIsUsedByAppCommands) {
+    login();
+    ASSERT_EQ(tavro({"projects", "use", "acme"}).code, 0);
+    api.on("GET", "/v1/projects/acme/secrets", Reply::json(200, "[]"));
+    RunResult r = tavro({"secrets", "list", "-a", "web", "--json"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(api.count("GET", "/v1/projects/acme/secrets"), 1u);
+
+    // A blank name is saved as typed; using it is the no-project error.
+    ASSERT_EQ(tavro({"projects", "use", " "}).code, 0);
+    r = tavro({"secrets", "list", "-a", "web"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "error: no project — pass --project, set it in app.toml, or `tavro projects use <p>`\n");
+}
+
+TEST_F(Projects, UseFailures) {
+    RunOptions no_home;
+    no_home.env["HOME"] = std::nullopt;
+    RunResult r = tavro({"projects", "use", "p"}, no_home);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "error: HOME not set\n");
+
+    write_file(home / ".config", "a file where a folder belongs");
+    r = tavro({"projects", "use", "p", "--json"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(Json::parse(r.err)["error"]["code"], "failure");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Projects, ListWalksEveryOrganisation) {
+    login();
+    api.on("GET", "/v1/orgs", Reply::json(200, R"([{"metadata":{"id":"o1"}},{"metadata":{}},{"id":"x"},
+                                                  {"metadata":{"id":"o2"}},{"metadata":{"id":"o3"}}])"));
+    api.on("GET", "/v1/orgs/o1/projects",
+           Reply::json(200, R"([{"metadata":{"id":"p1"}},{"id":"p2"},{"name":"anon"}])"));
+    api.on("GET", "/v1/orgs/o2/projects", Reply::json(200, R"({"not":"a list"})"));
+    api.on("GET", "/v1/orgs/o3/projects", Reply::json(200, R"([{"metadata":{"id":"p1"}}])"));
+    RunResult r = tavro({"projects", "list"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "p1\np2\n?\np1\n");
+    EXPECT_EQ(api.requests().size(), 4u);
+
+    r = tavro({"projects", "list", "--json"});
+    EXPECT_EQ(r.out, R"({"command":"projects","data":[{"metadata":{"id":"p1"}},{"id":"p2"},{"name":"anon"},{"metadata":{"id":"p1"}}],"ok":true})"
+                     "\n");
+}
+
+TEST_F(Projects, ListWithoutOrganisations) {
+    login();
+    for (const char* body : {"[]", "{}", "null"}) {
+        api.on("GET", "/v1/orgs", Reply::json(200, body));
+        RunResult r = tavro({"projects", "list", "--json"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, R"({"command":"projects","data":[],"ok":true})" "\n") << body;
+    }
+    EXPECT_EQ(api.requests().size(), 3u);
+}
+
+TEST_F(Projects, ListStopsAtTheFirstFailure) {
+    login();
+    api.on("GET", "/v1/orgs", Reply::json(200, R"([{"metadata":{"id":"o1"}},{"metadata":{"id":"o2"}},
+                                                  {"metadata":{"id":"o3"}}])"));
+    api.on("GET", "/v1/orgs/o1/projects", Reply::json(200, R"([{"metadata":{"id":"p1"}}])"));
+    api.on("GET", "/v1/orgs/o2/projects", Reply::empty(404));
+    RunResult r = tavro({"projects", "list"});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: HTTP 404 Not Found\n");
+    EXPECT_EQ(api.count("GET", "/v1/orgs/o3/projects"), 0u);
+
+    // Not logged in.
+    RunOptions logged_out;
+    logged_out.home = cwd.path;
+    r = tavro({"projects", "list"}, logged_out);
+    EXPECT_EQ(r.code, 3);
+}
+
+}  // namespace
+}  // namespace tavro::test

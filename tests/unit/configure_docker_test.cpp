@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commands/configure_docker.h"
+#include "commands/file_replace.h"
+
+namespace tavro {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CredHelperConfig, ChangesOnlyTheRegistryEntry) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* want;
+    };
+    const std::vector<Case> cases = {
+        {"new file", "", R"({"credHelpers":{"reg.example":"tavro"}})"},
+        {"blank file", " \n\t", R"({"credHelpers":{"reg.example":"tavro"}})"},
+        {"keeps logins and other helpers",
+         R"({"auths":{"x.io":{"auth":"dTpw"}},"credHelpers":{"gcr.io":"gcloud"},"credsStore":"pass"})",
+         R"({"auths":{"x.io":{"auth":"dTpw"}},"credHelpers":{"gcr.io":"gcloud","reg.example":"tavro"},"credsStore":"pass"})"},
+        {"replaces another helper", R"({"credHelpers":{"reg.example":"other"}})",
+         R"({"credHelpers":{"reg.example":"tavro"}})"},
+        {"null helpers", R"({"credHelpers":null,"a":1})", R"({"a":1,"credHelpers":{"reg.example":"tavro"}})"},
+        {"text helpers", R"({"credHelpers":"x"})", R"({"credHelpers":{"reg.example":"tavro"}})"},
+    };
+    for (const auto& c : cases) {
+        auto got = with_cred_helper(c.text, "reg.example");
+        ASSERT_TRUE(got.ok()) << c.name;
+        EXPECT_EQ(dump_compact(*got), c.want) << c.name;
+    }
+}
+
+TEST(CredHelperConfig, RefusesWhatIsNotAnObjectWithoutQuotingIt) {
+    for (const char* text : {"[1,2]", "\"x\"", "null", "{\"auths\": {\"x\": \"sekrit\"", "not json sekrit"}) {
+        auto got = with_cred_helper(text, "reg.example");
+        ASSERT_FALSE(got.ok()) << text;
+        EXPECT_EQ(got.error().find("sekrit"), std::string::npos) << got.error();
+    }
+}
+
+class ShimDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tavro-shim-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        exe = dir / "tavro";
+        write(exe, "EXE-BYTES");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    static void write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+    static std::string read(const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    static mode_t mode_of(const fs::path& p) {
+        struct stat st {};
+        ::lstat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+    fs::path dir, exe;
+};
+
+TEST_F(ShimDir, NewCopyIsExecutable) {
+    auto got = install_cred_shim(dir.string(), exe.string());
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(*got, (dir / "docker-credential-tavro").string());
+    EXPECT_EQ(read(*got), "EXE-BYTES");
+    EXPECT_EQ(mode_of(*got), 0755u);
+}
+
+TEST_F(ShimDir, ReplacesAnOldCopyThroughARenameKeepingItsMode) {
+    fs::path shim = dir / "docker-credential-tavro";
+    write(shim, "OLD");
+    ::chmod(shim.c_str(), 0700);
+    struct stat before {};
+    ::stat(shim.c_str(), &before);
+    auto got = install_cred_shim(dir.string(), exe.string());
+    ASSERT_TRUE(got.ok()) << got.error();
+    struct stat after {};
+    ::stat(shim.c_str(), &after);
+    EXPECT_NE(before.st_ino, after.st_ino);  // a new file, not written in place
+    EXPECT_EQ(read(shim), "EXE-BYTES");
+    EXPECT_EQ(mode_of(shim), 0700u);
+    // No temporary file stays behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(ShimDir, LeavesASymbolicLinkAlone) {
+    fs::path shim = dir / "docker-credential-tavro";
+    fs::create_symlink("tavro", shim);
+    auto got = install_cred_shim(dir.string(), exe.string());
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_TRUE(fs::is_symlink(shim));
+    EXPECT_EQ(fs::read_symlink(shim), "tavro");
+}
+
+TEST_F(ShimDir, ReportsTheFailureAndLeavesNoTemporaryFile) {
+    fs::path shim = dir / "docker-credential-tavro";
+    fs::create_directories(shim / "inside");  // a non-empty folder cannot be renamed over
+    auto got = install_cred_shim(dir.string(), exe.string());
+    ASSERT_FALSE(got.ok());
+    EXPECT_FALSE(got.error().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(ShimDir, ReplaceFileSetsTheModeWhateverTheUmask) {
+    mode_t old = ::umask(0077);
+    auto done = replace_file((dir / "f").string(), "abc", 0644);
+    ::umask(old);
+    ASSERT_TRUE(done.ok()) << done.error();
+    EXPECT_EQ(mode_of(dir / "f"), 0644u);
+    EXPECT_EQ(read(dir / "f"), "abc");
+}
+
+}  // namespace
+}  // namespace tavro

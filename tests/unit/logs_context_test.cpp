@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "logs/context.h"
+
+namespace tavro::logs {
+namespace {
+
+Json J(const std::string& text) { return Json::parse(text); }
+
+Json hit(int i, const char* resource = "r1") {
+    return J(fmt::format(R"({{"id":"h{}","resourceId":"{}","createdAt":{},"nodeId":"n{}"}})", i, resource, 1000 + i, i));
+}
+
+// Records the requested paths and answers each with the next prepared page.
+struct FakeFetch {
+    std::vector<std::string> paths;
+    std::vector<Result<Page>> answers;
+    Result<Page> operator()(std::string_view path) {
+        paths.emplace_back(path);
+        if (paths.size() <= answers.size()) return answers[paths.size() - 1];
+        return Page{};
+    }
+    PageFetch fn() {
+        return [this](std::string_view p) { return (*this)(p); };
+    }
+};
+
+Page rows_page(const std::vector<Json>& rows, std::optional<Json> meta = std::nullopt) {
+    Page p;
+    for (const Json& r : rows) p.rows.push_back(dump_compact(r));
+    p.meta = std::move(meta);
+    return p;
+}
+
+TEST(LogContext, NoHitsMakesNoRequest) {
+    FakeFetch fake;
+    Page hits = rows_page({J(R"({"resourceId":"r"})"), J(R"({"createdAt":5})"), J("[1]"),
+                           J(R"({"resourceId":"r","createdAt":1.5})")});
+    auto r = fetch_context(fake.fn(), scope::App{"shop", "web"}, hits, 10, Filters{});
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(fake.paths.empty());
+    EXPECT_TRUE(r->rows.empty());
+    EXPECT_EQ(dump_compact(*r->meta), R"({"partial":false})");
+    EXPECT_FALSE(r->next_cursor);
+    hits.next_cursor = "c";
+    EXPECT_EQ(dump_compact(*fetch_context(fake.fn(), scope::App{"shop", "web"}, hits, 10, Filters{})->meta),
+              R"({"partial":true})");
+}
+
+TEST(LogContext, WindowsAreScopedToTheHitsResourceWithoutTheSearchFilters) {
+    FakeFetch fake;
+    Filters base;
+    base.limit = 50;
+    base.q = "timeout";
+    base.level = "error";
+    base.process = "web";
+    Page hits = rows_page({J(R"({"resourceId":"r 1","createdAt":1000})")});
+    ASSERT_TRUE(fetch_context(fake.fn(), scope::App{"shop", "web"}, hits, 30, base).ok());
+    ASSERT_EQ(fake.paths.size(), 1u);
+    EXPECT_EQ(fake.paths[0], "/v1/logs?scope=project&scopeId=shop&resource=r%201&excludeAudit=true&limit=50&since=970&until=1030");
+
+    fake.paths.clear();
+    Page platform_hits = rows_page({hit(1), J(R"({"resourceId":"r","createdAt":7})")});
+    ASSERT_TRUE(fetch_context(fake.fn(), scope::Platform{}, platform_hits, 2, Filters{}).ok());
+    ASSERT_EQ(fake.paths.size(), 2u);
+    EXPECT_EQ(fake.paths[0], "/v1/logs?scope=platform&excludeAudit=true&limit=200&nodeId=n1&since=999&until=1003");
+    EXPECT_EQ(fake.paths[1], "/v1/logs?scope=platform&excludeAudit=true&limit=200&since=5&until=9");
+}
+
+TEST(LogContext, AtMostTwentyHits) {
+    std::vector<Json> rows;
+    for (int i = 0; i < 25; ++i) rows.push_back(hit(i));
+    FakeFetch fake;
+    auto r = fetch_context(fake.fn(), scope::Project{"p"}, rows_page(rows), 1, Filters{});
+    EXPECT_EQ(fake.paths.size(), 20u);
+    EXPECT_NE(fake.paths[19].find("since=1018"), std::string::npos);
+    EXPECT_EQ(dump_compact(*r->meta), R"({"partial":true})");
+
+    // Positions 20 to 24 are no hits: not partial.
+    for (int i = 20; i < 25; ++i) rows[static_cast<std::size_t>(i)] = J(R"({"message":"x"})");
+    FakeFetch fake2;
+    r = fetch_context(fake2.fn(), scope::Project{"p"}, rows_page(rows), 1, Filters{});
+    EXPECT_EQ(fake2.paths.size(), 20u);
+    EXPECT_EQ(dump_compact(*r->meta), R"({"partial":false})");
+
+    // The first hit is the 21st row: no request, partial.
+    std::vector<Json> late(20, J(R"({"resourceId":"r"})"));
+    late.push_back(hit(0));
+    FakeFetch fake3;
+    r = fetch_context(fake3.fn(), scope::Project{"p"}, rows_page(late), 1, Filters{});
+    EXPECT_TRUE(fake3.paths.empty());
+    EXPECT_EQ(dump_compact(*r->meta), R"({"partial":true})");
+}
+
+TEST(LogContext, MergesWithoutDuplicatesNewestFirst) {
+    FakeFetch fake;
+    fake.answers.push_back(rows_page({J(R"({"id":"a","createdAt":3,"w":1})"), J(R"({"id":"b","createdAt":2})"),
+                                      J(R"({"createdAt":2,"anon":1})")}));
+    fake.answers.push_back(rows_page(
+        {J(R"({"id":"a","createdAt":3,"w":2})"), J(R"({"id":"c","createdAt":4})"), J(R"({"createdAt":2,"anon":2})"),
+         J(R"({"id":"z","createdAt":1.5})"), J(R"({"id":"neg","createdAt":-1})"), J(R"({"id":"zero","createdAt":0})")},
+        J(R"({"segmentsListed":4,"partial":true})")));
+    fake.answers.push_back(rows_page({}, J(R"({"segmentsListed":99})")));
+    Page hits = rows_page({hit(1), hit(2), hit(3)});
+    auto r = fetch_context(fake.fn(), scope::App{"p", "a"}, hits, 100, Filters{});
+    ASSERT_TRUE(r.ok());
+    std::vector<std::string> got;
+    for (const std::string& row : r->rows) got.push_back(row);
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       R"({"createdAt":4,"id":"c"})", R"({"createdAt":3,"id":"a","w":1})", R"({"createdAt":2,"id":"b"})",
+                       R"({"anon":1,"createdAt":2})", R"({"anon":2,"createdAt":2})", R"({"createdAt":1.5,"id":"z"})",
+                       R"({"createdAt":0,"id":"zero"})", R"({"createdAt":-1,"id":"neg"})"}));
+    // The first meta that came, with partial from the hit list only.
+    EXPECT_EQ(dump_compact(*r->meta), R"({"partial":false,"segmentsListed":4})");
+}
+
+TEST(LogContext, NonObjectMetaPassesUnchanged) {
+    FakeFetch fake;
+    fake.answers.push_back(rows_page({}, J("[1]")));
+    auto r = fetch_context(fake.fn(), scope::App{"p", "a"}, rows_page({hit(1)}), 1, Filters{});
+    EXPECT_EQ(dump_compact(*r->meta), "[1]");
+}
+
+TEST(LogContext, FirstFailureEndsTheCall) {
+    FakeFetch fake;
+    fake.answers.push_back(rows_page({}));
+    fake.answers.push_back(rows_page({}));
+    fake.answers.push_back(fail(CliError::make(Exit::Budget, "HTTP 429 Too Many Requests")));
+    std::vector<Json> rows;
+    for (int i = 0; i < 5; ++i) rows.push_back(hit(i));
+    auto r = fetch_context(fake.fn(), scope::App{"p", "a"}, rows_page(rows), 1, Filters{});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, Exit::Budget);
+    EXPECT_EQ(fake.paths.size(), 3u);
+}
+
+TEST(LogContext, HugeSpanWrapsTheBounds) {
+    FakeFetch fake;
+    const auto max = std::numeric_limits<std::int64_t>::max();
+    ASSERT_TRUE(fetch_context(fake.fn(), scope::App{"p", "a"}, rows_page({hit(1)}), max, Filters{}).ok());
+    EXPECT_NE(fake.paths[0].find(fmt::format("since={}&until={}", 1001 - max, std::numeric_limits<std::int64_t>::min() + 1000)),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavro::logs
