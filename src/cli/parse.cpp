@@ -49,6 +49,12 @@ bool valid_utf8(std::string_view s) {
     return true;
 }
 
+// The length of the UTF-8 character that starts with `lead` (the words are valid UTF-8).
+std::size_t char_length(char lead) {
+    auto c = static_cast<unsigned char>(lead);
+    return c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
+}
+
 // A word the parser reads as an option rather than as a value.
 bool looks_like_option(std::string_view w) {
     return w.size() >= 2 && w[0] == '-';
@@ -257,7 +263,7 @@ std::optional<ParseExit> Parser::short_cluster(const std::string& word, std::siz
             }
             return usage_error(fmt::format(
                 "unexpected argument '-{}' found\n\n  tip: to pass '{}' as a value, use '-- {}'",
-                std::string_view(&word[j], 1), word, word));
+                std::string_view(word).substr(j, char_length(c)), word, word));
         }
         if (found->arg->kind == Kind::Flag) {
             if (has_eq) {

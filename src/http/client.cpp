@@ -1,11 +1,12 @@
 #include "http/client.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+
+#include "platform/shared_lib.h"
 
 namespace tavro::http {
 
@@ -25,31 +26,21 @@ struct Curl {
     std::string load_error;
 };
 
-template <class F>
-bool resolve(void* lib, const char* name, F& fn) {
-    fn = reinterpret_cast<F>(dlsym(lib, name));
-    return fn != nullptr;
-}
-
 const Curl& curl() {
     static Curl c;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* e = dlerror();
-            c.load_error = std::string("cannot load libcurl: ") + (e ? e : "unknown error");
-            return;
-        }
-        bool ok = resolve(lib, "curl_global_init", c.global_init) &&
-                  resolve(lib, "curl_easy_init", c.easy_init) &&
-                  resolve(lib, "curl_easy_setopt", c.easy_setopt) &&
-                  resolve(lib, "curl_easy_perform", c.easy_perform) &&
-                  resolve(lib, "curl_easy_getinfo", c.easy_getinfo) &&
-                  resolve(lib, "curl_easy_cleanup", c.easy_cleanup) &&
-                  resolve(lib, "curl_easy_strerror", c.easy_strerror) &&
-                  resolve(lib, "curl_slist_append", c.slist_append) &&
-                  resolve(lib, "curl_slist_free_all", c.slist_free_all);
+        void* lib = platform::load_library("libcurl.so.4", &c.load_error);
+        if (!lib) return;
+        bool ok = platform::load_symbol(lib, "curl_global_init", c.global_init) &&
+                  platform::load_symbol(lib, "curl_easy_init", c.easy_init) &&
+                  platform::load_symbol(lib, "curl_easy_setopt", c.easy_setopt) &&
+                  platform::load_symbol(lib, "curl_easy_perform", c.easy_perform) &&
+                  platform::load_symbol(lib, "curl_easy_getinfo", c.easy_getinfo) &&
+                  platform::load_symbol(lib, "curl_easy_cleanup", c.easy_cleanup) &&
+                  platform::load_symbol(lib, "curl_easy_strerror", c.easy_strerror) &&
+                  platform::load_symbol(lib, "curl_slist_append", c.slist_append) &&
+                  platform::load_symbol(lib, "curl_slist_free_all", c.slist_free_all);
         if (!ok) {
             c.load_error = "cannot load libcurl: missing symbols";
             c.easy_init = nullptr;

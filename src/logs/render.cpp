@@ -1,10 +1,9 @@
 #include "logs/render.h"
 
 #include <fmt/format.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include "core/text.h"
+#include "core/upper.h"
 #include "logs/raw_json.h"
 #include "logs/row.h"
 #include "logs/time.h"
@@ -45,22 +44,7 @@ std::string_view level_color(std::string_view level) {
     return {};
 }
 
-std::string upper(std::string_view text) {
-    bool ascii = true;
-    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-        std::string out(text);
-        for (char& c : out) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
-        return out;
-    }
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    u.toUpper(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
+std::string upper(std::string_view text) { return to_upper(text); }
 
 void append_row_line(std::string& out, std::string_view row, const RenderOpts& o) {
     // The members read, in ascending key order.

@@ -1,8 +1,8 @@
 #include "upgrade/fetch.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
+#include "core/sha256.h"
 #include "core/text.h"
 #include "http/client.h"
 #include "upgrade/utf8.h"
@@ -57,16 +57,8 @@ std::string ascii_lower(std::string_view s) {
 }  // namespace
 
 std::string sha256_hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 0x0f]);
-    }
-    return out;
+    auto hex = tavro::sha256_hex(bytes);
+    return hex.ok() ? std::move(hex).value() : std::string();
 }
 
 std::string quoted(std::string_view text) {
@@ -164,7 +156,9 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
 
     auto build = fetch(url);
     if (!build) return Unexpected(std::move(build).error());
-    std::string got = sha256_hex(build->body);
+    auto digest = tavro::sha256_hex(build->body);
+    if (!digest) return Unexpected(std::move(digest).error());
+    const std::string& got = digest.value();
     if (got != want) {
         return Unexpected(fmt::format(
             "checksum mismatch for {} (want {}, got {}) — refusing to install", asset, want, got));

@@ -105,9 +105,11 @@ TEST_F(CliE2E, DocsJsonIsOneEnvelopeWithoutAnySetUp) {
             "timeout":"dur"}},"env":"map","scale":{"replicas":"int","size":"string"},
             "network":{"network":"string","security_groups":"[string]"},
             "cron":{"schedule":"cron","command":"[string]"}})"));
-        EXPECT_EQ(data["commands"].size(), 27u);
-        EXPECT_EQ(data["commands"].front(), "login");
-        EXPECT_EQ(data["commands"].back(), "skill");
+        EXPECT_EQ(data["commands"],
+                  tavro::Json::parse(R"(["login","logout","whoami","configure-docker","init",
+            "launch","deploy","status","logs","open","releases","rollback","destroy","validate",
+            "diff","events","doctor","docs","sizes","scale","run","runs","secrets","domains",
+            "projects","completions","skill"])"));
         EXPECT_EQ(data["cli"], "tavro");
         EXPECT_EQ(r.out.find("\"pg\""), std::string::npos);
         EXPECT_EQ(r.out.find("upgrade"), std::string::npos);

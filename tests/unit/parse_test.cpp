@@ -463,6 +463,8 @@ TEST(Parse, RejectedCommandLinesAreUsageErrorsOnStderr) {
         {{"--project", "\xc0\xaf", "status"}, "invalid UTF-8"},  // overlong "/"
         {{"run", "echo", "\xed\xa0\x80"}, "invalid UTF-8"},      // a surrogate
         {{"secrets", "set", "A=\xe2\x82"}, "invalid UTF-8"},     // cut short
+        {{"status", "-\xc3\xa9"}, "unexpected argument '-\xc3\xa9' found"},
+        {{"logs", "-f\xe2\x82\xac"}, "unexpected argument '-\xe2\x82\xac' found"},
     };
     for (const Rejected& r : cases) {
         SCOPED_TRACE(joined(r.words));
@@ -499,6 +501,95 @@ TEST(Parse, ErrorsShowTheUsageOfTheCommandConcerned) {
     ParseOutcome out = parse_args({"/opt/bin/tv", "status", "x"});
     EXPECT_NE(std::get<ParseExit>(out).text.find("Usage: tv status [OPTIONS]\n"),
               std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavro
+
+namespace tavro {
+namespace {
+
+// Every command reports its own fixed name, also through a verb, a sub-command or an alias.
+TEST(Parse, CommandNamesFollowTheTable) {
+    struct Named {
+        std::initializer_list<const char*> words;
+        const char* name;
+    };
+    const Named cases[] = {
+        {{"login"}, "login"},
+        {{"logout"}, "logout"},
+        {{"whoami"}, "whoami"},
+        {{"configure-docker"}, "configure-docker"},
+        {{"init"}, "init"},
+        {{"launch"}, "launch"},
+        {{"deploy"}, "deploy"},
+        {{"status"}, "status"},
+        {{"logs"}, "logs"},
+        {{"logs", "stats", "--json"}, "logs"},
+        {{"logs", "sql", "SELECT 1"}, "logs"},
+        {{"open"}, "open"},
+        {{"releases"}, "releases"},
+        {{"rollback"}, "rollback"},
+        {{"destroy"}, "destroy"},
+        {{"validate"}, "validate"},
+        {{"diff"}, "diff"},
+        {{"events"}, "events"},
+        {{"doctor"}, "doctor"},
+        {{"docs"}, "docs"},
+        {{"sizes"}, "sizes"},
+        {{"scale"}, "scale"},
+        {{"run"}, "run"},
+        {{"runs"}, "runs"},
+        {{"secrets", "set", "A=1", "--json"}, "secrets"},
+        {{"domains", "list"}, "domains"},
+        {{"projects", "list"}, "projects"},
+        {{"pg", "create", "x"}, "pg"},
+        {{"db", "list", "--json"}, "pg"},
+        {{"upgrade"}, "upgrade"},
+        {{"completions", "bash"}, "completions"},
+        {{"skill"}, "skill"},
+        {{"credential-helper", "list"}, "credential-helper"},
+    };
+    for (const Named& c : cases) {
+        SCOPED_TRACE(joined(c.words));
+        EXPECT_STREQ(command_name(accepted(c.words).cmd), c.name);
+    }
+}
+
+// Odd argument lists: huge words, many words, empty words and a missing program path.
+TEST(Parse, OddArgumentListsAreHandled) {
+    const std::string huge(1 << 20, 'x');
+    ParseOutcome out = parse_args({"tavro", "--project", huge, "run", huge, "--", huge});
+    ASSERT_TRUE(std::holds_alternative<Cli>(out));
+    EXPECT_EQ(std::get<Cli>(out).project, huge);
+    EXPECT_EQ(std::get<cmd::Run>(std::get<Cli>(out).cmd).command, (Texts{huge, "--", huge}));
+
+    std::vector<std::string> many{"tavro", "run"};
+    many.resize(200000, "-x");
+    out = parse_args(many);
+    ASSERT_TRUE(std::holds_alternative<Cli>(out));
+    EXPECT_EQ(std::get<cmd::Run>(std::get<Cli>(out).cmd).command.size(), 199998u);
+
+    const std::vector<std::string> refused[] = {
+        {"tavro", ""},
+        {"tavro", "status", ""},
+        {"tavro", huge},
+        {"tavro", "--" + huge},
+        {"tavro", "-" + huge},
+        {"tavro", "--="},
+        {"tavro", "---"},
+        {"tavro", "--", "--"},
+    };
+    for (const auto& args : refused) {
+        out = parse_args(args);
+        ASSERT_TRUE(std::holds_alternative<ParseExit>(out)) << args[1].substr(0, 20);
+        EXPECT_EQ(std::get<ParseExit>(out).code, 2);
+    }
+    // No program path at all: usage lines fall back to the program's own name.
+    out = parse_args({});
+    ASSERT_TRUE(std::holds_alternative<ParseExit>(out));
+    EXPECT_EQ(std::get<ParseExit>(out).code, 2);
+    EXPECT_NE(std::get<ParseExit>(out).text.find("Usage: tavro"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// Lines of the read-only app commands: status, releases, runs, open.
+#include <fmt/format.h>
+
+#include "commands/app_views.h"
+#include "core/text.h"
+
+namespace tavro::views {
+
+std::vector<std::string> status_lines(const std::string& app, const Json& app_object) {
+    Json status = nullptr;
+    if (app_object.is_object()) {
+        if (auto it = app_object.find("status"); it != app_object.end()) status = *it;
+    }
+    std::vector<std::string> lines;
+    lines.push_back("app:      " + app);
+    lines.push_back("phase:    " + json_string(status, "/phase").value_or("?"));
+    lines.push_back(fmt::format("version:  v{}", json_i64(status, "/currentVersion").value_or(0)));
+    lines.push_back(fmt::format("replicas: {}/{}", json_i64(status, "/replicasReady").value_or(0),
+                                json_i64(app_object, "/spec/replicas").value_or(0)));
+    if (auto url = json_string(status, "/url")) lines.push_back("url:      " + *url);
+    if (auto message = json_string(status, "/message")) lines.push_back("message:  " + *message);
+    return lines;
+}
+
+std::vector<std::string> release_lines(const Json& reply) {
+    std::vector<std::string> lines;
+    if (!reply.is_array()) return lines;
+    for (const Json& rec : reply) {
+        std::string version = std::to_string(json_i64(rec, "/version").value_or(0));
+        lines.push_back("v" + pad_right(version, 3) + " " +
+                        pad_right(json_string(rec, "/outcome").value_or("?"), 10) + " " +
+                        json_string(rec, "/image").value_or("") + "  " +
+                        json_string(rec, "/createdBy").value_or(""));
+    }
+    return lines;
+}
+
+std::vector<std::string> run_lines(const Json& reply) {
+    std::vector<std::string> lines;
+    if (!reply.is_array()) return lines;
+    for (const Json& rec : reply) {
+        lines.push_back(pad_right(json_string(rec, "/name").value_or(""), 28) + " " +
+                        json_string(rec, "/status").value_or("?"));
+    }
+    return lines;
+}
+
+bool browsable_url(const std::string& url) {
+    return starts_with_ci(url, "http://") || starts_with_ci(url, "https://");
+}
+
+}  // namespace tavro::views

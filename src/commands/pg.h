@@ -1,0 +1,79 @@
+#pragma once
+// Managed databases: the pieces of `tavro pg` shared between its sub-commands, and the
+// entry points that tests drive with a virtual clock.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/cli.h"
+#include "core/expected.h"
+#include "core/json.h"
+#include "core/output.h"
+#include "session/api.h"
+
+namespace tavro {
+
+// The opening of every `pg` sub-command: the project and a connected API client.
+struct PgSession {
+    Api api;
+    std::string project;
+
+    // "/v1/projects/{project}" with the project made safe for a path, then `rest`.
+    std::string path(std::string_view rest) const;
+};
+
+// The time source of the readiness wait: the wall clock in whole seconds and a sleep.
+// Production uses the real ones; tests hand in a virtual clock.
+struct PgClock {
+    std::function<std::int64_t()> now;  // whole seconds since the Unix epoch
+    std::function<void(std::chrono::seconds)> sleep;
+    static PgClock real();
+};
+
+// How long `pg create` waits for a database, and how often it looks.
+inline constexpr std::int64_t kPgReadySecs = 180;
+inline constexpr std::chrono::seconds kPgPollInterval{2};
+
+// The first element of `list` (when it is an array) whose "/spec/name" is the string
+// `name`; nothing otherwise.
+const Json* pg_find_instance(const Json& list, std::string_view name);
+// The instance's "/metadata/id", or the empty text.
+std::string pg_instance_id(const Json& instance);
+
+// The id of the network for a database endpoint: the wanted one by id or name, else the
+// project's default, else the one named "paas", else the only one.
+Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted);
+
+// The connection URI held by the credential secret "svc-{name}" ("" when the reveal
+// carries none).
+Result<std::string> pg_reveal_uri(const PgSession& s, const std::string& name);
+
+// The URI with any password replaced by "****", for human eyes.
+std::string mask_uri_password(std::string_view uri);
+
+// The instance spec that orders a database (without the outer {"spec": …}).
+Json pg_instance_spec(const pg_cmd::Create& c, const std::string& offering_id);
+
+// What one poll of the wait saw.
+struct PgPoll {
+    std::string phase;
+    std::optional<std::string> message;  // "/status/status_message"
+    std::string vip;                     // "" when none
+};
+
+// Polls until the database is "Ready" with a VIP (returns the VIP), "Failed" (Failure),
+// or the wall clock passes 180 seconds (DeployFailed). A failed poll ends the wait.
+Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
+                                  const std::string& name, const PgClock& clock);
+
+Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out, const PgClock& clock);
+Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out);
+Status pg_list(const PgSession& s, Output& out);
+Status pg_uri(const PgSession& s, const pg_cmd::Uri& c, Output& out);
+Status pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out);
+Status pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out);
+
+}  // namespace tavro

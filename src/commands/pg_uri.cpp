@@ -1,0 +1,32 @@
+// `tavro pg uri` reveals a database's connection string; `tavro pg attach` tells how an
+// app refers to it without copying it.
+#include <fmt/format.h>
+
+#include "commands/pg.h"
+
+namespace tavro {
+
+Status pg_uri(const PgSession& s, const pg_cmd::Uri& c, Output& out) {
+    auto uri = pg_reveal_uri(s, c.name);
+    if (!uri) return fail(std::move(uri).error());
+    out.line(*uri);
+    out.success(Json{{"name", c.name}, {"uri", *uri}});
+    return {};
+}
+
+Status pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out) {
+    const std::string secret = "svc-" + c.name;
+    // Proves the secret exists and can be read before an app is told to use it.
+    auto uri = pg_reveal_uri(s, c.name);
+    if (!uri) return fail(std::move(uri).error());
+
+    out.line("Reference the database from an app via secretKeyRef:");
+    out.line(fmt::format("  env:  DATABASE_URL  ←  secret '{}' key 'uri'", secret));
+    out.line("  app.toml:  [env]");
+    out.line(fmt::format("  DATABASE_URL = {{ secret = \"{}\", key = \"uri\" }}", secret));
+    out.success(
+        Json{{"env", "DATABASE_URL"}, {"key", "uri"}, {"name", c.name}, {"secret", secret}});
+    return {};
+}
+
+}  // namespace tavro

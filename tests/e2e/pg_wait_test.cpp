@@ -1,0 +1,154 @@
+// The readiness wait of `pg create` driven in-process against the scripted platform,
+// with a virtual wall clock: the 180-second bound is reached without waiting for it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands/pg.h"
+#include "harness/harness.h"
+
+namespace {
+
+using namespace tavro::test;  // NOLINT
+using tavro::Json;
+
+const char* kInstance = "/v1/projects/proj/service-instances/i-1";
+const char* kEndpoints = "/v1/projects/proj/service-instances/i-1/endpoints";
+
+std::string slurp(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    char buf[512];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) s.append(buf, n);
+    return s;
+}
+
+Reply phase(const char* p) {
+    return Reply::json(200, Json{{"status", {{"phase", p}}}});
+}
+Reply vip(const char* v) {
+    return Reply::json(
+        200, Json::array({Json{{"spec", {{"network", "n-1"}}}, {"status", {{"vip", v}}}}}));
+}
+
+class PgWait : public ::testing::Test {
+  protected:
+    FakeApi api;
+    std::int64_t now = 1'700'000'000;
+    std::vector<std::int64_t> slept_at;  // the virtual time of each sleep
+
+    void SetUp() override {
+        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY",
+                              "all_proxy", "NO_PROXY", "no_proxy"}) {
+            ::unsetenv(v);
+        }
+        api.on("GET", "/v1/projects/proj/service-catalog",
+               Reply::json(200, R"J([{"metadata":{"id":"off-pg"},"spec":{"name":"postgres"}}])J"));
+        api.on("GET", "/v1/projects/proj/service-instances",
+               Reply::json(200, R"J([{"metadata":{"id":"i-1"},"spec":{"name":"shop"}}])J"));
+        api.on("GET", "/v1/projects/proj/networks",
+               Reply::json(200, R"J([{"metadata":{"id":"n-1"}}])J"));
+        api.on("GET", "/v1/projects/proj/secrets", Reply::json(200, "[]"));
+    }
+
+    tavro::PgClock clock() {
+        return {[this] { return now; },
+                [this](std::chrono::seconds s) {
+                    slept_at.push_back(now);
+                    now += s.count();
+                }};
+    }
+
+    // Runs `pg create shop` (the instance and its endpoint exist) and returns the
+    // result with what it printed.
+    std::pair<tavro::Status, std::string> create(bool json = false) {
+        std::FILE* f = std::tmpfile();
+        tavro::Output out("pg", json, f, f);
+        tavro::pg_cmd::Create c;
+        c.name = "shop";
+        tavro::Status st =
+            tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out, clock());
+        std::string text = slurp(f);
+        std::fclose(f);
+        return {std::move(st), std::move(text)};
+    }
+
+    std::size_t polls() const { return api.count("GET", kInstance); }
+};
+
+TEST_F(PgWait, TimesOutOnceTheWallClockPassesTheBound) {
+    api.on("GET", kInstance, phase("Provisioning"));
+    api.on("GET", kEndpoints, vip(""));
+    auto [st, text] = create();
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().code, tavro::Exit::DeployFailed);
+    EXPECT_EQ(st.error().message, "timed out waiting for shop (phase Provisioning)");
+    EXPECT_EQ(text, "✓ Ordered shop (postgres/dev).\n");
+    // Polls at +0, +2, … +182: the poll at +180 is still inside the bound.
+    EXPECT_EQ(polls(), 92u);
+    EXPECT_EQ(api.count("GET", kEndpoints), 1u + 92u);
+    ASSERT_EQ(slept_at.size(), 91u);
+    EXPECT_EQ(slept_at.front(), 1'700'000'000);
+    EXPECT_EQ(slept_at.back(), 1'700'000'180);
+    EXPECT_EQ(api.count("GET", "/v1/projects/proj/secrets"), 0u);
+}
+
+TEST_F(PgWait, TimeOutNamesTheLastPhaseEvenWhenNoneWasSeen) {
+    api.on("GET", kInstance, Reply::json(200, R"J({"status":{"phase":7}})J"));
+    api.on("GET", kEndpoints, Reply::json(200, R"J([{"spec":{"network":"n-1"}}])J"));
+    now = 0;
+    // A clock that jumps far ahead after the first poll: one poll, no sleep.
+    auto [st, text] = [&] {
+        std::FILE* f = std::tmpfile();
+        tavro::Output out("pg", true, f, f);
+        tavro::pg_cmd::Create c;
+        c.name = "shop";
+        int calls = 0;
+        tavro::PgClock jumpy{[&] { return calls++ == 0 ? std::int64_t{0} : std::int64_t{181}; },
+                             [](std::chrono::seconds) { ADD_FAILURE() << "no sleep expected"; }};
+        tavro::Status r = tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out, jumpy);
+        std::string t = slurp(f);
+        std::fclose(f);
+        return std::make_pair(std::move(r), t);
+    }();
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().code, tavro::Exit::DeployFailed);
+    EXPECT_EQ(st.error().message, "timed out waiting for shop (phase )");
+    EXPECT_EQ(text, "");  // JSON mode: nothing before the error envelope
+    EXPECT_EQ(polls(), 1u);
+}
+
+TEST_F(PgWait, ReadyWithoutAVipKeepsWaiting) {
+    api.on("GET", kInstance, {phase("Pending"), phase("Ready"), phase("Ready")});
+    // The endpoint list is read once while wiring, then once per poll.
+    api.on("GET", kEndpoints, {vip(""), vip(""), vip(""), vip("10.0.0.7")});
+    auto [st, text] = create();
+    ASSERT_TRUE(st.ok()) << st.error().message;
+    EXPECT_EQ(text, "✓ Ordered shop (postgres/dev).\n✓ shop is ready at 10.0.0.7.\n");
+    EXPECT_EQ(polls(), 3u);
+    EXPECT_EQ(slept_at, (std::vector<std::int64_t>{1'700'000'000, 1'700'000'002}));
+}
+
+TEST_F(PgWait, FailureAfterSomePolls) {
+    api.on("GET", kInstance,
+           {phase("Pending"),
+            Reply::json(200, R"J({"status":{"phase":"Failed","status_message":"disk full"}})J")});
+    api.on("GET", kEndpoints, vip(""));
+    auto [st, text] = create();
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error(), tavro::CliError::failure("provisioning failed: disk full"));
+    EXPECT_EQ(polls(), 2u);
+    EXPECT_EQ(slept_at.size(), 1u);
+}
+
+TEST_F(PgWait, AFailedPollEndsTheWait) {
+    api.on("GET", kInstance, phase("Pending"));
+    api.on("GET", kEndpoints, {vip(""), vip(""), Reply::json(404, R"J({"detail":"gone"})J")});
+    auto [st, text] = create();
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error(), tavro::CliError::not_found("gone"));
+    EXPECT_EQ(polls(), 2u);
+}
+
+}  // namespace

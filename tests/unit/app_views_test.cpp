@@ -1,0 +1,227 @@
+#include "commands/app_views.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/prompt.h"
+
+namespace tavro {
+namespace {
+
+Json parse(const char* text) {
+    return *parse_json(text);
+}
+
+TEST(StatusLines, DefaultsWhenStatusIsMissingOrIllTyped) {
+    EXPECT_EQ(views::status_lines("web", parse(R"({"spec":{"replicas":3}})")),
+              (std::vector<std::string>{"app:      web", "phase:    ?", "version:  v0",
+                                        "replicas: 0/3"}));
+    // A numeric url, an unsigned value above i64, a fractional version: all absent.
+    EXPECT_EQ(
+        views::status_lines(
+            "w",
+            parse(
+                R"({"status":{"phase":"Running","currentVersion":4.5,"replicasReady":9223372036854775808,
+                               "url":7,"message":"ok"},"spec":{"replicas":"2"}})")),
+        (std::vector<std::string>{"app:      w", "phase:    Running", "version:  v0",
+                                  "replicas: 0/0", "message:  ok"}));
+    EXPECT_EQ(views::status_lines(
+                  "w", parse(R"({"status":{"currentVersion":12,"replicasReady":2,"url":"https://x"},
+                                               "spec":{"replicas":2}})")),
+              (std::vector<std::string>{"app:      w", "phase:    ?", "version:  v12",
+                                        "replicas: 2/2", "url:      https://x"}));
+}
+
+TEST(ReleaseAndRunLines, PadByCodePointsAndNeverCut) {
+    EXPECT_EQ(views::release_lines(parse(R"([
+        {"version":12,"outcome":"succeeded","image":"img","createdBy":"ci"},
+        {"version":3,"image":"i2"},
+        {"version":1234,"outcome":"rolled-back-now","image":"x","createdBy":"é"},
+        {"outcome":"échoué"}])")),
+              (std::vector<std::string>{"v12  succeeded  img  ci", "v3   ?          i2  ",
+                                        "v1234 rolled-back-now x  é", "v0   échoué       "}));
+    EXPECT_TRUE(views::release_lines(parse(R"({"version":1})")).empty());
+    EXPECT_EQ(
+        views::run_lines(parse(R"([{"name":"job-12345","status":"Done"},{"name":"ünïcödé"},7])")),
+        (std::vector<std::string>{"job-12345" + std::string(19, ' ') + " Done",
+                                  "ünïcödé" + std::string(21, ' ') + " ?",
+                                  std::string(28, ' ') + " ?"}));
+    EXPECT_TRUE(views::run_lines(parse("null")).empty());
+}
+
+TEST(OpenUrl, OnlyWebSchemesAreBrowsable) {
+    for (const char* url : {"http://a", "https://a", "HTTPS://a", "HtTp://a"})
+        EXPECT_TRUE(views::browsable_url(url)) << url;
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "-https://a", "https:/a",
+                            "ftp://a", "", " https://a", "smb://host/share"}) {
+        EXPECT_FALSE(views::browsable_url(url)) << url;
+    }
+}
+
+TEST(RunWords, DropsOnlyTheLeadingSeparators) {
+    struct Case {
+        Texts in, out;
+    } cases[] = {
+        {{"--", "--", "echo", "hi"}, {"echo", "hi"}},
+        {{"sh", "-c", "--", "x"}, {"sh", "-c", "--", "x"}},
+        {{"--", "--"}, {}},
+        {{}, {}},
+        {{"---", "x"}, {"---", "x"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(views::run_words(c.in), c.out);
+    EXPECT_EQ(dump_compact(views::run_body({}, std::nullopt)), R"({"spec":{"command":[]}})");
+    EXPECT_EQ(dump_compact(views::run_body({"a"}, std::string(""))),
+              R"({"spec":{"command":["a"],"image":""}})");
+}
+
+TEST(RollbackBody, NullWithoutVersion) {
+    EXPECT_EQ(dump_compact(views::rollback_body(std::nullopt)), R"({"spec":{"toVersion":null}})");
+    EXPECT_EQ(dump_compact(views::rollback_body(3)), R"({"spec":{"toVersion":3}})");
+}
+
+TEST(Events, KeyAndLineUseDefaults) {
+    EXPECT_EQ(views::event_key(parse(R"({"at":42,"kind":"K","message":"m"})")), "42-K");
+    EXPECT_EQ(views::event_key(parse(R"({"kind":"K"})")), "0-K");
+    EXPECT_EQ(views::event_key(parse(R"({"at":"42","kind":1})")), "0-");
+    EXPECT_EQ(views::event_key(parse("[1]")), "0-");
+    EXPECT_EQ(views::event_key(parse(R"({"at":-5,"kind":"K"})")), "-5-K");
+    EXPECT_EQ(views::event_line(parse("{}")), "  ");
+    EXPECT_EQ(views::event_line(parse(R"({"kind":"Scaled","message":"to 3"})")), "Scaled  to 3");
+}
+
+AppToml manifest(const char* kind) {
+    AppToml m;
+    m.app = "web";
+    m.kind = kind;
+    return m;
+}
+
+TEST(ManifestProblems, EachCheckInOrder) {
+    AppToml ok = manifest("web");
+    ok.deploy.image = "img";
+    ok.http.port = 8080;
+    EXPECT_TRUE(views::manifest_problems(ok).empty());
+
+    AppToml bare = manifest("web");
+    EXPECT_EQ(views::manifest_problems(bare),
+              (std::vector<std::string>{"[deploy].image is required (or pass --image at deploy)",
+                                        "[http].port is required for a web app"}));
+
+    AppToml blank = ok;
+    blank.app = " \t\u3000";
+    blank.deploy.image = "  ";
+    EXPECT_EQ(views::manifest_problems(blank),
+              (std::vector<std::string>{"`app` is required",
+                                        "[deploy].image is required (or pass --image at deploy)"}));
+
+    AppToml cron = manifest("cron");
+    cron.deploy.image = "img";
+    EXPECT_EQ(views::manifest_problems(cron),
+              (std::vector<std::string>{"[cron].schedule is required for a cron app"}));
+    cron.cron.schedule = " ";
+    EXPECT_EQ(views::manifest_problems(cron).size(), 1u);
+    cron.cron.schedule = "*/5 * * * *";
+    EXPECT_TRUE(views::manifest_problems(cron).empty());
+
+    // Kind tests are exact: "Web" and "static" get no kind-specific check.
+    EXPECT_EQ(views::manifest_problems(manifest("Web")).size(), 1u);
+    EXPECT_EQ(views::manifest_problems(manifest("static")),
+              (std::vector<std::string>{"[deploy].image is required (or pass --image at deploy)"}));
+}
+
+TEST(ManifestDiff, ImageThenReplicas) {
+    AppToml m = manifest("web");
+    EXPECT_EQ(
+        dump_compact(views::manifest_diff(m, parse(R"({"spec":{"replicas":1,"image":"other"}})"))),
+        "[]");
+    EXPECT_EQ(dump_compact(views::manifest_diff(m, parse("{}"))),
+              R"([{"field":"replicas","local":1,"server":0}])");
+    m.deploy.image = "img:2";
+    m.scale.replicas = 3;
+    Json d = views::manifest_diff(m, parse(R"({"spec":{"replicas":1,"image":5}})"));
+    EXPECT_EQ(
+        dump_compact(d),
+        R"([{"field":"image","local":"img:2","server":""},{"field":"replicas","local":3,"server":1}])");
+    EXPECT_EQ(views::diff_line(d[0]), R"(~ image: local="img:2" server="")");
+    EXPECT_EQ(views::diff_line(d[1]), "~ replicas: local=3 server=1");
+    m.deploy.image = " ";
+    EXPECT_EQ(views::manifest_diff(m, parse(R"({"spec":{"replicas":3,"image":" "}})")).size(), 0u);
+    EXPECT_EQ(views::manifest_diff(m, parse(R"({"spec":{"replicas":3,"image":""}})")).size(), 1u);
+}
+
+TEST(Sizes, ThirtyColumnTable) {
+    std::vector<std::string> lines = views::size_lines();
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "SIZE           vCPU     MEMORY");
+    EXPECT_EQ(lines[2], "small-1" + std::string(4, ' ') + std::string(4, ' ') + "250m" +
+                            std::string(6, ' ') + "256Mi");
+    for (const std::string& l : lines) EXPECT_EQ(l.size(), 30u) << l;
+    Json data = views::sizes_data();
+    ASSERT_EQ(data.size(), 6u);
+    EXPECT_EQ(dump_compact(data[0]), R"({"cpuMillis":100,"memoryMb":128,"name":"nano-1"})");
+    EXPECT_EQ(dump_compact(data[5]), R"({"cpuMillis":4000,"memoryMb":4096,"name":"large-1"})");
+}
+
+TEST(DoctorHost, OnlyHttpsAndOnlyTheHostName) {
+    struct Case {
+        const char* url;
+        std::optional<std::string> host;
+    } cases[] = {
+        {"https://app.example.com", "app.example.com"},
+        {"https://app.example.com/", "app.example.com"},
+        {"https://app.example.com:8443/x?y#z", "app.example.com"},
+        {"https://user@app.example.com", "app.example.com"},
+        {"https://[::1]:443/", "::1"},
+        {"https://", ""},
+        {"http://app.example.com", std::nullopt},
+        {"HTTPS://app.example.com", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(views::dns_host(c.url), c.host) << c.url;
+}
+
+// Feeds `input` through a pipe (closed after writing) and reads one answer.
+Result<std::string> answer_from(const std::string& input) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    EXPECT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(fds[1]);
+    auto r = read_answer(fds[0]);
+    close(fds[0]);
+    return r;
+}
+
+TEST(Prompt, ReadsOneTrimmedLine) {
+    EXPECT_EQ(*answer_from("  YES \r\nrest\n"), "YES");
+    EXPECT_EQ(*answer_from(""), "");
+    EXPECT_EQ(*answer_from("y"), "y");
+    auto bad = answer_from("\xff\n");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().code, Exit::Failure);
+    auto closed = read_answer(-1);
+    ASSERT_FALSE(closed.ok());
+    EXPECT_EQ(closed.error().message, "Bad file descriptor");
+    // A very long line is cut without being mistaken for bad text.
+    EXPECT_TRUE(answer_from(std::string(4095, 'a') + "é\n").ok());
+}
+
+TEST(Prompt, StopsAtTheLineFeed) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "n\ny\n", 4), 4);
+    EXPECT_EQ(*read_answer(fds[0]), "n");
+    EXPECT_EQ(*read_answer(fds[0]), "y");
+    close(fds[1]);
+    close(fds[0]);
+}
+
+TEST(Prompt, AcceptsOnlyYesInAnyCase) {
+    for (const char* a : {"y", "Y", "yes", "YES", "Yes", "yEs"}) EXPECT_TRUE(is_yes(a)) << a;
+    for (const char* a : {"", "n", "yep", "ye", "no", "y es", "ｙ"}) EXPECT_FALSE(is_yes(a)) << a;
+}
+
+}  // namespace
+}  // namespace tavro
