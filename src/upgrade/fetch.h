@@ -22,7 +22,8 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
 // 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 
-// The text as a double-quoted literal: quote, backslash and control characters escaped.
+// The text (valid UTF-8) as a double-quoted literal: quote, backslash and control
+// characters (C0, DEL and C1) escaped.
 std::string quoted(std::string_view text);
 
 // `s` with the bytes that would end or restructure a URL path segment percent-encoded.

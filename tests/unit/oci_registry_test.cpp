@@ -170,6 +170,14 @@ TEST_F(RegistryPushTest, TokenRepliesAndRefusals) {
         ASSERT_FALSE(push.ok());
         EXPECT_TRUE(push.error().starts_with("bad token response: ")) << push.error();
     }
+    // A broken reply still holds the token: the reader's message must not quote it.
+    for (std::string body : {"{\"token\":\"sekrit-value", "{\"token\":\"sekrit\x01value\"}"}) {
+        api.handle([&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
+        auto push = RegistryPush::connect("http://" + api.host(), "s", "reg.example", "shop", "web");
+        ASSERT_FALSE(push.ok());
+        EXPECT_TRUE(push.error().starts_with("bad token response: parse error at line 1")) << push.error();
+        EXPECT_EQ(push.error().find("sekrit"), std::string::npos) << push.error();
+    }
 }
 
 TEST_F(RegistryPushTest, UnreachableTokenEndpoint) {

@@ -71,11 +71,16 @@ TEST(UpgradeEndpoints, OverridesWinAndLoseTrailingSlashes) {
     EXPECT_EQ(cli_base(), std::string(TAVRO_DEFAULT_CLI_BASE));
     EXPECT_EQ(pkg_base(), std::string(TAVRO_DEFAULT_PKG_BASE));
     EXPECT_FALSE(cli_base().ends_with("/"));
+    // The package registry's default is its generic-package path, not the bare host.
+    EXPECT_TRUE(pkg_base().starts_with("https://")) << pkg_base();
+    EXPECT_TRUE(pkg_base().ends_with("/api/packages/tavro/generic/tavro-cli")) << pkg_base();
 }
 
 TEST(UpgradeTexts, QuotedEscapesLikeALiteral) {
     EXPECT_EQ(quoted("<html>\n\t\"x\" \\ \x01"), R"("<html>\n\t\"x\" \\ \u{1}")");
     EXPECT_EQ(quoted("héllo"), "\"héllo\"");
+    // C1 controls (a next-line character here) are controls too; other text stays.
+    EXPECT_EQ(quoted("a\xC2\x85" "b\xC2\xA0\xC2\x9F"), "\"a\\u{85}b\xC2\xA0\\u{9f}\"");
 }
 
 TEST(UpgradeTexts, PathSegmentKeepsVersionsAndEscapesStructure) {
