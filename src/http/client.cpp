@@ -60,6 +60,7 @@ struct Transfer {
     Response response;
     bool headers_done = false;
     bool timed_out = false;
+    bool single_deadline = false;
     long timeout_secs = 30;
     Clock::time_point phase_start = Clock::now();
 };
@@ -92,7 +93,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
     } else if (line == "\r\n" || line == "\n") {
         // End of a header block; the body phase gets a fresh time limit.
         t->headers_done = true;
-        t->phase_start = Clock::now();
+        if (!t->single_deadline) t->phase_start = Clock::now();
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         t->response.headers.emplace_back(std::string(trim_ows(line.substr(0, colon))),
                                          std::string(trim_ows(line.substr(colon + 1))));
@@ -140,6 +141,7 @@ Expected<Response, std::string> send(const Request& request) {
 
     Transfer t;
     t.timeout_secs = request.timeout_secs;
+    t.single_deadline = request.single_deadline;
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
 

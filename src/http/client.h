@@ -28,6 +28,8 @@ struct Request {
     // Seconds to send the request and obtain the response; then the same again to
     // read the response body.
     long timeout_secs = 30;
+    // When set, `timeout_secs` bounds the whole request, body included, instead.
+    bool single_deadline = false;
     bool follow_redirects = true;
     // When set, a transfer that breaks off after the response headers yields the
     // response (status, headers, the part of the body that came) with `body_error`

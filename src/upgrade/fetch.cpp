@@ -21,6 +21,7 @@ Expected<http::Response, std::string> get(const std::string& url, long timeout_s
     req.method = "GET";
     req.url = url;
     req.timeout_secs = timeout_secs;
+    req.single_deadline = true;  // the release site and registry get one limit per request
     return http::send(req);
 }
 

@@ -126,6 +126,37 @@ TEST(HttpClient, SlowResponseTimesOut) {
     EXPECT_EQ(res.error(), "operation timed out");
 }
 
+// Headers after 1.5 s, the rest of the body 1.5 s later: within a 2-second limit per
+// phase, beyond it for the request as a whole.
+TEST(HttpClient, TimeLimitPerPhaseOrForTheWholeRequest) {
+    Server s;
+    s.srv.Get("/slow-body", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+            sink.write("first ", 6);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            sink.write("second", 6);
+            sink.done();
+            return true;
+        });
+    });
+    s.start();
+    for (bool single : {false, true}) {
+        Request r;
+        r.url = s.url("/slow-body");
+        r.timeout_secs = 2;
+        r.single_deadline = single;
+        auto res = send(r);
+        if (single) {
+            ASSERT_FALSE(res.ok());
+            EXPECT_EQ(res.error(), "operation timed out");
+        } else {
+            ASSERT_TRUE(res.ok()) << res.error();
+            EXPECT_EQ(res->body, "first second");
+        }
+    }
+}
+
 TEST(HttpClient, UnreachableAndInvalidUrlsFail) {
     for (const char* url : {"/v1/orgs", "", "http://127.0.0.1:1/v1/orgs", "ftp://127.0.0.1/x"}) {
         Request r;
