@@ -22,6 +22,7 @@ Expected<http::Response, std::string> get(const std::string& url, long timeout_s
     req.url = url;
     req.timeout_secs = timeout_secs;
     req.single_deadline = true;  // the release site and registry get one limit per request
+    req.keep_broken_body = true;  // a body that breaks off has texts of its own
     return http::send(req);
 }
 
@@ -127,6 +128,8 @@ Expected<std::string, std::string> latest_version(std::string_view base) {
     if (!resp) return Unexpected(fmt::format("could not reach {}: {}", url, resp.error()));
     if (!resp->is_success())
         return Unexpected(fmt::format("{} returned HTTP {}", url, http::status_text(resp->status)));
+    if (!resp->body_error.empty())
+        return Unexpected(fmt::format("bad response from {}: {}", url, resp->body_error));
 
     std::string text(trim(utf8_lossy(resp->body)));
     if (parse_semver(text)) return text;
@@ -151,12 +154,14 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
 
     auto sums = fetch(sum_url);
     if (!sums) return Unexpected(std::move(sums).error());
+    if (!sums->body_error.empty()) return Unexpected(fmt::format("bad checksum response: {}", sums->body_error));
     std::string want = ascii_lower(first_word(utf8_lossy(sums->body)));
     if (want.size() != 64)
         return Unexpected(fmt::format("published checksum for {} is not a sha256", asset));
 
     auto build = fetch(url);
     if (!build) return Unexpected(std::move(build).error());
+    if (!build->body_error.empty()) return Unexpected(fmt::format("download failed: {}", build->body_error));
     auto digest = tavro::sha256_hex(build->body);
     if (!digest) return Unexpected(std::move(digest).error());
     const std::string& got = digest.value();

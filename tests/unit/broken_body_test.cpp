@@ -13,6 +13,7 @@
 #include "commands/account/login.h"
 #include "session/api.h"
 #include "session/credentials.h"
+#include "upgrade/fetch.h"
 
 namespace tavro {
 namespace {
@@ -125,6 +126,30 @@ TEST(BrokenBody, PairingEndsOnABrokenReply) {
         EXPECT_EQ(r.error().message.rfind("bad claim response: ", 0), 0u) << r.error().message;
     }
     std::fclose(null);
+}
+
+TEST(BrokenBody, UpgradeNamesTheBodyThatBrokeOff) {
+    const std::string sums_body = std::string(64, 'a') + "  tavro\n";
+    const std::string sums_ok =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(sums_body.size()) + "\r\n\r\n" + sums_body;
+    {
+        RawServer server({broken("200 OK", "0.3")});
+        auto r = upgrade::latest_version(server.base());
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().rfind("bad response from " + server.base() + "/version: ", 0), 0u) << r.error();
+    }
+    {
+        RawServer server({broken("200 OK", "abc")});
+        auto r = upgrade::download_verified(server.base(), "0.3.0", "tavro-x");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().rfind("bad checksum response: ", 0), 0u) << r.error();
+    }
+    {
+        RawServer server({sums_ok, broken("200 OK", "#!/bin/sh")});
+        auto r = upgrade::download_verified(server.base(), "0.3.0", "tavro-x");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().rfind("download failed: ", 0), 0u) << r.error();
+    }
 }
 
 }  // namespace
