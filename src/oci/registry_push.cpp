@@ -53,7 +53,12 @@ std::string strip_trailing_slashes(std::string_view s) {
 
 Expected<http::Response, std::string> RegistryHttp::send(http::Request request) const {
     request.timeout_secs = timeout_secs;
-    return http::send(request);
+    // A reply whose body breaks off after its status still counts as that reply; the
+    // body that cannot be read is the empty text.
+    request.keep_broken_body = true;
+    auto resp = http::send(request);
+    if (resp && !resp->body_error.empty()) resp->body.clear();
+    return resp;
 }
 
 Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_base, std::string_view session_token,

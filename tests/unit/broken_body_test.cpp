@@ -13,6 +13,7 @@
 #include "commands/account/login.h"
 #include "session/api.h"
 #include "session/credentials.h"
+#include "oci/registry_push.h"
 #include "upgrade/fetch.h"
 
 namespace tavro {
@@ -126,6 +127,22 @@ TEST(BrokenBody, PairingEndsOnABrokenReply) {
         EXPECT_EQ(r.error().message.rfind("bad claim response: ", 0), 0u) << r.error().message;
     }
     std::fclose(null);
+}
+
+TEST(BrokenBody, RegistryTokenReplyKeepsItsStatus) {
+    {
+        RawServer server({broken("403 Forbidden", "{\"detail\":\"no wr")});
+        auto r = oci::RegistryPush::connect(server.base(), "tok", "registry.test", "shop", "web");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "registry token denied (403 Forbidden) — do you have registry.write on shop? ");
+    }
+    {
+        RawServer server({broken("200 OK", "{\"token\":\"secret-part")});
+        auto r = oci::RegistryPush::connect(server.base(), "tok", "registry.test", "shop", "web");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().rfind("bad token response: ", 0), 0u) << r.error();
+        EXPECT_EQ(r.error().find("secret-part"), std::string::npos) << r.error();
+    }
 }
 
 TEST(BrokenBody, UpgradeNamesTheBodyThatBrokeOff) {
