@@ -48,6 +48,17 @@ std::size_t char_count(std::string_view s) {
     return n;
 }
 
+std::string_view first_chars(std::string_view s, std::size_t n) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) {
+            if (count == n) return s.substr(0, i);
+            ++count;
+        }
+    }
+    return s;
+}
+
 std::string pad_right(std::string_view s, std::size_t width) {
     std::string out(s);
     for (std::size_t n = char_count(s); n < width; ++n) out.push_back(' ');

@@ -20,18 +20,6 @@ std::string cell(const Json& row, const std::string& col) {
     return dump_compact(*it);
 }
 
-// The first `n` characters of `s` (never cut inside a UTF-8 sequence).
-std::string_view first_chars(std::string_view s, std::size_t n) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) {
-            if (count == n) return s.substr(0, i);
-            ++count;
-        }
-    }
-    return s;
-}
-
 }  // namespace
 
 std::string render_table(const Json& v) {

@@ -26,18 +26,6 @@ Expected<http::Response, std::string> get(const std::string& url, long timeout_s
     return http::send(req);
 }
 
-// The first `n` code points of valid UTF-8 text.
-std::string_view first_chars(std::string_view s, std::size_t n) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) {
-            if (count == n) return s.substr(0, i);
-            ++count;
-        }
-    }
-    return s;
-}
-
 // The first word of the text; words are separated by white space.
 std::string_view first_word(std::string_view s) {
     s = trim(s);
