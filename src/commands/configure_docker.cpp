@@ -16,6 +16,7 @@
 #include "commands/handlers.h"
 #include "core/text.h"
 #include "core/utf8.h"
+#include "platform/files.h"
 
 namespace tavro {
 
@@ -23,36 +24,12 @@ namespace {
 
 constexpr const char* kHelperName = "tavro";
 
-std::string os_error() { return std::strerror(errno); }
-
 // The file's content; "" when it does not exist. An error text when it exists but
 // cannot be read as a regular file.
 Expected<std::string, std::string> read_config(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::string();
-        return Unexpected(os_error());
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Unexpected(std::string("not a regular file"));
-    }
-    std::string text;
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            text.append(buf, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            std::string err = os_error();
-            ::close(fd);
-            return Unexpected(err);
-        }
-    }
-    ::close(fd);
+    int error_number = 0;
+    auto text = platform::read_file(path, &error_number);
+    if (!text && error_number == ENOENT) return std::string();
     return text;
 }
 

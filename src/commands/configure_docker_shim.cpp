@@ -9,42 +9,16 @@
 
 #include "commands/configure_docker.h"
 #include "commands/file_replace.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace tavro {
-
-namespace {
-
-std::string os_error() { return std::strerror(errno); }
-
-Expected<std::string, std::string> read_whole(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Unexpected(os_error());
-    std::string bytes;
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            bytes.append(buf, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            std::string err = os_error();
-            ::close(fd);
-            return Unexpected(err);
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
-
-}  // namespace
 
 Expected<std::string, std::string> install_cred_shim(const std::string& dir, const std::string& exe) {
     std::string dest = (std::filesystem::path(dir) / platform::helper_file_name()).string();
     struct stat st {};
     if (::lstat(dest.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return dest;
-    auto bytes = read_whole(exe);
+    auto bytes = platform::read_file(exe);
     if (!bytes) return Unexpected(std::move(bytes).error());
     auto done = replace_file(dest, *bytes, existing_mode(dest).value_or(0755));
     if (!done) return Unexpected(std::move(done).error());
