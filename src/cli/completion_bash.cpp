@@ -44,12 +44,7 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
     s += "        [[ $w == -- ]] && break\n";
     s += "        if _tavro_takes_value \"$node\" \"$w\"; then skip=1; continue; fi\n";
     s += "        [[ $w == -* ]] && continue\n";
-    s += "        case \"$node:$w\" in\n";
-    for (const auto& n : nodes)
-        for (const auto& [word, target] : n.next)
-            fmt::format_to(std::back_inserter(s), "            {}:{}) node={} ;;\n", n.id, word,
-                           target);
-    s += "        esac\n";
+    append_node_transitions(s, nodes);
     s += "    done\n";
     s += "    if _tavro_takes_value \"$node\" \"$prev\"; then\n";
     s += "        COMPREPLY=($(compgen -f -- \"$cur\"))\n";

@@ -1,5 +1,7 @@
 #include "cli/completion_model.h"
 
+#include <fmt/format.h>
+
 namespace tavro::cli {
 
 namespace {
@@ -54,6 +56,15 @@ std::vector<CompletionNode> completion_nodes(const char* program) {
     std::vector<CompletionNode> out;
     walk({&root_command()}, program, out);
     return out;
+}
+
+void append_node_transitions(std::string& s, const std::vector<CompletionNode>& nodes) {
+    s += "        case \"$node:$w\" in\n";
+    for (const auto& n : nodes)
+        for (const auto& [word, target] : n.next)
+            fmt::format_to(std::back_inserter(s), "            {}:{}) node={} ;;\n", n.id, word,
+                           target);
+    s += "        esac\n";
 }
 
 }  // namespace tavro::cli

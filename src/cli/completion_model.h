@@ -27,4 +27,8 @@ struct CompletionNode {
 // Every command of the tree, depth first from the root.
 std::vector<CompletionNode> completion_nodes(const char* program);
 
+// The `case "$node:$w" in … esac` block (bash and zsh) that moves `node` along the typed
+// words, indented for the generators' word loop.
+void append_node_transitions(std::string& script, const std::vector<CompletionNode>& nodes);
+
 }  // namespace tavro::cli
