@@ -171,8 +171,12 @@ TEST(HttpClient, UnreachableAndInvalidUrlsFail) {
 
 TEST(HttpClient, ReasonPhrases) {
     EXPECT_EQ(status_text(404), "404 Not Found");
+    EXPECT_EQ(status_text(425), "425 Too Early");
     EXPECT_EQ(status_text(500), "500 Internal Server Error");
-    EXPECT_EQ(status_text(599), "599 <unknown status code>");
+    EXPECT_EQ(status_text(203), "203 Non-Authoritative Information");
+    for (long unassigned : {0L, 99L, 306L, 419L, 420L, 427L, 430L, 450L, 509L, 599L, 600L}) {
+        EXPECT_EQ(reason_phrase(unassigned), std::string("<unknown status code>")) << unassigned;
+    }
 }
 
 }  // namespace
