@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "core/utf8.h"
 #include "platform/files.h"
+#include "platform/input_limits.h"
 
 namespace tavro {
 
@@ -28,7 +29,7 @@ constexpr const char* kHelperName = "tavro";
 // cannot be read as a regular file.
 Expected<std::string, std::string> read_config(const std::string& path) {
     int error_number = 0;
-    auto text = platform::read_file(path, &error_number);
+    auto text = platform::read_file(path, platform::kDockerConfigMaxBytes, &error_number);
     if (!text && error_number == ENOENT) return std::string();
     return text;
 }

@@ -13,6 +13,7 @@
 #include "session/json_record.h"
 #include "session/secure_file.h"
 #include "platform/files.h"
+#include "platform/input_limits.h"
 
 namespace tavro {
 
@@ -53,7 +54,7 @@ Expected<std::string, std::string> Credentials::path() {
 std::optional<Credentials> Credentials::load() {
     auto p = path();
     if (!p) return std::nullopt;
-    auto text = platform::read_regular_file(*p);
+    auto text = platform::read_regular_file(*p, platform::kCredentialsMaxBytes);
     if (!text || !valid_utf8(*text)) return std::nullopt;
     auto doc = parse_json(*text);
     if (!doc) return std::nullopt;
