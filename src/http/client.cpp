@@ -82,7 +82,7 @@ struct Transfer {
     bool single_deadline = false;
     std::size_t max_body_bytes = 0;
     std::chrono::milliseconds limit{0};
-    Clock::time_point phase_start = Clock::now();
+    Clock::time_point phase_start;
     bool headers_done = false;  // the final response's headers are complete
     bool timed_out = false;
     // The header block being read: its status and whether it names a Location.
@@ -283,6 +283,7 @@ Expected<Response, std::string> send(const Request& request) {
     if (!has_type && (request.body || request.method == "POST")) headers = c.slist_append(headers, "Content-Type:");
     if (headers) c.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
+    t.phase_start = Clock::now();
     CURLcode rc = c.easy_perform(h);
     long status = 0;
     c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
