@@ -20,12 +20,14 @@ Unexpected<std::string> os_failure(int* error_number) {
 
 Unexpected<std::string> too_large(const char* what, std::size_t max_bytes, int* error_number) {
     if (error_number) *error_number = EFBIG;
-    return Unexpected(std::string(what) + " too large (more than " + std::to_string(max_bytes) + " bytes)");
+    return Unexpected(std::string(what) + " too large (more than " + std::to_string(max_bytes) +
+                      " bytes)");
 }
 
 }  // namespace
 
-Expected<std::string, std::string> read_fd(int fd, std::size_t max_bytes, const char* what, int* error_number) {
+Expected<std::string, std::string> read_fd(int fd, std::size_t max_bytes, const char* what,
+                                           int* error_number) {
     if (error_number) *error_number = 0;
     std::string content;
     char buf[1 << 16];
@@ -43,7 +45,8 @@ Expected<std::string, std::string> read_fd(int fd, std::size_t max_bytes, const 
     return content;
 }
 
-Expected<std::string, std::string> read_file(const std::string& path, std::size_t max_bytes, int* error_number) {
+Expected<std::string, std::string> read_file(const std::string& path, std::size_t max_bytes,
+                                             int* error_number) {
     if (error_number) *error_number = 0;
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return os_failure(error_number);

@@ -22,7 +22,8 @@ constexpr bool kSanitized = false;
 // Runs tavro through the shell: `feed` (a shell pipeline, or empty) is piped into its
 // stdin, and outside the sanitizer build its address space is capped at 2 GB, so that a
 // reader that ignores its bound fails the test instead of filling the machine.
-RunResult bounded_run(const std::vector<std::string>& args, RunOptions options, const std::string& feed = "") {
+RunResult bounded_run(const std::vector<std::string>& args, RunOptions options,
+                      const std::string& feed = "") {
     std::string script = kSanitized ? "" : "ulimit -v 2000000; ";
     script += feed.empty() ? "exec \"$0\" \"$@\"" : feed + " | \"$0\" \"$@\"";
     std::vector<std::string> sh_args{"-c", script, TAVRO_BIN};
@@ -46,12 +47,14 @@ TEST_F(Limits, AnAppTomlBeyondOneMebibyteIsRefusedUnread) {
 
     RunResult j = bounded_run({"validate", "--json"}, options());
     EXPECT_EQ(j.code, 2);
-    EXPECT_EQ(j.err, R"x({"command":"validate","error":{"code":"usage","message":"invalid app.toml: )x"
-                     R"x(file too large (more than 1048576 bytes)"},"ok":false})x"
-                     "\n");
+    EXPECT_EQ(j.err,
+              R"x({"command":"validate","error":{"code":"usage","message":"invalid app.toml: )x"
+              R"x(file too large (more than 1048576 bytes)"},"ok":false})x"
+              "\n");
 
     // Exactly at the bound is still read.
-    std::string text = "app = \"web\"\nproject = \"p\"\nkind = \"worker\"\n[deploy]\nimage = \"x/y:1\"\n#";
+    std::string text =
+        "app = \"web\"\nproject = \"p\"\nkind = \"worker\"\n[deploy]\nimage = \"x/y:1\"\n#";
     text += std::string((1u << 20) - text.size() - 1, 'x') + "\n";
     write_file(cwd / "app.toml", text);
     RunResult at = tavro({"validate", "--json"});
@@ -68,9 +71,12 @@ TEST_F(Limits, OversizedCredentialsAndContextFilesAreNotRead) {
     EXPECT_EQ(r.err, "error: not logged in — run `tavro login` or set TAVRO_API_TOKEN\n");
 
     write_file(context_path(home.path), R"({"project":"proj"})" + std::string(1u << 20, '\n'));
-    RunResult s = tavro({"status", "-a", "web"}, options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}}));
+    RunResult s = tavro({"status", "-a", "web"},
+                        options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}}));
     EXPECT_EQ(s.code, 2);
-    EXPECT_EQ(s.err, "error: no project — pass --project, set it in app.toml, or `tavro projects use <p>`\n");
+    EXPECT_EQ(
+        s.err,
+        "error: no project — pass --project, set it in app.toml, or `tavro projects use <p>`\n");
     EXPECT_TRUE(api.requests().empty());
 }
 
@@ -80,8 +86,9 @@ TEST_F(Limits, AnOversizedDockerConfigIsLeftAlone) {
     write_file(path, before);
     RunResult r = tavro({"configure-docker"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "error: cannot read " + path +
-                         ": file too large (more than 16777216 bytes) (the file was left unchanged)\n");
+    EXPECT_EQ(r.err,
+              "error: cannot read " + path +
+                  ": file too large (more than 16777216 bytes) (the file was left unchanged)\n");
     EXPECT_TRUE(read_file(path) == before);
 }
 
@@ -102,7 +109,8 @@ TEST_F(Limits, SecretsImportReadsABoundedStdin) {
 // The program with an allocator that refuses every single allocation from a given size
 // on: a failed allocation inside the HTTP client's body callback, and one anywhere else.
 TEST_F(Limits, OutOfMemoryEndsWithOneErrorLine) {
-    api.on("GET", "/v1/projects/proj/apps", Reply::json(200, "[" + std::string(64u << 20, ' ') + "]"));
+    api.on("GET", "/v1/projects/proj/apps",
+           Reply::json(200, "[" + std::string(64u << 20, ' ') + "]"));
     RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"},
                             {"TAVRO_API", api.base()},
                             {"TAVRO_PROBE_FAIL_ALLOC_AT", std::to_string(8u << 20)}});
@@ -115,9 +123,10 @@ TEST_F(Limits, OutOfMemoryEndsWithOneErrorLine) {
     EXPECT_EQ(body.err, "error: request failed: out of memory\n");
     RunResult body_json = run_tavro({"status", "--project", "proj", "-a", "web", "--json"}, o);
     EXPECT_EQ(body_json.code, 8);
-    EXPECT_EQ(body_json.err,
-              R"({"command":"status","error":{"code":"network","message":"request failed: out of memory"},"ok":false})"
-              "\n");
+    EXPECT_EQ(
+        body_json.err,
+        R"({"command":"status","error":{"code":"network","message":"request failed: out of memory"},"ok":false})"
+        "\n");
 
     // A .env text within the bound, read into a buffer that cannot grow past 8 MiB.
     std::string env;
@@ -127,12 +136,14 @@ TEST_F(Limits, OutOfMemoryEndsWithOneErrorLine) {
     EXPECT_EQ(top.code, 1);
     EXPECT_EQ(top.out, "");
     EXPECT_EQ(top.err, "error: out of memory\n");
-    RunResult top_json = run_tavro({"secrets", "import", "--project", "proj", "-a", "web", "--json"}, o);
+    RunResult top_json =
+        run_tavro({"secrets", "import", "--project", "proj", "-a", "web", "--json"}, o);
     EXPECT_EQ(top_json.code, 1);
     EXPECT_EQ(top_json.out, "");
-    EXPECT_EQ(top_json.err,
-              R"({"command":"secrets","error":{"code":"failure","message":"out of memory"},"ok":false})"
-              "\n");
+    EXPECT_EQ(
+        top_json.err,
+        R"({"command":"secrets","error":{"code":"failure","message":"out of memory"},"ok":false})"
+        "\n");
 }
 
 }  // namespace

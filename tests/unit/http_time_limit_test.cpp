@@ -39,8 +39,9 @@ using Script = std::vector<Step>;
 // Serves connection i with scripts[i] (the last script for every later one). After its
 // script a connection is closed, or held open and silent when `hold` is set.
 class ScriptServer {
-public:
-    ScriptServer(std::vector<Script> scripts, bool hold) : scripts_(std::move(scripts)), hold_(hold) {
+  public:
+    ScriptServer(std::vector<Script> scripts, bool hold)
+        : scripts_(std::move(scripts)), hold_(hold) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -61,7 +62,7 @@ public:
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-private:
+  private:
     void accept_loop() {
         for (std::size_t i = 0;; ++i) {
             int c = ::accept(fd_, nullptr, nullptr);
@@ -127,8 +128,10 @@ Script every(int times, int delay_ms, const std::string& bytes) {
     return s;
 }
 
-const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n";
-const std::string kRedirect = "HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+const std::string kOk =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n";
+const std::string kRedirect =
+    "HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -149,7 +152,11 @@ TEST(HttpTimeLimit, InterimRepliesAndRedirectsDoNotRestartTheResponseWait) {
          true},
         {"one 100 Continue, then silence", {{{300, "HTTP/1.1 100 Continue\r\n\r\n"}}}, true},
         {"slow redirects",
-         {{{700, kRedirect}}, {{700, kRedirect}}, {{700, kRedirect}}, {{700, kRedirect}}, {{700, kOk + "{\"a\":true}\n"}}},
+         {{{700, kRedirect}},
+          {{700, kRedirect}},
+          {{700, kRedirect}},
+          {{700, kRedirect}},
+          {{700, kOk + "{\"a\":true}\n"}}},
          false},
     };
     for (const Case& c : cases) {
@@ -159,7 +166,8 @@ TEST(HttpTimeLimit, InterimRepliesAndRedirectsDoNotRestartTheResponseWait) {
         const double took = seconds_since(start);
         ASSERT_FALSE(r.ok()) << c.name;
         EXPECT_EQ(r.error().code, Exit::Network) << c.name;
-        EXPECT_EQ(r.error().message.rfind("request failed: ", 0), 0u) << c.name << ": " << r.error().message;
+        EXPECT_EQ(r.error().message.rfind("request failed: ", 0), 0u)
+            << c.name << ": " << r.error().message;
         EXPECT_GE(took, 1.9) << c.name;
         EXPECT_LT(took, 3.5) << c.name;
     }
@@ -169,17 +177,19 @@ TEST(HttpTimeLimit, InterimRepliesAndRedirectsDoNotRestartTheResponseWait) {
 // Continue), its body 1.5 s later: within the limit of each phase.
 TEST(HttpTimeLimit, TheFinalResponseBodyGetsAPhaseOfItsOwn) {
     ScaledLimits scaled(1.0 / 15);
-    ScriptServer server({{{700, kRedirect}},
-                         {{300, "HTTP/1.1 100 Continue\r\n\r\n"}, {400, kOk + "{\"a\":"}, {1500, "true}\n"}}},
-                        false);
+    ScriptServer server(
+        {{{700, kRedirect}},
+         {{300, "HTTP/1.1 100 Continue\r\n\r\n"}, {400, kOk + "{\"a\":"}, {1500, "true}\n"}}},
+        false);
     auto r = Api{server.base(), "tok"}.get("/v1/x");
     ASSERT_TRUE(r.ok()) << r.error().message;
     EXPECT_EQ(*r, Json({{"a", true}}));
 
     // With one limit for the whole request the same reply is too late.
-    ScriptServer again({{{700, kRedirect}},
-                        {{300, "HTTP/1.1 100 Continue\r\n\r\n"}, {400, kOk + "{\"a\":"}, {1500, "true}\n"}}},
-                       false);
+    ScriptServer again(
+        {{{700, kRedirect}},
+         {{300, "HTTP/1.1 100 Continue\r\n\r\n"}, {400, kOk + "{\"a\":"}, {1500, "true}\n"}}},
+        false);
     http::Request req;
     req.url = again.base() + "/v1/x";
     req.single_deadline = true;
