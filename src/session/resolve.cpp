@@ -32,7 +32,11 @@ std::optional<std::string> saved_project() {
     if (!path) return std::nullopt;
     auto text = platform::read_regular_file(*path, platform::kContextMaxBytes);
     if (!text) return std::nullopt;
-    auto doc = parse_json(*text);
+    return context_project(*text);
+}
+
+std::optional<std::string> context_project(std::string_view text) {
+    auto doc = parse_json(text);
     if (!doc || !doc->is_object()) return std::nullopt;
     return json_string(*doc, "/project");
 }
