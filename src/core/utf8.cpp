@@ -1,5 +1,8 @@
 #include "core/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tavro {
 
 namespace {
@@ -42,7 +45,17 @@ std::size_t scan(std::string_view s, std::size_t i, bool& complete) {
 }  // namespace
 
 bool valid_utf8(std::string_view text) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of ASCII, the bulk of most texts, are checked eight bytes at a time.
+        std::uint64_t word = 0;
+        if (i + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & kHighBits) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
         bool complete = false;
         i += scan(text, i, complete);
         if (!complete) return false;

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
+#include "core/utf8.h"
 #include "http/client.h"
 #include "session/credentials.h"
 #include "session/env.h"
@@ -71,8 +72,9 @@ Result<Json> Api::send(std::string_view method, std::string_view path, const std
         }
         resp->body.clear();
     }
-    // The body as text: invalid UTF-8 is replaced, never a reason to fail.
-    resp->body = utf8_lossy(resp->body);
+    // The body as text: invalid UTF-8 is replaced, never a reason to fail. A valid body,
+    // the usual case, is kept as it came.
+    if (!valid_utf8(resp->body)) resp->body = utf8_lossy(resp->body);
     if (resp->is_success()) {
         if (is_blank(resp->body)) return Json(nullptr);
         std::string why;
