@@ -66,13 +66,18 @@ bool valid_utf8(std::string_view text) {
 std::string utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
+    std::size_t run = 0;  // start of the valid bytes not yet copied
     for (std::size_t i = 0; i < bytes.size();) {
         bool complete = false;
         std::size_t n = scan(bytes, i, complete);
-        if (complete) out.append(bytes.substr(i, n));
-        else out += "\xEF\xBF\xBD";  // one replacement per maximal invalid prefix
+        if (!complete) {
+            out.append(bytes.substr(run, i - run));
+            out += "\xEF\xBF\xBD";  // one replacement per maximal invalid prefix
+            run = i + n;
+        }
         i += n;
     }
+    out.append(bytes.substr(run));
     return out;
 }
 
