@@ -21,7 +21,7 @@ void write_line(std::FILE* f, std::string text) {
 // failed write the rest is dropped.
 class StreamSink final : public nlohmann::detail::output_adapter_protocol<char> {
 public:
-    explicit StreamSink(std::FILE* f) : f_(f) { buf_.reserve(kChunk); }
+    explicit StreamSink(std::FILE* f) : f_(f) {}
 
     void write_character(char c) override {
         buf_.push_back(c);
