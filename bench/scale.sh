@@ -51,6 +51,14 @@ for round in $(seq "$rounds"); do
         end=$EPOCHREALTIME
         secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
         kib=$(cat "$work/t")
+        # Every executable must print the same bytes for the same case.
+        if [ "$round" = 1 ]; then
+          if [ "$i" = 0 ]; then
+            mv "$work/out" "$work/first-$mode"
+          elif ! cmp -s "$work/out" "$work/first-$mode"; then
+            echo "warning: ${labels[$i]} prints other bytes than ${labels[0]} for $name ($mode)" >&2
+          fi
+        fi
         printf '%s\t%s\t%s\t%s\t%s\n' "${labels[$i]}" "$name" "$mode" "$secs" "$kib" >>"$work/times"
       done
     done
