@@ -35,6 +35,17 @@ cases=()
 for n in $pg_counts; do cases+=("pg list $n|--project pg$n pg list"); done
 cases+=("releases $releases|--project rel releases -a web")
 
+# Runs one command with stdout and stderr as given; prints its wall seconds and peak
+# resident KiB on descriptor 3; fails with the command.
+measure='
+import os, sys, time
+start = time.perf_counter()
+pid = os.spawnv(os.P_NOWAIT, sys.argv[1], sys.argv[1:])
+_, status, usage = os.wait4(pid, 0)
+os.write(3, b"%.4f %d\n" % (time.perf_counter() - start, usage.ru_maxrss))
+sys.exit(os.waitstatus_to_exitcode(status) != 0)
+'
+
 # Each line of $work/times: label, case, mode, wall seconds, peak KiB.
 for round in $(seq "$rounds"); do
   echo "round $round/$rounds" >&2
@@ -45,12 +56,9 @@ for round in $(seq "$rounds"); do
       for mode in human json; do
         flag=()
         [ "$mode" = json ] && flag=(--json)
-        start=$EPOCHREALTIME
-        /usr/bin/time -f "%M" -o "$work/t" "${bins[$i]}" "${flag[@]}" "${words[@]}" \
-          >"$work/out" 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
-        end=$EPOCHREALTIME
-        secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-        kib=$(cat "$work/t")
+        python3 -c "$measure" "${bins[$i]}" "${flag[@]}" "${words[@]}" \
+          3>"$work/t" >"$work/out" 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
+        read -r secs kib <"$work/t"
         # Every executable must print the same bytes for the same case.
         if [ "$round" = 1 ]; then
           if [ "$i" = 0 ]; then
