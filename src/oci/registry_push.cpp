@@ -109,7 +109,7 @@ Expected<bool, std::string> RegistryPush::blob_exists(const std::string& digest)
 }
 
 Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, std::string_view media_hint,
-                                                    std::string body) const {
+                                                    std::string_view body) const {
     auto exists = blob_exists(digest);
     if (!exists) return Unexpected(std::move(exists).error());
     if (*exists) return {};
@@ -141,7 +141,7 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, s
     put.url = std::move(url);
     put.headers.emplace_back("Authorization", "Bearer " + token);
     put.headers.emplace_back("Content-Type", "application/octet-stream");
-    put.body = std::move(body);  // the request owns the body for the whole transfer
+    put.body = std::string(body);  // the request owns the body for the whole transfer
     auto uploaded = http.send(std::move(put));
     if (!uploaded) return Unexpected("blob upload: " + uploaded.error());
     if (!uploaded->is_success()) {
@@ -170,7 +170,8 @@ Expected<std::string, std::string> site_manifest(const Packed& packed) {
 
 Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_site(
     const Packed& packed, const std::vector<std::string>& tags) const {
-    auto layer = push_blob(packed.digest, "site layer", std::string(packed.layer.begin(), packed.layer.end()));
+    std::string_view layer_bytes(reinterpret_cast<const char*>(packed.layer.data()), packed.layer.size());
+    auto layer = push_blob(packed.digest, "site layer", layer_bytes);
     if (!layer) return Unexpected(std::move(layer).error());
     auto config = push_blob(sha256_digest(std::string_view("{}")), "empty config", "{}");
     if (!config) return Unexpected(std::move(config).error());
