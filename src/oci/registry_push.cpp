@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "oci/base64.h"
 #include "oci/digest.h"
+#include "platform/input_limits.h"
 
 namespace tavro::oci {
 
@@ -53,6 +54,7 @@ std::string strip_trailing_slashes(std::string_view s) {
 
 Expected<http::Response, std::string> RegistryHttp::send(http::Request request) const {
     request.timeout_secs = timeout_secs;
+    request.max_body_bytes = platform::kSmallReplyMaxBytes;
     // A reply whose body breaks off after its status still counts as that reply; the
     // body that cannot be read is the empty text.
     request.keep_broken_body = true;

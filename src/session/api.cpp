@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "core/utf8.h"
 #include "http/client.h"
+#include "platform/input_limits.h"
 #include "session/credentials.h"
 #include "session/env.h"
 
@@ -65,6 +66,7 @@ Result<http::Response> exchange(const Api& api, std::string_view method, std::st
         req.body = dump_compact(*body);
     }
     req.timeout_secs = 30;
+    req.max_body_bytes = platform::kLargeReplyMaxBytes;
     req.keep_broken_body = true;
     auto resp = http::send(req);
     if (!resp) return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp.error())));
