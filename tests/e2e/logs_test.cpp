@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -455,6 +456,31 @@ TEST_F(LogsTest, FollowPollsAfterTheWatermarkAndDeduplicates) {
     EXPECT_EQ(metas[1]["rows"], 2);
     EXPECT_EQ(metas[1]["until"], nullptr);
     EXPECT_EQ(metas[3], Json::parse(R"({"command":"logs","error":{"code":"failure","message":"gone"},"ok":false})"));
+}
+
+// What the dynamic loader reported loading while `tavro` ran (LD_DEBUG=files).
+std::string loader_log(const TempDir& dir) {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) all += read_file(entry.path()).value_or("");
+    return all;
+}
+
+TEST_F(LogsTest, HumanModeLoadsIcuOnlyForANonAsciiLevel) {
+    api.on("GET", "/v1/logs", Reply::json(200, R"([{"level":"warn"},{"level":"info"},{}])"));
+    TempDir ascii;
+    RunResult r = tavro({"logs", "-a", "web", "--no-follow"},
+                        options({{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", ascii / "ld"}}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "00:00:00 INFO   -              \n00:00:00 INFO   -              \n00:00:00 WARN   -              \n");
+    EXPECT_NE(loader_log(ascii), "");
+    EXPECT_EQ(loader_log(ascii).find("libicuuc"), std::string::npos);
+
+    api.on("GET", "/v1/logs", Reply::json(200, R"([{"level":"straße"}])"));
+    TempDir wide;
+    r = tavro({"logs", "-a", "web", "--no-follow"}, options({{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", wide / "ld"}}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "00:00:00 STRASSE -              \n");
+    EXPECT_NE(loader_log(wide).find("libicuuc"), std::string::npos);
 }
 
 }  // namespace
