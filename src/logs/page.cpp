@@ -4,7 +4,6 @@
 
 #include "core/utf8.h"
 #include "http/client.h"
-#include "logs/raw_json.h"
 
 namespace tavro::logs {
 
@@ -51,14 +50,7 @@ bool visible_ascii(std::string_view value) {
     return true;
 }
 
-std::vector<std::string> rows_from_body(std::string&& body) {
-    std::string text = std::move(body);
-    // The body is text: an invalid UTF-8 sequence stands for U+FFFD.
-    if (!valid_utf8(text)) text = utf8_lossy(text);
-    auto rows = canonical_array(text);
-    std::string().swap(text);
-    return rows ? std::move(*rows) : std::vector<std::string>{};
-}
+Rows rows_from_body(std::string&& body) { return Rows::from_body(std::move(body)); }
 
 namespace {
 
