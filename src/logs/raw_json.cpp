@@ -239,8 +239,18 @@ private:
             sorted = key_of(lv.members[i - 1]) < key_of(lv.members[i]);
         }
         if (!sorted) {
-            std::stable_sort(lv.members.begin(), lv.members.end(),
-                             [&](const Member& a, const Member& b) { return key_of(a) < key_of(b); });
+            auto less = [&](const Member& a, const Member& b) { return key_of(a) < key_of(b); };
+            if (lv.members.size() <= 16) {
+                // A stable insertion sort: no temporary buffer for the usual few members.
+                for (std::size_t i = 1; i < lv.members.size(); ++i) {
+                    const Member m = lv.members[i];
+                    std::size_t j = i;
+                    for (; j > 0 && less(m, lv.members[j - 1]); --j) lv.members[j] = lv.members[j - 1];
+                    lv.members[j] = m;
+                }
+            } else {
+                std::stable_sort(lv.members.begin(), lv.members.end(), less);
+            }
         }
         out.push_back('{');
         bool first = true;
