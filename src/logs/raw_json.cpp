@@ -1,6 +1,7 @@
 #include "logs/raw_json.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -21,14 +22,13 @@ enum class Mode { Skip, Check, Write };
 constexpr bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// True when none of the 8 bytes of `w` ends a plain run of a string: no '"', '\\',
-// control character or byte >= 0x80.
-inline bool plain8(std::uint64_t w) {
+// Of 8 bytes read little-endian, a mask whose lowest set bit is the high bit of the
+// first byte that ends a plain run of a string ('"', '\\', a control character or a
+// byte >= 0x80); 0 when there is none. (Bits above the first one may be spurious.)
+inline std::uint64_t special8(std::uint64_t w) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
     const std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
-    const std::uint64_t hits =
-        ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w) | w;
-    return (hits & high) == 0;
+    return (((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w) | w) & high;
 }
 
 void put_escape(std::string& out, std::uint32_t cp) {
@@ -310,7 +310,12 @@ private:
             while (end_ - p_ >= 8) {
                 std::uint64_t w;
                 std::memcpy(&w, p_, 8);
-                if (!plain8(w)) break;
+                if (const std::uint64_t mask = special8(w)) {
+                    // Little-endian: the lowest set bit is the first such byte (else the
+                    // byte loop below finds it).
+                    if constexpr (std::endian::native == std::endian::little) p_ += std::countr_zero(mask) / 8;
+                    break;
+                }
                 p_ += 8;
             }
             while (p_ < end_) {
@@ -474,21 +479,39 @@ private:
         ++p_;
         ws();
         if (eat('}')) return true;
-        for (;;) {
+        for (std::size_t n = 0;; ++n) {
             if (p_ >= end_ || *p_ != '"') return false;
-            const char* key_at = p_;
-            bool escaped = false;
-            if (!string<Mode::Skip>(nullptr, nullptr, &escaped)) return false;
-            std::string_view key(key_at + 1, static_cast<std::size_t>(p_ - key_at - 2));
-            if (escaped) {
-                const char* after = p_;
-                p_ = key_at;
-                key_scratch_.clear();
-                string<Mode::Skip>(nullptr, &key_scratch_, nullptr);
-                p_ = after;
-                key = key_scratch_;
+            Field field;
+            // Rows of a page mostly share their keys and key order: the key at this
+            // position in the last row is tried first, as it stands in the body.
+            if (n < guesses_.size() && static_cast<std::size_t>(end_ - p_) >= guesses_[n].text.size() &&
+                std::memcmp(p_, guesses_[n].text.data(), guesses_[n].text.size()) == 0) {
+                p_ += guesses_[n].text.size();
+                field = guesses_[n].field;
+            } else {
+                const char* key_at = p_;
+                bool escaped = false;
+                if (!string<Mode::Skip>(nullptr, nullptr, &escaped)) return false;
+                std::string_view key(key_at + 1, static_cast<std::size_t>(p_ - key_at - 2));
+                if (escaped) {
+                    const char* after = p_;
+                    p_ = key_at;
+                    key_scratch_.clear();
+                    string<Mode::Skip>(nullptr, &key_scratch_, nullptr);
+                    p_ = after;
+                    key = key_scratch_;
+                }
+                field = field_of(key);
+                if (!escaped) {
+                    // The key with its quotes: no other key has the same text.
+                    const Guess g{std::string_view(key_at, static_cast<std::size_t>(p_ - key_at)), field};
+                    if (n < guesses_.size()) {
+                        guesses_[n] = g;
+                    } else if (n == guesses_.size() && n < kMaxGuesses) {
+                        guesses_.push_back(g);
+                    }
+                }
             }
-            const Field field = field_of(key);
             ws();
             if (!eat(':')) return false;
             ws();
@@ -530,10 +553,17 @@ private:
         }
     }
 
+    struct Guess {
+        std::string_view text;  // `"key"` as it stands in the text
+        Field field;
+    };
+
     const char* begin_;
     const char* p_;
     const char* end_;
     bool canonical_ = true;
+    static constexpr std::size_t kMaxGuesses = 64;
+    std::vector<Guess> guesses_;  // per member position of a row object
     std::vector<Level> levels_;
     std::string key_scratch_;
 };

@@ -109,10 +109,8 @@ Rows Rows::read(std::string&& text, bool one_row) {
         std::string decoded = utf8_lossy(rows.body_);
         rows.body_ = std::move(decoded);
         if (parse()) return rows;
-        rows.clear_rows();
     }
-    std::string().swap(rows.body_);
-    return rows;
+    return Rows();
 }
 
 void Rows::push_back(std::string_view row_text) {
@@ -166,22 +164,6 @@ void Rows::begin_row() {
     mask_ = 0;
     repeated_ = false;
     row_side_start_ = side_.size();
-}
-
-void Rows::field_in_body(Field f, std::size_t offset, std::size_t length) {
-    const std::uint32_t bit = std::uint32_t{1} << f;
-    if (mask_ & bit) {
-        repeated_ = true;
-    } else {
-        mask_ |= bit;
-        order_[set_++] = f;
-    }
-    slots_[f] = {offset, length, false};
-}
-
-void Rows::field_in_side(Field f, std::size_t offset, std::size_t length) {
-    field_in_body(f, offset, length);
-    slots_[f].in_side = true;
 }
 
 void Rows::end_row() {

@@ -108,8 +108,8 @@ public:
     const std::string& body() const { return body_; }
     std::string& side() { return side_; }
     void begin_row();
-    void field_in_body(Field f, std::size_t offset, std::size_t length);
-    void field_in_side(Field f, std::size_t offset, std::size_t length);
+    void field_in_body(Field f, std::size_t offset, std::size_t length) { set_field(f, {offset, length, false}); }
+    void field_in_side(Field f, std::size_t offset, std::size_t length) { set_field(f, {offset, length, true}); }
     void end_row();
 
 private:
@@ -125,6 +125,16 @@ private:
     };
 
     static Rows read(std::string&& text, bool one_row);
+    void set_field(Field f, Slot s) {
+        const std::uint32_t bit = std::uint32_t{1} << f;
+        if (mask_ & bit) {
+            repeated_ = true;  // the last value counts
+        } else {
+            mask_ |= bit;
+            order_[set_++] = f;
+        }
+        slots_[f] = s;
+    }
     void decode_block(std::size_t b, std::vector<RowView>& out) const;
     void flush_empty();
     void clear_rows();
