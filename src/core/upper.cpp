@@ -57,8 +57,9 @@ bool convert(std::vector<T>& buf, int32_t& len, Call call) {
 std::string to_upper(std::string_view text) {
     bool ascii = true;
     for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return ascii_upper(text);  // ICU is not even loaded for ASCII text
     const Icu& u = icu();
-    if (ascii || !u.ok || text.size() > INT32_MAX / 4) return ascii_upper(text);
+    if (!u.ok || text.size() > INT32_MAX / 4) return ascii_upper(text);
 
     const auto src_len = static_cast<int32_t>(text.size());
     std::vector<UChar> wide(text.size() + 1);

@@ -72,13 +72,11 @@ Status run_analytic(const LogsCmd& verb, const Api& api, const logs::Scope& scop
     return {};
 }
 
-std::optional<std::int64_t> created_at(std::string_view row) {
-    return logs::raw_i64(logs::raw_member(row, "createdAt"));
-}
+std::optional<std::int64_t> created_at(const logs::RowView& row) { return logs::raw_i64(row[logs::kCreatedAt]); }
 
 // The row's "id" as its canonical string text (equal ids have equal texts), or empty.
-std::string_view row_id(std::string_view row) {
-    std::string_view id = logs::raw_member(row, "id");
+std::string_view row_id(const logs::RowView& row) {
+    const std::string_view id = row[logs::kId];
     return logs::raw_is_string(id) ? id : std::string_view();
 }
 
@@ -86,10 +84,10 @@ Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::P
               const logs::RenderOpts& opts, const Output& out) {
     std::unordered_set<std::string> seen;
     std::optional<std::int64_t> newest;
-    for (const std::string& row : first.rows) {
+    first.rows.for_each([&](const logs::RowView& row) {
         if (std::string_view id = row_id(row); !id.empty()) seen.emplace(id);
         if (auto t = created_at(row); t && (!newest || *t > *newest)) newest = t;
-    }
+    });
     std::int64_t watermark = newest.value_or(now_ns);
     first = {};  // only the ids are kept while following
 
@@ -103,14 +101,14 @@ Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::P
         auto page = logs::get_log_page(api, logs::query_url(scope, f));
         if (!page) return fail(std::move(page.error()));
         logs::Page quiet;
-        for (std::string& row : page->rows) {
-            if (std::string_view id = row_id(row); !id.empty() && !seen.emplace(id).second) continue;
-            quiet.rows.push_back(std::move(row));
-        }
+        std::int64_t raised = watermark;
+        page->rows.for_each([&](const logs::RowView& row) {
+            if (std::string_view id = row_id(row); !id.empty() && !seen.emplace(id).second) return;
+            if (auto t = created_at(row); t && *t > raised) raised = *t;
+            quiet.rows.push_back(row);
+        });
         if (quiet.rows.empty()) continue;
-        for (const std::string& row : quiet.rows) {
-            if (auto t = created_at(row); t && *t > watermark) watermark = *t;
-        }
+        watermark = raised;
         logs::emit(quiet, scope, f, out.json, opts, out);
     }
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "logs/raw_json.h"
 #include "logs/time.h"
@@ -12,24 +14,47 @@ namespace tavro::logs {
 Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Page& hits, std::int64_t span,
                            const Filters& base) {
     bool truncated = hits.partial();
-    std::vector<std::string> rows;
-    std::unordered_set<std::string> seen;
     std::optional<Json> meta;
+    // The window pages stay alive until the merged rows are copied out of them.
+    std::vector<Page> windows;
+    windows.reserve(kMaxContextHits);
+    struct Kept {
+        std::int64_t created;
+        RowView row;
+    };
+    std::vector<Kept> rows;
+    std::unordered_set<std::string_view> seen;
 
-    for (std::size_t n = 0; n < hits.rows.size(); ++n) {
-        static constexpr std::string_view kKeys[] = {"createdAt", "nodeId", "resourceId"};
-        std::string_view v[3];
-        scan_members(hits.rows[n], kKeys, 3, v);
-        const auto created = raw_i64(v[0]);
-        if (!raw_is_string(v[2]) || !created) continue;
+    // The hits: row positions with a string "resourceId" and an integer "createdAt".
+    struct Hit {
+        std::size_t position;
+        std::int64_t created;
+        std::string resource;
+        std::optional<std::string> node;
+    };
+    std::vector<Hit> found;
+    std::size_t position = 0;
+    bool past_limit = false;
+    hits.rows.for_each([&](const RowView& row) {
+        const std::size_t n = position++;
+        if (past_limit) return;
+        const auto created = raw_i64(row[kCreatedAt]);
+        if (!raw_is_string(row[kResourceId]) || !created) return;
         if (n >= kMaxContextHits) {
-            truncated = true;
-            break;
+            past_limit = true;
+            return;
         }
+        Hit h{n, *created, *raw_string(row[kResourceId]), std::nullopt};
+        if (raw_is_string(row[kNodeId])) h.node = raw_string(row[kNodeId]);
+        found.push_back(std::move(h));
+    });
+    if (past_limit) truncated = true;
+
+    for (Hit& hit : found) {
         Scope window_scope = scope::Platform{};
         Filters window;
         if (std::holds_alternative<scope::Platform>(outer)) {
-            if (raw_is_string(v[1])) window.node_id = raw_string(v[1]);
+            window.node_id = std::move(hit.node);
         } else {
             std::string project = std::visit(
                 [](const auto& s) -> std::string {
@@ -40,32 +65,27 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
                     }
                 },
                 outer);
-            window_scope = scope::Resource{std::move(project), *raw_string(v[2])};
+            window_scope = scope::Resource{std::move(project), std::move(hit.resource)};
         }
-        window.since_ns = wrap_sub(*created, span);
-        window.until_ns = wrap_add(*created, span);
+        window.since_ns = wrap_sub(hit.created, span);
+        window.until_ns = wrap_add(hit.created, span);
         window.limit = base.limit;
 
         auto page = fetch(query_url(window_scope, window));
         if (!page) return fail(std::move(page.error()));
         if (!meta && page->meta) meta = std::move(page->meta);
-        for (std::string& row : page->rows) {
-            const std::string_view id = raw_member(row, "id");
-            if (raw_is_string(id) && !seen.insert(std::string(id)).second) continue;
-            rows.push_back(std::move(row));
-        }
+        windows.push_back(std::move(*page));
+        windows.back().rows.for_each([&](const RowView& row) {
+            const std::string_view id = row[kId];
+            if (raw_is_string(id) && !seen.insert(id).second) return;
+            rows.push_back({raw_i64(row[kCreatedAt]).value_or(0), row});
+        });
     }
 
     // Newest first by "createdAt" (0 when it is no integer), arrival order among equals.
-    std::vector<std::pair<std::int64_t, std::size_t>> order;
-    order.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        order.emplace_back(raw_i64(raw_member(rows[i], "createdAt")).value_or(0), i);
-    }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(rows.begin(), rows.end(), [](const Kept& a, const Kept& b) { return a.created > b.created; });
     Page result;
-    result.rows.reserve(rows.size());
-    for (const auto& [key, i] : order) result.rows.push_back(std::move(rows[i]));
+    for (const Kept& k : rows) result.rows.push_back(k.row);
 
     if (!meta) meta = Json::object();
     if (meta->is_object()) (*meta)["partial"] = truncated;

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/utf8.h"
 #include "http/client.h"
-#include "logs/raw_json.h"
 
 namespace tavro::logs {
 
@@ -50,12 +50,7 @@ bool visible_ascii(std::string_view value) {
     return true;
 }
 
-std::vector<std::string> rows_from_body(std::string&& body) {
-    std::string text = std::move(body);
-    auto rows = canonical_array(text);
-    std::string().swap(text);
-    return rows ? std::move(*rows) : std::vector<std::string>{};
-}
+Rows rows_from_body(std::string&& body) { return Rows::from_body(std::move(body)); }
 
 namespace {
 
@@ -73,14 +68,24 @@ Result<Page> get_log_page(const Api& api, std::string_view path) {
     req.url = api.url(path);
     req.headers.emplace_back("Authorization", "Bearer " + api.token);
     req.timeout_secs = 30;
+    req.keep_broken_body = true;
     auto sent = http::send(req);
     if (!sent) return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", sent.error())));
     http::Response& resp = *sent;
+    if (!resp.body_error.empty()) {
+        // A page whose body broke off is no page; for an error status the body only
+        // words the message, and a broken one counts as empty.
+        if (resp.is_success()) {
+            return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
+        }
+        resp.body.clear();
+    }
 
     if (!resp.is_success()) {
         std::string message = fmt::format("HTTP {}", http::status_text(resp.status));
         std::optional<std::string> code;
-        if (auto doc = parse_json(resp.body); doc && doc->is_object()) {
+        // The body as text: invalid UTF-8 stands for U+FFFD.
+        if (auto doc = parse_json(utf8_lossy(resp.body)); doc && doc->is_object()) {
             if (auto d = doc->find("detail"); d != doc->end() && d->is_string()) message = d->get<std::string>();
             if (auto c = doc->find("code"); c != doc->end() && c->is_string()) code = c->get<std::string>();
         }

@@ -10,14 +10,14 @@
 #include "core/exit.h"
 #include "core/expected.h"
 #include "core/json.h"
+#include "logs/rows.h"
 #include "session/api.h"
 
 namespace tavro::logs {
 
 struct Page {
-    // In the server's order (newest first), each row as its canonical compact JSON text
-    // (see raw_json.h).
-    std::vector<std::string> rows;
+    // In the server's order (newest first).
+    Rows rows;
     std::optional<std::string> next_cursor;
     std::optional<Json> meta;
 
@@ -34,9 +34,9 @@ std::optional<std::string> link_cursor(std::string_view link);
 // A header value counts only when every byte is visible ASCII or a tab.
 bool visible_ascii(std::string_view value);
 
-// Reads a 2xx body: a JSON array gives the rows, anything else no rows. The body is
-// released as soon as it is read.
-std::vector<std::string> rows_from_body(std::string&& body);
+// Reads a 2xx body: a JSON array gives the rows, anything else no rows. The page keeps
+// the body (its rows refer to it).
+Rows rows_from_body(std::string&& body);
 
 // GET `path` (from query_url) with the API's base and bearer token.
 Result<Page> get_log_page(const Api& api, std::string_view path);

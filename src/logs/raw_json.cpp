@@ -1,59 +1,137 @@
 #include "logs/raw_json.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/json.h"
+#include "logs/rows.h"
 
 namespace tavro::logs {
 
 namespace {
 
-// A strict JSON reader that writes what it reads in canonical compact form: the same
-// bytes as the JSON writer produces for the parsed value.
-class Canonicalizer {
+// What the reader does with what it reads: only check the grammar (Skip), also tell
+// whether the text of a scalar is already canonical (Check), or write the canonical
+// text (Write).
+enum class Mode { Skip, Check, Write };
+
+constexpr bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Of 8 bytes read little-endian, a mask whose lowest set bit is the high bit of the
+// first byte that ends a plain run of a string ('"', '\\', a control character or a
+// byte >= 0x80); 0 when there is none. (Bits above the first one may be spurious.)
+inline std::uint64_t special8(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
+    const std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
+    return (((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w) | w) & high;
+}
+
+void put_escape(std::string& out, std::uint32_t cp) {
+    static const char hex[] = "0123456789abcdef";
+    switch (cp) {
+        case '"': out.append("\\\""); return;
+        case '\\': out.append("\\\\"); return;
+        case '\b': out.append("\\b"); return;
+        case '\f': out.append("\\f"); return;
+        case '\n': out.append("\\n"); return;
+        case '\r': out.append("\\r"); return;
+        case '\t': out.append("\\t"); return;
+        default:
+            out.append("\\u00");
+            out.push_back(hex[(cp >> 4) & 0xf]);
+            out.push_back(hex[cp & 0xf]);
+    }
+}
+
+void put_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+class Reader {
 public:
-    explicit Canonicalizer(std::string_view text)
-        : s_(text), levels_(static_cast<std::size_t>(kMaxJsonDepth) + 1) {}
+    explicit Reader(std::string_view text)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()),
+          levels_(static_cast<std::size_t>(kMaxJsonDepth) + 1) {}
 
     bool skip_bom() {
-        if (!s_.empty() && static_cast<unsigned char>(s_[0]) == 0xEF) {
-            if (s_.size() < 3 || static_cast<unsigned char>(s_[1]) != 0xBB ||
-                static_cast<unsigned char>(s_[2]) != 0xBF)
+        if (p_ < end_ && static_cast<unsigned char>(*p_) == 0xEF) {
+            if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB || static_cast<unsigned char>(p_[2]) != 0xBF)
                 return false;
-            p_ = 3;
+            p_ += 3;
         }
         return true;
     }
     void ws() {
-        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r')) ++p_;
+        while (p_ < end_ && is_ws(*p_)) ++p_;
     }
-    bool at_end() const { return p_ == s_.size(); }
+    bool at_end() const { return p_ == end_; }
     bool eat(char c) {
-        if (p_ < s_.size() && s_[p_] == c) {
+        if (p_ < end_ && *p_ == c) {
             ++p_;
             return true;
         }
         return false;
     }
-    bool peek(char c) const { return p_ < s_.size() && s_[p_] == c; }
 
-    // One value at nesting `depth` (the value itself counts when it is a container).
-    bool value(std::string& out, int depth) {
-        ws();
-        if (p_ >= s_.size()) return false;
-        switch (s_[p_]) {
-            case '{': return object(out, depth + 1);
-            case '[': return array(out, depth + 1);
-            case '"': return string(out, nullptr);
-            case 't': return literal(out, "true");
-            case 'f': return literal(out, "false");
-            case 'n': return literal(out, "null");
-            default: return number(out);
+    // One value at nesting `depth` (a container counts one level more); white space
+    // before it is the caller's. Write mode appends to `out`.
+    template <Mode M>
+    bool value(int depth, std::string* out) {
+        static_assert(M != Mode::Check, "see scalar()");
+        if (p_ >= end_) return false;
+        switch (*p_) {
+            case '{': return object<M>(depth + 1, out);
+            case '[': return array<M>(depth + 1, out);
+            case '"': return string<M>(out, nullptr, nullptr);
+            case 't': return literal<M>("true", out);
+            case 'f': return literal<M>("false", out);
+            case 'n': return literal<M>("null", out);
+            default: return number<M>(out);
         }
+    }
+
+    // A value that is no container; `canonical_` tells whether its text is canonical.
+    bool scalar() {
+        canonical_ = true;
+        if (p_ >= end_) return false;
+        switch (*p_) {
+            case '"': return string<Mode::Check>(nullptr, nullptr, nullptr);
+            case 't': return literal<Mode::Skip>("true", nullptr);
+            case 'f': return literal<Mode::Skip>("false", nullptr);
+            case 'n': return literal<Mode::Skip>("null", nullptr);
+            default: return number<Mode::Check>(nullptr);
+        }
+    }
+
+    // One row: an object's fields go to `rows`, any other value makes a row without.
+    bool row(Rows& rows) {
+        rows.begin_row();
+        if (p_ < end_ && *p_ == '{') {
+            if (!row_object(rows)) return false;
+        } else if (!value<Mode::Skip>(1, nullptr)) {
+            return false;
+        }
+        rows.end_row();
+        return true;
     }
 
 private:
@@ -65,35 +143,62 @@ private:
         std::vector<Member> members;
     };
 
-    bool literal(std::string& out, std::string_view word) {
-        if (s_.substr(p_, word.size()) != word) return false;
+    template <Mode M>
+    bool literal(std::string_view word, std::string* out) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
+            return false;
         p_ += word.size();
-        out.append(word);
+        if constexpr (M == Mode::Write) out->append(word);
         return true;
     }
 
-    bool array(std::string& out, int depth) {
+    template <Mode M>
+    bool array(int depth, std::string* out) {
+        static_assert(M != Mode::Check, "containers are written, then compared");
         if (depth > kMaxJsonDepth) return false;
         ++p_;
-        out.push_back('[');
+        if constexpr (M == Mode::Write) out->push_back('[');
         ws();
-        if (eat(']')) {
-            out.push_back(']');
-            return true;
+        if (!eat(']')) {
+            for (;;) {
+                if (!value<M>(depth, out)) return false;
+                ws();
+                if (eat(']')) break;
+                if (!eat(',')) return false;
+                if constexpr (M == Mode::Write) out->push_back(',');
+                ws();
+            }
         }
-        for (bool first = true;; first = false) {
-            if (!first) out.push_back(',');
-            if (!value(out, depth)) return false;
-            ws();
-            if (eat(']')) break;
-            if (!eat(',')) return false;
-        }
-        out.push_back(']');
+        if constexpr (M == Mode::Write) out->push_back(']');
         return true;
     }
 
-    bool object(std::string& out, int depth) {
+    template <Mode M>
+    bool object(int depth, std::string* out) {
+        static_assert(M != Mode::Check, "containers are written, then compared");
         if (depth > kMaxJsonDepth) return false;
+        if constexpr (M == Mode::Write) {
+            return write_object(depth, *out);
+        } else {
+            ++p_;
+            ws();
+            if (eat('}')) return true;
+            for (;;) {
+                if (p_ >= end_ || *p_ != '"') return false;
+                if (!string<M>(nullptr, nullptr, nullptr)) return false;
+                ws();
+                if (!eat(':')) return false;
+                ws();
+                if (!value<M>(depth, out)) return false;
+                ws();
+                if (eat('}')) return true;
+                if (!eat(',')) return false;
+                ws();
+            }
+        }
+    }
+
+    bool write_object(int depth, std::string& out) {
         ++p_;
         // Each nesting level has a buffer of its own (allocated up front, so references
         // stay valid): per member the canonical key and ":", the decoded key for
@@ -105,12 +210,12 @@ private:
         if (!eat('}')) {
             for (;;) {
                 ws();
-                if (!peek('"')) return false;
+                if (p_ >= end_ || *p_ != '"') return false;
                 Member m{};
                 m.text = lv.buf.size();
                 std::string& key = key_scratch_;
                 key.clear();
-                if (!string(lv.buf, &key)) return false;
+                if (!string<Mode::Write>(&lv.buf, &key, nullptr)) return false;
                 ws();
                 if (!eat(':')) return false;
                 lv.buf.push_back(':');
@@ -118,7 +223,8 @@ private:
                 m.key_len = key.size();
                 lv.buf.append(key);
                 m.value = lv.buf.size();
-                if (!value(lv.buf, depth)) return false;
+                ws();
+                if (!value<Mode::Write>(depth, &lv.buf)) return false;
                 m.value_len = lv.buf.size() - m.value;
                 lv.members.push_back(m);
                 ws();
@@ -133,8 +239,18 @@ private:
             sorted = key_of(lv.members[i - 1]) < key_of(lv.members[i]);
         }
         if (!sorted) {
-            std::stable_sort(lv.members.begin(), lv.members.end(),
-                             [&](const Member& a, const Member& b) { return key_of(a) < key_of(b); });
+            auto less = [&](const Member& a, const Member& b) { return key_of(a) < key_of(b); };
+            if (lv.members.size() <= 16) {
+                // A stable insertion sort: no temporary buffer for the usual few members.
+                for (std::size_t i = 1; i < lv.members.size(); ++i) {
+                    const Member m = lv.members[i];
+                    std::size_t j = i;
+                    for (; j > 0 && less(m, lv.members[j - 1]); --j) lv.members[j] = lv.members[j - 1];
+                    lv.members[j] = m;
+                }
+            } else {
+                std::stable_sort(lv.members.begin(), lv.members.end(), less);
+            }
         }
         out.push_back('{');
         bool first = true;
@@ -151,46 +267,11 @@ private:
         return true;
     }
 
-    static void put_escape(std::string& out, std::uint32_t cp) {
-        static const char hex[] = "0123456789abcdef";
-        switch (cp) {
-            case '"': out.append("\\\""); return;
-            case '\\': out.append("\\\\"); return;
-            case '\b': out.append("\\b"); return;
-            case '\f': out.append("\\f"); return;
-            case '\n': out.append("\\n"); return;
-            case '\r': out.append("\\r"); return;
-            case '\t': out.append("\\t"); return;
-            default:
-                out.append("\\u00");
-                out.push_back(hex[(cp >> 4) & 0xf]);
-                out.push_back(hex[cp & 0xf]);
-        }
-    }
-
-    static void put_utf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
     bool hex4(std::uint32_t& v) {
-        if (p_ + 4 > s_.size()) return false;
+        if (end_ - p_ < 4) return false;
         v = 0;
         for (int i = 0; i < 4; ++i) {
-            char c = s_[p_++];
+            const char c = *p_++;
             v <<= 4;
             if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
             else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
@@ -202,8 +283,8 @@ private:
 
     // Length of the well-formed UTF-8 sequence at p_ (lead byte >= 0x80), 0 if none.
     std::size_t utf8_len() const {
-        auto at = [this](std::size_t i) -> unsigned {
-            return p_ + i < s_.size() ? static_cast<unsigned char>(s_[p_ + i]) : 0u;
+        auto at = [this](std::ptrdiff_t i) -> unsigned {
+            return i < end_ - p_ ? static_cast<unsigned char>(p_[i]) : 0u;
         };
         auto cont = [](unsigned c) { return c >= 0x80 && c <= 0xBF; };
         const unsigned c = at(0);
@@ -217,42 +298,56 @@ private:
         return 0;
     }
 
-    // A string: its canonical text to `out`, its decoded bytes to `decoded` if given.
-    bool string(std::string& out, std::string* decoded) {
+    // A string at p_ (its opening quote). Write mode appends its canonical text to
+    // `out`; `decoded`, when given, receives its decoded bytes; `escaped`, when given,
+    // is set when the string holds an escape.
+    template <Mode M>
+    bool string(std::string* out, std::string* decoded, bool* escaped) {
         ++p_;
-        out.push_back('"');
+        if constexpr (M == Mode::Write) out->push_back('"');
         for (;;) {
-            // Copy the plain run at once.
-            std::size_t run = p_;
-            while (run < s_.size()) {
-                const auto c = static_cast<unsigned char>(s_[run]);
+            const char* run = p_;
+            while (end_ - p_ >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p_, 8);
+                if (const std::uint64_t mask = special8(w)) {
+                    // Little-endian: the lowest set bit is the first such byte (else the
+                    // byte loop below finds it).
+                    if constexpr (std::endian::native == std::endian::little) p_ += std::countr_zero(mask) / 8;
+                    break;
+                }
+                p_ += 8;
+            }
+            while (p_ < end_) {
+                const auto c = static_cast<unsigned char>(*p_);
                 if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-                ++run;
+                ++p_;
             }
-            if (run > p_) {
-                out.append(s_.substr(p_, run - p_));
-                if (decoded) decoded->append(s_.substr(p_, run - p_));
-                p_ = run;
+            if (p_ > run) {
+                const auto n = static_cast<std::size_t>(p_ - run);
+                if constexpr (M == Mode::Write) out->append(run, n);
+                if (decoded) decoded->append(run, n);
             }
-            if (p_ >= s_.size()) return false;
-            const auto c = static_cast<unsigned char>(s_[p_]);
+            if (p_ >= end_) return false;
+            const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {
                 ++p_;
-                out.push_back('"');
+                if constexpr (M == Mode::Write) out->push_back('"');
                 return true;
             }
             if (c < 0x20) return false;
             if (c >= 0x80) {
                 const std::size_t n = utf8_len();
                 if (n == 0) return false;
-                out.append(s_.substr(p_, n));
-                if (decoded) decoded->append(s_.substr(p_, n));
+                if constexpr (M == Mode::Write) out->append(p_, n);
+                if (decoded) decoded->append(p_, n);
                 p_ += n;
                 continue;
             }
             // An escape.
-            if (++p_ >= s_.size()) return false;
-            const char e = s_[p_++];
+            if (escaped) *escaped = true;
+            if (++p_ >= end_) return false;
+            const char e = *p_++;
             std::uint32_t cp = 0;
             switch (e) {
                 case '"': cp = '"'; break;
@@ -267,82 +362,208 @@ private:
                     if (!hex4(cp)) return false;
                     if (cp >= 0xD800 && cp <= 0xDBFF) {
                         std::uint32_t lo = 0;
-                        if (p_ + 2 > s_.size() || s_[p_] != '\\' || s_[p_ + 1] != 'u') return false;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
                         p_ += 2;
                         if (!hex4(lo) || lo < 0xDC00 || lo > 0xDFFF) return false;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                        if constexpr (M == Mode::Check) canonical_ = false;
                     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                         return false;
+                    } else if constexpr (M == Mode::Check) {
+                        // The writer's form: \u00xx in lower case, only for a control
+                        // character without a short escape.
+                        const bool short_form = cp == '\b' || cp == '\f' || cp == '\n' || cp == '\r' || cp == '\t';
+                        const char last = p_[-1];
+                        if (cp >= 0x20 || short_form || (last >= 'A' && last <= 'F')) canonical_ = false;
                     }
                     break;
                 }
                 default: return false;
             }
-            if (cp < 0x20 || cp == '"' || cp == '\\') {
-                put_escape(out, cp);
-            } else {
-                put_utf8(out, cp);
+            if constexpr (M == Mode::Check) {
+                if (e == '/') canonical_ = false;
+            }
+            if constexpr (M == Mode::Write) {
+                if (cp < 0x20 || cp == '"' || cp == '\\') {
+                    put_escape(*out, cp);
+                } else {
+                    put_utf8(*out, cp);
+                }
             }
             if (decoded) put_utf8(*decoded, cp);
         }
     }
 
-    bool number(std::string& out) {
-        const std::size_t start = p_;
-        bool integer = true;
+    template <Mode M>
+    bool number(std::string* out) {
+        const char* start = p_;
+        bool integer = true, exponent = false;
         eat('-');
-        if (peek('0')) {
+        if (p_ < end_ && *p_ == '0') {
             ++p_;
-        } else if (p_ < s_.size() && s_[p_] >= '1' && s_[p_] <= '9') {
-            while (p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '9') ++p_;
+        } else if (p_ < end_ && *p_ >= '1' && *p_ <= '9') {
+            while (p_ < end_ && is_digit(*p_)) ++p_;
         } else {
             return false;
         }
         if (eat('.')) {
             integer = false;
-            if (!(p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '9')) return false;
-            while (p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '9') ++p_;
+            if (!(p_ < end_ && is_digit(*p_))) return false;
+            while (p_ < end_ && is_digit(*p_)) ++p_;
         }
-        if (peek('e') || peek('E')) {
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
             integer = false;
+            exponent = true;
             ++p_;
             if (!eat('+')) eat('-');
-            if (!(p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '9')) return false;
-            while (p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '9') ++p_;
+            if (!(p_ < end_ && is_digit(*p_))) return false;
+            while (p_ < end_ && is_digit(*p_)) ++p_;
         }
-        const std::string_view tok = s_.substr(start, p_ - start);
-        char buf[64];
+        const std::string_view tok(start, static_cast<std::size_t>(p_ - start));
         if (integer) {
             // As the reader does: an unsigned or signed 64-bit integer when it fits,
-            // otherwise a floating-point number.
-            if (tok[0] == '-') {
-                std::int64_t v = 0;
-                auto r = std::from_chars(tok.data(), tok.data() + tok.size(), v);
-                if (r.ec == std::errc() && r.ptr == tok.data() + tok.size()) {
-                    auto e = std::to_chars(buf, buf + sizeof buf, v).ptr;
-                    out.append(buf, static_cast<std::size_t>(e - buf));
-                    return true;
+            // otherwise a floating-point number. Written back, only "-0" changes.
+            const bool negative = tok[0] == '-';
+            const std::size_t digits = tok.size() - (negative ? 1 : 0);
+            // Digit strings of one length compare as their numbers do.
+            const std::string_view magnitude = tok.substr(negative ? 1 : 0);
+            const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
+            const bool fits = digits < limit.size() || (digits == limit.size() && magnitude <= limit);
+            if (fits) {
+                const bool minus_zero = negative && digits == 1 && tok[1] == '0';
+                if constexpr (M == Mode::Check) {
+                    if (minus_zero) canonical_ = false;
                 }
-            } else {
-                std::uint64_t v = 0;
-                auto r = std::from_chars(tok.data(), tok.data() + tok.size(), v);
-                if (r.ec == std::errc() && r.ptr == tok.data() + tok.size()) {
-                    auto e = std::to_chars(buf, buf + sizeof buf, v).ptr;
-                    out.append(buf, static_cast<std::size_t>(e - buf));
-                    return true;
-                }
+                if constexpr (M == Mode::Write) out->append(minus_zero ? std::string_view("0") : tok);
+                return true;
             }
         }
-        std::string copy(tok);
-        const double d = std::strtod(copy.c_str(), nullptr);
-        if (!std::isfinite(d)) return false;  // the reader refuses an overflowing number
-        char* e = nlohmann::detail::to_chars(buf, buf + sizeof buf, d);
-        out.append(buf, static_cast<std::size_t>(e - buf));
+        // Without an exponent, 300 digits stay far below the largest double.
+        if constexpr (M == Mode::Skip) {
+            if (!exponent && tok.size() <= 300) return true;
+        }
+        double d = 0;
+        const auto parsed = std::from_chars(tok.data(), tok.data() + tok.size(), d);
+        if (parsed.ec != std::errc() || parsed.ptr != tok.data() + tok.size()) {
+            // Out of range: the C library's reading decides (as the reader's does), an
+            // overflow to infinity is refused, an underflow gives zero or a subnormal.
+            char small[64];
+            std::string large;
+            const char* z = small;
+            if (tok.size() < sizeof small) {
+                std::memcpy(small, tok.data(), tok.size());
+                small[tok.size()] = '\0';
+            } else {
+                large.assign(tok);
+                z = large.c_str();
+            }
+            d = std::strtod(z, nullptr);
+        }
+        if (!std::isfinite(d)) return false;
+        if constexpr (M != Mode::Skip) {
+            char buf[64];
+            char* e = nlohmann::detail::to_chars(buf, buf + sizeof buf, d);
+            const std::string_view text(buf, static_cast<std::size_t>(e - buf));
+            if constexpr (M == Mode::Check) {
+                if (text != tok) canonical_ = false;
+            } else {
+                out->append(text);
+            }
+        }
         return true;
     }
 
-    std::string_view s_;
-    std::size_t p_ = 0;
+    // The members of a row object: those of the fields are kept, each as a position in
+    // the body when its text there is canonical, else written to the side buffer.
+    bool row_object(Rows& rows) {
+        ++p_;
+        ws();
+        if (eat('}')) return true;
+        for (std::size_t n = 0;; ++n) {
+            if (p_ >= end_ || *p_ != '"') return false;
+            Field field;
+            // Rows of a page mostly share their keys and key order: the key at this
+            // position in the last row is tried first, as it stands in the body.
+            if (n < guesses_.size() && static_cast<std::size_t>(end_ - p_) >= guesses_[n].text.size() &&
+                std::memcmp(p_, guesses_[n].text.data(), guesses_[n].text.size()) == 0) {
+                p_ += guesses_[n].text.size();
+                field = guesses_[n].field;
+            } else {
+                const char* key_at = p_;
+                bool escaped = false;
+                if (!string<Mode::Skip>(nullptr, nullptr, &escaped)) return false;
+                std::string_view key(key_at + 1, static_cast<std::size_t>(p_ - key_at - 2));
+                if (escaped) {
+                    const char* after = p_;
+                    p_ = key_at;
+                    key_scratch_.clear();
+                    string<Mode::Skip>(nullptr, &key_scratch_, nullptr);
+                    p_ = after;
+                    key = key_scratch_;
+                }
+                field = field_of(key);
+                if (!escaped) {
+                    // The key with its quotes: no other key has the same text.
+                    const Guess g{std::string_view(key_at, static_cast<std::size_t>(p_ - key_at)), field};
+                    if (n < guesses_.size()) {
+                        guesses_[n] = g;
+                    } else if (n == guesses_.size() && n < kMaxGuesses) {
+                        guesses_.push_back(g);
+                    }
+                }
+            }
+            ws();
+            if (!eat(':')) return false;
+            ws();
+            if (field == kFieldCount) {
+                if (!value<Mode::Skip>(2, nullptr)) return false;
+            } else {
+                const char* at = p_;
+                const auto offset = static_cast<std::size_t>(at - begin_);
+                if (p_ < end_ && (*p_ == '{' || *p_ == '[')) {
+                    // Containers are often reordered: written out at once, and dropped
+                    // again when the body holds the same text.
+                    std::string& side = rows.side();
+                    const std::size_t before = side.size();
+                    if (!value<Mode::Write>(2, &side)) return false;
+                    const std::size_t length = side.size() - before;
+                    if (std::string_view(side).substr(before) == std::string_view(at, static_cast<std::size_t>(p_ - at))) {
+                        side.resize(before);
+                        rows.field_in_body(field, offset, length);
+                    } else {
+                        rows.field_in_side(field, before, length);
+                    }
+                } else {
+                    if (!scalar()) return false;
+                    if (canonical_) {
+                        rows.field_in_body(field, offset, static_cast<std::size_t>(p_ - at));
+                    } else {
+                        p_ = at;
+                        std::string& side = rows.side();
+                        const std::size_t before = side.size();
+                        if (!value<Mode::Write>(2, &side)) return false;
+                        rows.field_in_side(field, before, side.size() - before);
+                    }
+                }
+            }
+            ws();
+            if (eat('}')) return true;
+            if (!eat(',')) return false;
+            ws();
+        }
+    }
+
+    struct Guess {
+        std::string_view text;  // `"key"` as it stands in the text
+        Field field;
+    };
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    bool canonical_ = true;
+    static constexpr std::size_t kMaxGuesses = 64;
+    std::vector<Guess> guesses_;  // per member position of a row object
     std::vector<Level> levels_;
     std::string key_scratch_;
 };
@@ -381,36 +602,66 @@ std::size_t skip_value(std::string_view s, std::size_t p) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> canonical_array(std::string_view text) {
-    Canonicalizer c(text);
-    if (!c.skip_bom()) return std::nullopt;
-    c.ws();
-    if (!c.eat('[')) return std::nullopt;
-    std::vector<std::string> rows;
-    std::string tmp;
-    c.ws();
-    if (!c.eat(']')) {
+bool read_page_text(Rows& rows) {
+    Reader r(rows.body());
+    if (!r.skip_bom()) return false;
+    r.ws();
+    if (!r.eat('[')) return false;
+    r.ws();
+    if (!r.eat(']')) {
         for (;;) {
-            tmp.clear();
-            if (!c.value(tmp, 1)) return std::nullopt;
-            rows.emplace_back(tmp);  // an exact-size copy; `tmp` keeps its capacity
-            c.ws();
-            if (c.eat(']')) break;
-            if (!c.eat(',')) return std::nullopt;
+            if (!r.row(rows)) return false;
+            r.ws();
+            if (r.eat(']')) break;
+            if (!r.eat(',')) return false;
+            r.ws();
         }
     }
-    c.ws();
-    if (!c.at_end()) return std::nullopt;
+    r.ws();
+    return r.at_end();
+}
+
+bool read_row_text(Rows& rows) {
+    Reader r(rows.body());
+    if (!r.skip_bom()) return false;
+    r.ws();
+    if (!r.row(rows)) return false;
+    r.ws();
+    return r.at_end();
+}
+
+std::optional<std::vector<std::string>> canonical_array(std::string_view text) {
+    Reader r(text);
+    if (!r.skip_bom()) return std::nullopt;
+    r.ws();
+    if (!r.eat('[')) return std::nullopt;
+    std::vector<std::string> rows;
+    std::string tmp;
+    r.ws();
+    if (!r.eat(']')) {
+        for (;;) {
+            tmp.clear();
+            if (!r.value<Mode::Write>(1, &tmp)) return std::nullopt;
+            rows.push_back(tmp);
+            r.ws();
+            if (r.eat(']')) break;
+            if (!r.eat(',')) return std::nullopt;
+            r.ws();
+        }
+    }
+    r.ws();
+    if (!r.at_end()) return std::nullopt;
     return rows;
 }
 
 std::optional<std::string> canonical(std::string_view text) {
-    Canonicalizer c(text);
-    if (!c.skip_bom()) return std::nullopt;
+    Reader r(text);
+    if (!r.skip_bom()) return std::nullopt;
+    r.ws();
     std::string out;
-    if (!c.value(out, 0)) return std::nullopt;
-    c.ws();
-    if (!c.at_end()) return std::nullopt;
+    if (!r.value<Mode::Write>(0, &out)) return std::nullopt;
+    r.ws();
+    if (!r.at_end()) return std::nullopt;
     return out;
 }
 
@@ -421,7 +672,7 @@ void scan_members(std::string_view obj, const std::string_view* keys, std::size_
     while (p < obj.size() && obj[p] == '"') {
         const std::size_t key_end = skip_value(obj, p);  // after the closing quote
         const std::string_view key = obj.substr(p + 1, key_end - p - 2);
-        const std::size_t value_at = key_end + 1;    // after ':'
+        const std::size_t value_at = key_end + 1;  // after ':'
         const std::size_t value_end = skip_value(obj, value_at);
         const std::string_view* hit = std::lower_bound(keys, keys + n, key);
         if (hit != keys + n && *hit == key) out[hit - keys] = obj.substr(value_at, value_end - value_at);

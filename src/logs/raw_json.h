@@ -1,9 +1,9 @@
 #pragma once
-// Log rows kept as text: each row is stored as the exact compact text that the JSON
-// writer makes of it (object members in ascending byte order of their keys, duplicate
-// keys resolved to the last one, strings and numbers in the writer's form). A page of
-// rows then costs about its body size in memory, and writing a row member is copying
-// a slice of that text.
+// A strict JSON reader for log rows that reproduces the JSON writer's compact form of
+// what it reads (object members in ascending byte order of their keys, duplicate keys
+// resolved to the last one, strings and numbers in the writer's form): the canonical
+// text of a value. It accepts exactly what the JSON reader accepts, nesting up to
+// kMaxJsonDepth, and only valid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,14 @@
 #include <vector>
 
 namespace tavro::logs {
+
+class Rows;
+
+// Reads rows.body() as one JSON array (white space around it allowed) into `rows`, each
+// element projected onto its fields (see rows.h). False when it is no such array.
+bool read_page_text(Rows& rows);
+// Reads rows.body() as one row (any JSON value) into `rows`.
+bool read_row_text(Rows& rows);
 
 // The elements of a JSON array document, each in canonical compact form; nothing when
 // the text is not exactly one JSON array (white space around it allowed), holds invalid

@@ -20,11 +20,6 @@ const Json* member(const Json& row, std::string_view key) {
     return it == row.end() ? nullptr : &*it;
 }
 
-void append_padded(std::string& out, std::string_view text, std::size_t width) {
-    out.append(text);
-    for (std::size_t n = char_count(text); n < width; ++n) out.push_back(' ');
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> json_u64(const Json* v) {
@@ -46,52 +41,84 @@ std::string_view level_color(std::string_view level) {
 
 std::string upper(std::string_view text) { return to_upper(text); }
 
-void append_row_line(std::string& out, std::string_view row, const RenderOpts& o) {
-    // The members read, in ascending key order.
-    enum { kComponent, kCreatedAt, kInstance, kLevel, kMessage, kProcess, kResourceId, kCount };
-    static constexpr std::string_view kKeys[kCount] = {"component", "createdAt", "instance", "level",
-                                                       "message",   "process",   "resourceId"};
-    std::string_view v[kCount];
-    scan_members(row, kKeys, kCount, v);
+namespace {
 
-    const std::int64_t ts = raw_i64(v[kCreatedAt]).value_or(0);
+// The decoded text of a canonical string value: the bytes between its quotes when it
+// holds no escape, else decoded into `scratch`.
+std::string_view string_text(std::string_view value, std::string& scratch) {
+    const std::string_view inner = value.substr(1, value.size() - 2);
+    if (inner.find('\\') == std::string_view::npos) return inner;
+    scratch.clear();
+    append_raw_string(scratch, value);
+    return scratch;
+}
+
+// Pads what was appended to `out` since `start` with blanks to `width` characters.
+void pad_from(std::string& out, std::size_t start, std::size_t width) {
+    for (std::size_t n = char_count(std::string_view(out).substr(start)); n < width; ++n) out.push_back(' ');
+}
+
+bool is_ascii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void append_row_line(std::string& out, const RowView& row, const RenderOpts& o) {
+    const std::int64_t ts = raw_i64(row[kCreatedAt]).value_or(0);
     if (o.utc) {
         append_rfc3339(out, ts);
     } else {
-        out.append(hms(ts));
+        append_hms(out, ts);
     }
     out.push_back(' ');
 
-    std::string level;
-    if (raw_is_string(v[kLevel])) {
-        append_raw_string(level, v[kLevel]);
-    } else {
-        level.append("info");
-    }
+    std::string scratch;
+    const std::string_view level = raw_is_string(row[kLevel]) ? string_text(row[kLevel], scratch) : "info";
     if (o.color) out.append(level_color(level));
-    append_padded(out, upper(level), 6);
+    const std::size_t level_at = out.size();
+    if (is_ascii(level)) {
+        // Upper case without ICU: only ASCII letters change.
+        for (char c : level) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    } else {
+        out.append(upper(level));
+    }
+    pad_from(out, level_at, 6);
     if (o.color) out.append(kReset);
     out.push_back(' ');
 
-    std::string origin;
-    if (raw_is_string(v[kProcess])) {
-        append_raw_string(origin, v[kProcess]);
-        if (auto instance = raw_i64(v[kInstance])) fmt::format_to(std::back_inserter(origin), "/{}", *instance);
-    } else if (raw_is_string(v[kComponent])) {
-        append_raw_string(origin, v[kComponent]);
-    } else if (raw_is_string(v[kResourceId])) {
-        append_raw_string(origin, v[kResourceId]);
+    const std::size_t origin_at = out.size();
+    if (raw_is_string(row[kProcess])) {
+        append_raw_string(out, row[kProcess]);
+        if (raw_i64(row[kInstance])) {
+            out.push_back('/');
+            out.append(row[kInstance]);  // the canonical text of an integer is its decimal form
+        }
+    } else if (raw_is_string(row[kComponent])) {
+        append_raw_string(out, row[kComponent]);
+    } else if (raw_is_string(row[kResourceId])) {
+        append_raw_string(out, row[kResourceId]);
     } else {
-        origin.push_back('-');
+        out.push_back('-');
     }
-    append_padded(out, origin, 14);
+    pad_from(out, origin_at, 14);
     out.push_back(' ');
-    append_raw_string(out, v[kMessage]);
+    append_raw_string(out, row[kMessage]);
 }
 
-std::string render_row(std::string_view row, const RenderOpts& o) {
+std::string render_row(const RowView& row, const RenderOpts& o) {
     std::string out;
     append_row_line(out, row, o);
+    return out;
+}
+
+std::string render_row(std::string_view row_text, const RenderOpts& o) {
+    std::string out;
+    const Rows rows{row_text};
+    rows.for_each([&](const RowView& r) { append_row_line(out, r, o); });
     return out;
 }
 
@@ -144,24 +171,41 @@ std::optional<std::string> cost_line(const Page& page) {
 
 void emit(const Page& page, const Scope& scope, const Filters& f, bool json, const RenderOpts& o,
           const Output& sink) {
+    // Rows are formatted into a buffer that is written out whenever it holds a chunk:
+    // memory stays bounded whatever the size of the output.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
     std::string text;
-    // Room for the whole page up front: one allocation (the unused tail of a generous
-    // estimate is never touched, so it costs no resident memory).
-    std::size_t estimate = 0;
-    for (const std::string& row : page.rows) estimate += row.size() + (json ? 320 : 160);
-    text.reserve(estimate);
-    if (json) {
-        for (auto it = page.rows.rbegin(); it != page.rows.rend(); ++it) {
-            append_json_row(text, *it);
+    text.reserve(kChunk + kChunk / 4);
+    std::string empty_line;  // the line of a row without fields, formed once
+    page.rows.for_each_reversed([&](const RowView& row) {
+        if (row.empty()) {
+            if (empty_line.empty()) {
+                if (json) {
+                    append_json_row(empty_line, row);
+                } else {
+                    append_row_line(empty_line, row, o);
+                }
+                empty_line.push_back('\n');
+            }
+            text.append(empty_line);
+        } else {
+            if (json) {
+                append_json_row(text, row);
+            } else {
+                append_row_line(text, row, o);
+            }
             text.push_back('\n');
         }
-    } else {
-        for (auto it = page.rows.rbegin(); it != page.rows.rend(); ++it) {
-            append_row_line(text, *it, o);
-            text.push_back('\n');
+        if (text.size() >= kChunk) {
+            sink.raw_out(text);  // a closed pipe just loses the rows
+            if (text.capacity() > 2 * kChunk) {
+                std::string().swap(text);  // after one very long row
+                text.reserve(kChunk + kChunk / 4);
+            }
+            text.clear();
         }
-    }
-    sink.raw_out(text);  // one write, then a flush; a closed pipe just loses the rows
+    });
+    sink.raw_out(text);  // the rest, then a flush
     std::string().swap(text);
     if (json) {
         sink.raw_err(dump_compact(stderr_meta(scope, f, page)) + "\n");

@@ -17,14 +17,17 @@ struct RenderOpts {
     bool utc = false;    // full timestamp instead of the time of day
 };
 
-// Writes the page: rows with one write on stdout, then the JSON meta line (JSON mode)
-// or the cost line (human mode, when there is one) on stderr.
+// Writes the page: the rows on stdout, oldest first, through a buffer of bounded size,
+// then the JSON meta line (JSON mode) or the cost line (human mode, when there is one)
+// on stderr.
 void emit(const Page& page, const Scope& scope, const Filters& f, bool json, const RenderOpts& o,
           const Output& sink);
 
-// The human line of one row (canonical compact text, see raw_json.h), without line end.
-std::string render_row(std::string_view row, const RenderOpts& o);
-void append_row_line(std::string& out, std::string_view row, const RenderOpts& o);
+// The human line of one row, without line end.
+void append_row_line(std::string& out, const RowView& row, const RenderOpts& o);
+std::string render_row(const RowView& row, const RenderOpts& o);
+// The same for a row given as JSON text.
+std::string render_row(std::string_view row_text, const RenderOpts& o);
 
 // The colour sequence of a level ("warn", "error", "event"), else empty.
 std::string_view level_color(std::string_view level);

@@ -1,8 +1,5 @@
 #include "logs/row.h"
 
-#include <algorithm>
-#include <array>
-
 #include "logs/raw_json.h"
 #include "logs/time.h"
 
@@ -24,25 +21,38 @@ constexpr Member kMembers[] = {
     {"stream", "stream"},         {"time", "createdAt"},      {"trace_id", "traceId"},
     {"ts", "createdAt"},          {"ts_observed", "tsObserved"}, {"ts_origin", "tsOrigin"},
 };
+constexpr std::size_t kTime = 13;
+static_assert(kMembers[kTime].out == "time");
 
-// The API keys read, sorted, and for each published member the index of its API key.
-constexpr std::array<std::string_view, 17> kSourceKeys = {
-    "attributes", "component", "createdAt", "id", "instance", "level", "message", "nodeId", "process",
-    "resourceId", "severityNumber", "source", "spanId", "stream", "traceId", "tsObserved", "tsOrigin",
+// What precedes each member's value in the printed row: `{"attributes":`, `,"component":`, ...
+struct Prefixes {
+    char text[std::size(kMembers)][16]{};
+    std::size_t len[std::size(kMembers)]{};
 };
-
-static_assert(std::is_sorted(kSourceKeys.begin(), kSourceKeys.end()));
-
-constexpr std::size_t source_index(std::string_view key) {
-    for (std::size_t i = 0; i < kSourceKeys.size(); ++i) {
-        if (kSourceKeys[i] == key) return i;
+constexpr Prefixes kPrefixes = [] {
+    Prefixes p;
+    for (std::size_t i = 0; i < std::size(kMembers); ++i) {
+        std::size_t n = 0;
+        p.text[i][n++] = i == 0 ? '{' : ',';
+        p.text[i][n++] = '"';
+        for (char c : kMembers[i].out) p.text[i][n++] = c;
+        p.text[i][n++] = '"';
+        p.text[i][n++] = ':';
+        p.len[i] = n;
     }
-    return kSourceKeys.size();
+    return p;
+}();
+
+constexpr Field field_named(std::string_view key) {
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+        if (kFieldKeys[f] == key) return static_cast<Field>(f);
+    }
+    return kFieldCount;
 }
 
 constexpr auto kSourceOf = [] {
-    std::array<std::size_t, std::size(kMembers)> idx{};
-    for (std::size_t i = 0; i < std::size(kMembers); ++i) idx[i] = source_index(kMembers[i].in);
+    std::array<Field, std::size(kMembers)> idx{};
+    for (std::size_t i = 0; i < std::size(kMembers); ++i) idx[i] = field_named(kMembers[i].in);
     return idx;
 }();
 
@@ -67,18 +77,11 @@ Json json_row(const Json& row) {
     return out;
 }
 
-void append_json_row(std::string& out, std::string_view row) {
-    std::array<std::string_view, kSourceKeys.size()> values;
-    scan_members(row, kSourceKeys.data(), kSourceKeys.size(), values.data());
-    char sep = '{';
+void append_json_row(std::string& out, const RowView& row) {
     for (std::size_t i = 0; i < std::size(kMembers); ++i) {
-        out.push_back(sep);
-        sep = ',';
-        out.push_back('"');
-        out.append(kMembers[i].out);
-        out.append("\":");
-        const std::string_view v = values[kSourceOf[i]];
-        if (kMembers[i].out == "time") {
+        out.append(kPrefixes.text[i], kPrefixes.len[i]);
+        const std::string_view v = row.fields[kSourceOf[i]];
+        if (i == kTime) {
             if (auto ts = raw_i64(v)) {
                 out.push_back('"');
                 append_rfc3339(out, *ts);
@@ -93,6 +96,11 @@ void append_json_row(std::string& out, std::string_view row) {
         }
     }
     out.push_back('}');
+}
+
+void append_json_row(std::string& out, std::string_view row_text) {
+    const Rows rows{row_text};
+    rows.for_each([&out](const RowView& r) { append_json_row(out, r); });
 }
 
 }  // namespace tavro::logs

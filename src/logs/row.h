@@ -4,15 +4,17 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "logs/rows.h"
 
 namespace tavro::logs {
 
 // The published row as a new JSON object (members copied from `row`; null when absent).
 Json json_row(const Json& row);
 
-// Appends the compact text of the published row of `row` (a row in canonical compact
-// form, see raw_json.h) to `out`, copying member texts straight from the row.
-// Byte-identical to dump_compact(json_row(row)).
-void append_json_row(std::string& out, std::string_view row);
+// Appends the compact text of the published row of `row` to `out`, copying the field
+// texts as they are. Byte-identical to dump_compact(json_row(row)).
+void append_json_row(std::string& out, const RowView& row);
+// The same for a row given as JSON text.
+void append_json_row(std::string& out, std::string_view row_text);
 
 }  // namespace tavro::logs

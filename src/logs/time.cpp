@@ -89,11 +89,42 @@ Civil civil_from_ns(std::int64_t ns) {
     return {year, month, day, sod / 3'600, (sod % 3'600) / 60, sod % 60};
 }
 
+namespace {
+
+char* put2(char* p, std::int64_t v) {
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+    return p + 2;
+}
+
+}  // namespace
+
 void append_rfc3339(std::string& out, std::int64_t ns) {
     const Civil c = civil_from_ns(ns);
     const std::int64_t millis = floor_mod(ns, kNanos) / 1'000'000;
-    fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", c.year, c.month,
-                   c.day, c.hour, c.minute, c.second, millis);
+    if (c.year < 0 || c.year > 9999) {  // never for a 64-bit instant (1677 to 2262)
+        fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", c.year, c.month,
+                       c.day, c.hour, c.minute, c.second, millis);
+        return;
+    }
+    char buf[24];
+    char* p = put2(buf, c.year / 100);
+    p = put2(p, c.year % 100);
+    *p++ = '-';
+    p = put2(p, c.month);
+    *p++ = '-';
+    p = put2(p, c.day);
+    *p++ = 'T';
+    p = put2(p, c.hour);
+    *p++ = ':';
+    p = put2(p, c.minute);
+    *p++ = ':';
+    p = put2(p, c.second);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + millis / 100);
+    p = put2(p, millis % 100);
+    *p++ = 'Z';
+    out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 std::string rfc3339(std::int64_t ns) {
@@ -102,9 +133,21 @@ std::string rfc3339(std::int64_t ns) {
     return out;
 }
 
+void append_hms(std::string& out, std::int64_t ns) {
+    const std::int64_t sod = floor_mod(floor_div(ns, kNanos), 86'400);
+    char buf[8];
+    char* p = put2(buf, sod / 3'600);
+    *p++ = ':';
+    p = put2(p, (sod % 3'600) / 60);
+    *p++ = ':';
+    p = put2(p, sod % 60);
+    out.append(buf, static_cast<std::size_t>(p - buf));
+}
+
 std::string hms(std::int64_t ns) {
-    const Civil c = civil_from_ns(ns);
-    return fmt::format("{:02}:{:02}:{:02}", c.hour, c.minute, c.second);
+    std::string out;
+    append_hms(out, ns);
+    return out;
 }
 
 std::optional<std::int64_t> parse_rfc3339(std::string_view s) {

@@ -32,8 +32,9 @@ Civil civil_from_ns(std::int64_t ns);
 // "YYYY-MM-DDTHH:MM:SS.mmmZ" (milliseconds truncated) and "HH:MM:SS", both UTC.
 std::string rfc3339(std::int64_t ns);
 std::string hms(std::int64_t ns);
-// Appends rfc3339(ns) to `out` without a temporary.
+// Append rfc3339(ns) and hms(ns) to `out` without a temporary.
 void append_rfc3339(std::string& out, std::int64_t ns);
+void append_hms(std::string& out, std::int64_t ns);
 
 // Two's-complement wrapping arithmetic, done through unsigned integers.
 inline std::int64_t wrap_add(std::int64_t a, std::int64_t b) {

@@ -16,12 +16,13 @@ TEST(LogPageFetch, UrlAuthorizationRowsAndHeaders) {
     FakeApi fake;
     Api api{fake.base() + "/", "tok-1"};
     fake.on("GET", "/v1/logs",
-            Reply::json(200, R"( [{"b":1,"a":"x"}, 2] )")
+            Reply::json(200, R"( [{"level":1,"id":"x","other":true}, 2] )")
                 .with_header("Link", "</v1/logs?cursor=abc>")
                 .with_header("X-Tavro-Log-Meta", R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048,"partial":true})"));
     auto page = get_log_page(api, "/v1/logs?scope=platform&limit=2");
     ASSERT_TRUE(page.ok()) << page.error().message;
-    EXPECT_EQ(page->rows, (std::vector<std::string>{R"({"a":"x","b":1})", "2"}));
+    // Of each row only the members the program reads are kept.
+    EXPECT_EQ(page->rows.texts(), (std::vector<std::string>{R"({"id":"x","level":1})", "{}"}));
     EXPECT_EQ(page->next_cursor, "abc");
     EXPECT_EQ((*page->meta)["segmentsFetched"], 4);
     EXPECT_TRUE(page->partial());

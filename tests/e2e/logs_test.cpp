@@ -4,10 +4,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,6 +310,35 @@ TEST_F(LogsTest, ClosedStdoutStillGetsTheMetaLineOnStderr) {
     EXPECT_TRUE(r.err.ends_with("rc=0\n")) << r.err;
 }
 
+// The largest peak resident size (KiB) of the children that have ended so far.
+long children_peak_kib() {
+    rusage children{};
+    return getrusage(RUSAGE_CHILDREN, &children) == 0 ? children.ru_maxrss : -1;
+}
+
+TEST_F(LogsTest, AHugeOutputIsWrittenInBoundedMemory) {
+    RunOptions o;
+    o.program = "/bin/sh";
+    o.limit = std::chrono::seconds(120);
+    const std::vector<std::string> count_lines = {"-c", "exec \"$0\" --json logs -a web --no-follow | wc -l", TAVRO_BIN};
+    // First one row: the peak of the program itself (large in a sanitizer build).
+    api.on("GET", "/v1/logs", Reply::json(200, "[{}]"));
+    RunResult r = tavro(count_lines, o);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const long small = children_peak_kib();
+
+    // 1.5 million rows without members in a 4.5 MB page: about 450 MB of NDJSON.
+    std::string page = "[{}";
+    for (int i = 1; i < 1'500'000; ++i) page += ",{}";
+    page += "]";
+    api.on("GET", "/v1/logs", Reply::json(200, page));
+    r = tavro(count_lines, o);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "1500001\n");  // the rows and the envelope
+    EXPECT_NE(r.err.find(R"("rows":1500000)"), std::string::npos) << r.err;
+    EXPECT_LT(children_peak_kib() - small, 100 * 1024) << "KiB more than for one row";
+}
+
 TEST_F(LogsTest, FollowEndsWhenNobodyReadsStdout) {
     api.on("GET", "/v1/logs", Reply::json(200, "[" + row("a", kS, "A") + "]"));
     RunOptions o;
@@ -455,6 +487,31 @@ TEST_F(LogsTest, FollowPollsAfterTheWatermarkAndDeduplicates) {
     EXPECT_EQ(metas[1]["rows"], 2);
     EXPECT_EQ(metas[1]["until"], nullptr);
     EXPECT_EQ(metas[3], Json::parse(R"({"command":"logs","error":{"code":"failure","message":"gone"},"ok":false})"));
+}
+
+// What the dynamic loader reported loading while `tavro` ran (LD_DEBUG=files).
+std::string loader_log(const TempDir& dir) {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) all += read_file(entry.path()).value_or("");
+    return all;
+}
+
+TEST_F(LogsTest, HumanModeLoadsIcuOnlyForANonAsciiLevel) {
+    api.on("GET", "/v1/logs", Reply::json(200, R"([{"level":"warn"},{"level":"info"},{}])"));
+    TempDir ascii;
+    RunResult r = tavro({"logs", "-a", "web", "--no-follow"},
+                        options({{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", ascii / "ld"}}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "00:00:00 INFO   -              \n00:00:00 INFO   -              \n00:00:00 WARN   -              \n");
+    EXPECT_NE(loader_log(ascii), "");
+    EXPECT_EQ(loader_log(ascii).find("libicuuc"), std::string::npos);
+
+    api.on("GET", "/v1/logs", Reply::json(200, R"([{"level":"straße"}])"));
+    TempDir wide;
+    r = tavro({"logs", "-a", "web", "--no-follow"}, options({{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", wide / "ld"}}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "00:00:00 STRASSE -              \n");
+    EXPECT_NE(loader_log(wide).find("libicuuc"), std::string::npos);
 }
 
 }  // namespace

@@ -100,21 +100,19 @@ TEST(LogContext, AtMostTwentyHits) {
 
 TEST(LogContext, MergesWithoutDuplicatesNewestFirst) {
     FakeFetch fake;
-    fake.answers.push_back(rows_page({J(R"({"id":"a","createdAt":3,"w":1})"), J(R"({"id":"b","createdAt":2})"),
-                                      J(R"({"createdAt":2,"anon":1})")}));
+    fake.answers.push_back(rows_page({J(R"({"id":"a","createdAt":3,"message":1})"), J(R"({"id":"b","createdAt":2})"),
+                                      J(R"({"createdAt":2,"traceId":1})")}));
     fake.answers.push_back(rows_page(
-        {J(R"({"id":"a","createdAt":3,"w":2})"), J(R"({"id":"c","createdAt":4})"), J(R"({"createdAt":2,"anon":2})"),
+        {J(R"({"id":"a","createdAt":3,"message":2})"), J(R"({"id":"c","createdAt":4})"), J(R"({"createdAt":2,"traceId":2})"),
          J(R"({"id":"z","createdAt":1.5})"), J(R"({"id":"neg","createdAt":-1})"), J(R"({"id":"zero","createdAt":0})")},
         J(R"({"segmentsListed":4,"partial":true})")));
     fake.answers.push_back(rows_page({}, J(R"({"segmentsListed":99})")));
     Page hits = rows_page({hit(1), hit(2), hit(3)});
     auto r = fetch_context(fake.fn(), scope::App{"p", "a"}, hits, 100, Filters{});
     ASSERT_TRUE(r.ok());
-    std::vector<std::string> got;
-    for (const std::string& row : r->rows) got.push_back(row);
-    EXPECT_EQ(got, (std::vector<std::string>{
-                       R"({"createdAt":4,"id":"c"})", R"({"createdAt":3,"id":"a","w":1})", R"({"createdAt":2,"id":"b"})",
-                       R"({"anon":1,"createdAt":2})", R"({"anon":2,"createdAt":2})", R"({"createdAt":1.5,"id":"z"})",
+    EXPECT_EQ(r->rows.texts(), (std::vector<std::string>{
+                       R"({"createdAt":4,"id":"c"})", R"({"createdAt":3,"id":"a","message":1})", R"({"createdAt":2,"id":"b"})",
+                       R"({"createdAt":2,"traceId":1})", R"({"createdAt":2,"traceId":2})", R"({"createdAt":1.5,"id":"z"})",
                        R"({"createdAt":0,"id":"zero"})", R"({"createdAt":-1,"id":"neg"})"}));
     // The first meta that came, with partial from the hit list only.
     EXPECT_EQ(dump_compact(*r->meta), R"({"partial":false,"segmentsListed":4})");

@@ -1,0 +1,284 @@
+#include "logs/rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/utf8.h"
+#include "logs/raw_json.h"
+
+namespace tavro::logs {
+
+namespace {
+
+// Index entries. A row starts with a header varint: (run << 1) | 1 for a run of rows
+// without fields; (n << 2) for a row of n fields, followed by its shape (n tag bytes:
+// the field, plus kSideTag when its text is in the side buffer); 2 for a row of the
+// same shape as the previous one of its block. Then per field, in shape order: for a
+// side text its length (side texts follow one another); for a body text
+// varint((length << 1) | far) and, when far, the distance from the end of the previous
+// body text. A text is near when it directly follows that one as the next member would
+// in compact JSON: `,"key":`.
+constexpr unsigned char kSideTag = 0x80;
+
+constexpr std::size_t near_distance(Field f) { return kFieldKeys[f].size() + 4; }
+
+char* put_varint(char* p, std::uint64_t v) {
+    while (v >= 0x80) {
+        *p++ = static_cast<char>(v | 0x80);
+        v >>= 7;
+    }
+    *p++ = static_cast<char>(v);
+    return p;
+}
+
+std::uint64_t get_varint(const char*& p) {
+    std::uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto c = static_cast<unsigned char>(*p++);
+        v |= static_cast<std::uint64_t>(c & 0x7f) << shift;
+        if (c < 0x80) return v;
+    }
+}
+
+}  // namespace
+
+Field field_of(std::string_view k) {
+    auto is = [&k](Field f) { return k == kFieldKeys[f] ? f : kFieldCount; };
+    switch (k.size()) {
+        case 2: return is(kId);
+        case 5: return is(kLevel);
+        case 6:
+            switch (k[1]) {
+                case 'o': return k[0] == 'n' ? is(kNodeId) : is(kSource);
+                case 'p': return is(kSpanId);
+                default: return is(kStream);
+            }
+        case 7:
+            switch (k[0]) {
+                case 'm': return is(kMessage);
+                case 'p': return is(kProcess);
+                default: return is(kTraceId);
+            }
+        case 8: return k[0] == 'i' ? is(kInstance) : is(kTsOrigin);
+        case 9: return k[1] == 'o' ? is(kComponent) : is(kCreatedAt);
+        case 10:
+            switch (k[0]) {
+                case 'a': return is(kAttributes);
+                case 'r': return is(kResourceId);
+                default: return is(kTsObserved);
+            }
+        case 14: return is(kSeverityNumber);
+        default: return kFieldCount;
+    }
+}
+
+bool RowView::empty() const {
+    for (std::string_view f : fields) {
+        if (!f.empty()) return false;
+    }
+    return true;
+}
+
+Rows::Rows(const Rows&) = default;
+Rows::Rows(Rows&&) noexcept = default;
+Rows& Rows::operator=(const Rows&) = default;
+Rows& Rows::operator=(Rows&&) noexcept = default;
+Rows::~Rows() = default;
+
+Rows::Rows(std::initializer_list<std::string_view> row_texts) {
+    for (std::string_view t : row_texts) push_back(t);
+}
+
+Rows& Rows::operator=(std::initializer_list<std::string_view> row_texts) { return *this = Rows(row_texts); }
+
+Rows Rows::from_body(std::string&& body) { return read(std::move(body), false); }
+
+Rows Rows::read(std::string&& text, bool one_row) {
+    Rows rows;
+    rows.body_ = std::move(text);
+    // Room for the usual case up front (untouched room costs no memory): the index takes
+    // a few bytes per row, the side buffer the members whose text had to change.
+    rows.index_.reserve(rows.body_.size() / 16);
+    rows.side_.reserve(rows.body_.size() / 8);
+    auto parse = [&rows, one_row] { return one_row ? read_row_text(rows) : read_page_text(rows); };
+    if (parse()) return rows;
+    rows.clear_rows();
+    // The reader accepts only valid UTF-8, so text it accepted needs no decoding; text
+    // it refused is read again as text only when invalid bytes may be the reason.
+    if (!valid_utf8(rows.body_)) {
+        std::string decoded = utf8_lossy(rows.body_);
+        rows.body_ = std::move(decoded);
+        if (parse()) return rows;
+    }
+    return Rows();
+}
+
+void Rows::push_back(std::string_view row_text) {
+    const Rows one = read(std::string(row_text), true);
+    if (one.empty()) {
+        begin_row();
+        end_row();
+        return;
+    }
+    one.for_each([this](const RowView& r) { push_back(r); });
+}
+
+void Rows::push_back(const RowView& row) {
+    begin_row();
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+        const std::string_view text = row.fields[f];
+        if (text.empty()) continue;
+        const std::size_t at = side_.size();
+        side_.append(text);
+        field_in_side(static_cast<Field>(f), at, text.size());
+    }
+    end_row();
+}
+
+std::vector<std::string> Rows::texts() const {
+    std::vector<std::string> out;
+    out.reserve(count_);
+    for_each([&out](const RowView& r) {
+        std::string t = "{";
+        for (std::size_t f = 0; f < kFieldCount; ++f) {
+            if (r.fields[f].empty()) continue;
+            if (t.size() > 1) t.push_back(',');
+            t.push_back('"');
+            t.append(kFieldKeys[f]);
+            t.append("\":");
+            t.append(r.fields[f]);
+        }
+        t.push_back('}');
+        out.push_back(std::move(t));
+    });
+    return out;
+}
+
+void Rows::begin_row() {
+    if (count_ % kBlockRows == 0) {
+        flush_empty();
+        blocks_.push_back({index_.size(), body_pos_, side_.size()});
+        shape_size_ = 0;  // a block never refers to the shape of another
+    }
+    set_ = 0;
+    mask_ = 0;
+    repeated_ = false;
+    row_side_start_ = side_.size();
+}
+
+void Rows::end_row() {
+    ++count_;
+    if (set_ == 0) {
+        ++pending_empty_;
+        return;
+    }
+    flush_empty();
+    if (repeated_) {
+        // Only the last value of a repeated key counts. Body texts must be listed in body
+        // order and side texts in side order; the side texts of replaced values go.
+        std::sort(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(set_), [this](Field a, Field b) {
+            const Slot &x = slots_[a], &y = slots_[b];
+            if (x.in_side != y.in_side) return !x.in_side;
+            return x.offset < y.offset;
+        });
+        std::size_t w = row_side_start_;
+        for (std::size_t i = 0; i < set_; ++i) {
+            Slot& s = slots_[order_[i]];
+            if (!s.in_side) continue;
+            if (s.offset != w) std::memmove(side_.data() + w, side_.data() + s.offset, s.length);
+            s.offset = w;
+            w += s.length;
+        }
+        side_.resize(w);
+    }
+    // At most 17 fields of a tag and two varints of at most 10 bytes, after the header.
+    char record[kFieldCount * 21 + 10];
+    char* w = record;
+    std::array<unsigned char, kFieldCount> shape{};
+    for (std::size_t i = 0; i < set_; ++i) {
+        shape[i] = static_cast<unsigned char>(order_[i] | (slots_[order_[i]].in_side ? kSideTag : 0));
+    }
+    if (set_ == shape_size_ && std::equal(shape.begin(), shape.begin() + static_cast<std::ptrdiff_t>(set_), shape_.begin())) {
+        *w++ = 2;
+    } else {
+        w = put_varint(w, static_cast<std::uint64_t>(set_) << 2);
+        for (std::size_t i = 0; i < set_; ++i) *w++ = static_cast<char>(shape[i]);
+        shape_ = shape;
+        shape_size_ = set_;
+    }
+    for (std::size_t i = 0; i < set_; ++i) {
+        const Field f = order_[i];
+        const Slot& s = slots_[f];
+        if (s.in_side) {
+            w = put_varint(w, s.length);
+        } else {
+            const std::size_t distance = s.offset - body_pos_;
+            const bool far = distance != near_distance(f);
+            w = put_varint(w, (static_cast<std::uint64_t>(s.length) << 1) | (far ? 1 : 0));
+            if (far) w = put_varint(w, distance);
+            body_pos_ = s.offset + s.length;
+        }
+    }
+    index_.append(record, static_cast<std::size_t>(w - record));
+}
+
+void Rows::flush_empty() {
+    if (pending_empty_ == 0) return;
+    char record[10];
+    index_.append(record, static_cast<std::size_t>(
+                              put_varint(record, (static_cast<std::uint64_t>(pending_empty_) << 1) | 1) - record));
+    pending_empty_ = 0;
+}
+
+void Rows::clear_rows() {
+    side_.clear();
+    index_.clear();
+    blocks_.clear();
+    count_ = 0;
+    pending_empty_ = 0;
+    body_pos_ = 0;
+    shape_size_ = 0;
+    set_ = 0;
+    mask_ = 0;
+    repeated_ = false;
+}
+
+void Rows::decode_block(std::size_t b, std::vector<RowView>& out) const {
+    out.clear();
+    const Block& block = blocks_[b];
+    const std::size_t rows = std::min(kBlockRows, count_ - b * kBlockRows);
+    const char* p = index_.data() + block.index;
+    const char* end = index_.data() + (b + 1 < blocks_.size() ? blocks_[b + 1].index : index_.size());
+    std::size_t body = block.body, side = block.side;
+    std::array<unsigned char, kFieldCount> shape{};
+    std::size_t shape_size = 0;
+    while (p < end) {
+        const std::uint64_t header = get_varint(p);
+        if (header & 1) {
+            out.resize(out.size() + (header >> 1));
+            continue;
+        }
+        if (header != 2) {
+            shape_size = header >> 2;
+            for (std::size_t i = 0; i < shape_size; ++i) shape[i] = static_cast<unsigned char>(*p++);
+        }
+        RowView& v = out.emplace_back();
+        for (std::size_t i = 0; i < shape_size; ++i) {
+            const unsigned char tag = shape[i];
+            if (tag & kSideTag) {
+                const std::size_t len = get_varint(p);
+                v.fields[tag & ~kSideTag] = std::string_view(side_.data() + side, len);
+                side += len;
+            } else {
+                const std::uint64_t code = get_varint(p);
+                body += code & 1 ? get_varint(p) : near_distance(static_cast<Field>(tag));
+                const std::size_t len = code >> 1;
+                v.fields[tag] = std::string_view(body_.data() + body, len);
+                body += len;
+            }
+        }
+    }
+    out.resize(rows);  // the rows without fields not yet in the index
+}
+
+}  // namespace tavro::logs

@@ -1,0 +1,161 @@
+#pragma once
+// The rows of a log page as the program keeps them. Of each row only the members that
+// something reads are kept (the API keys listed in `Field`), each as the exact compact
+// text that the JSON writer makes of its value (object members in ascending key order,
+// duplicate keys resolved to the last one, numbers and strings in the writer's form).
+//
+// The texts are not copied out of the reply: a member whose value the body already
+// holds in that form (the usual case) is kept as a position in the body; only the other
+// ones are written out, into a side buffer. An index of a few bytes per member says
+// where each text is, and rows without any of the members (or that are no objects)
+// cost nothing but a count. Reading a page is one pass over its body; writing a row is
+// copying slices.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavro::logs {
+
+// The API keys read from a row, in ascending byte order.
+enum Field : std::uint8_t {
+    kAttributes,
+    kComponent,
+    kCreatedAt,
+    kId,
+    kInstance,
+    kLevel,
+    kMessage,
+    kNodeId,
+    kProcess,
+    kResourceId,
+    kSeverityNumber,
+    kSource,
+    kSpanId,
+    kStream,
+    kTraceId,
+    kTsObserved,
+    kTsOrigin,
+    kFieldCount,
+};
+
+inline constexpr std::array<std::string_view, kFieldCount> kFieldKeys = {
+    "attributes", "component",      "createdAt", "id",     "instance", "level",   "message",    "nodeId",   "process",
+    "resourceId", "severityNumber", "source",    "spanId", "stream",   "traceId", "tsObserved", "tsOrigin",
+};
+
+// The field of a (decoded) key, or kFieldCount for any other key.
+Field field_of(std::string_view key);
+
+// One row: the canonical text of each field, empty when the row lacks it (or is not an
+// object). Valid while the Rows it came from is alive and unchanged.
+struct RowView {
+    std::array<std::string_view, kFieldCount> fields{};
+    std::string_view operator[](Field f) const { return fields[f]; }
+    bool empty() const;
+};
+
+class Rows {
+public:
+    Rows() = default;
+    Rows(const Rows&);
+    Rows(Rows&&) noexcept;
+    Rows& operator=(const Rows&);
+    Rows& operator=(Rows&&) noexcept;
+    ~Rows();
+    Rows(std::initializer_list<std::string_view> row_texts);
+    Rows& operator=(std::initializer_list<std::string_view> row_texts);
+
+    // The rows of a reply body: a JSON array gives its elements, anything else (invalid
+    // JSON, another value, trailing text, nesting deeper than the bound) no rows. The
+    // body is read as text: invalid UTF-8 stands for U+FFFD.
+    static Rows from_body(std::string&& body);
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+    // Appends one row given as JSON text (text that is no JSON counts as a row without
+    // fields), or a copy of a row of another page.
+    void push_back(std::string_view row_text);
+    void push_back(const RowView& row);
+
+    // Calls f(const RowView&) for every row, in the stored order or the reverse.
+    template <class F>
+    void for_each(F&& f) const {
+        std::vector<RowView> block;
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            decode_block(b, block);
+            for (const RowView& r : block) f(r);
+        }
+    }
+    template <class F>
+    void for_each_reversed(F&& f) const {
+        std::vector<RowView> block;
+        for (std::size_t b = blocks_.size(); b-- > 0;) {
+            decode_block(b, block);
+            for (auto it = block.rbegin(); it != block.rend(); ++it) f(*it);
+        }
+    }
+
+    // Each row as the canonical JSON text of an object holding its fields.
+    std::vector<std::string> texts() const;
+
+    // The page reader's side (see raw_json.cpp): the text the body positions refer to,
+    // the buffer for texts written out, and one row's fields as they are found.
+    const std::string& body() const { return body_; }
+    std::string& side() { return side_; }
+    void begin_row();
+    void field_in_body(Field f, std::size_t offset, std::size_t length) { set_field(f, {offset, length, false}); }
+    void field_in_side(Field f, std::size_t offset, std::size_t length) { set_field(f, {offset, length, true}); }
+    void end_row();
+
+private:
+    static constexpr std::size_t kBlockRows = 256;
+
+    // Where decoding of a block of kBlockRows rows starts.
+    struct Block {
+        std::size_t index, body, side;
+    };
+    struct Slot {
+        std::size_t offset = 0, length = 0;
+        bool in_side = false;
+    };
+
+    static Rows read(std::string&& text, bool one_row);
+    void set_field(Field f, Slot s) {
+        const std::uint32_t bit = std::uint32_t{1} << f;
+        if (mask_ & bit) {
+            repeated_ = true;  // the last value counts
+        } else {
+            mask_ |= bit;
+            order_[set_++] = f;
+        }
+        slots_[f] = s;
+    }
+    void decode_block(std::size_t b, std::vector<RowView>& out) const;
+    void flush_empty();
+    void clear_rows();
+
+    std::string body_;   // the reply body (or nothing)
+    std::string side_;   // texts not found verbatim in the body
+    std::string index_;  // a few bytes per row (see rows.cpp)
+    std::vector<Block> blocks_;
+    std::size_t count_ = 0;
+    std::size_t pending_empty_ = 0;  // rows without fields not yet in the index
+    std::size_t body_pos_ = 0;       // end of the last body text in the index
+    std::array<unsigned char, kFieldCount> shape_{};  // of the last row with fields
+    std::size_t shape_size_ = 0;
+
+    // The row being read.
+    std::array<Slot, kFieldCount> slots_{};
+    std::array<Field, kFieldCount> order_{};
+    std::size_t set_ = 0;
+    std::uint32_t mask_ = 0;  // the fields in order_
+    bool repeated_ = false;
+    std::size_t row_side_start_ = 0;
+};
+
+}  // namespace tavro::logs

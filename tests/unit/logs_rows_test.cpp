@@ -1,0 +1,154 @@
+// The row store of a page: what it keeps of each row must be what the JSON reader and
+// writer make of the same members, whatever the layout of the body.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "logs/rows.h"
+
+namespace tavro::logs {
+namespace {
+
+// The reference: each element of the parsed page, reduced to the fields, as the JSON
+// writer prints it.
+std::vector<std::string> reference(const std::string& page) {
+    std::vector<std::string> out;
+    auto doc = parse_json(page);
+    if (!doc || !doc->is_array()) return out;
+    for (const Json& row : *doc) {
+        Json kept = Json::object();
+        if (row.is_object()) {
+            for (std::string_view key : kFieldKeys) {
+                auto it = row.find(key);
+                if (it != row.end()) kept[std::string(key)] = *it;
+            }
+        }
+        out.push_back(dump_compact(kept));
+    }
+    return out;
+}
+
+std::vector<std::string> reversed(std::vector<std::string> v) { return {v.rbegin(), v.rend()}; }
+
+std::vector<std::string> texts_reversed(const Rows& rows) {
+    std::vector<std::string> all = rows.texts(), out;
+    std::size_t i = all.size();
+    rows.for_each_reversed([&](const RowView&) { out.push_back(all[--i]); });
+    return out;
+}
+
+// Random pages: rows with field keys and others, repeated and escaped keys, values that
+// the writer keeps as they are and values it rewrites, empty rows and no objects.
+class PageGen {
+public:
+    explicit PageGen(unsigned seed) : rnd_(seed) {}
+    std::string page(int rows) {
+        std::string s = "[";
+        for (int i = 0; i < rows; ++i) s += (i ? "," : "") + ws() + row() + ws();
+        return s + "]";
+    }
+
+private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rnd_); }
+    std::string ws() {
+        static const char* spaces[] = {"", "", "", "", " ", "\n  "};
+        return spaces[pick(6)];
+    }
+    std::string row() {
+        switch (pick(8)) {
+            case 0: return "{}";
+            case 1: return pick(2) ? "[1,{\"id\":\"x\"}]" : "\"id\"";
+            default: break;
+        }
+        std::string s = "{";
+        const int n = pick(9);
+        for (int i = 0; i < n; ++i) s += (i ? "," : "") + ws() + key() + ws() + ":" + ws() + value(0);
+        return s + ws() + "}";
+    }
+    std::string key() {
+        static const char* keys[] = {"\"id\"", "\"createdAt\"", "\"message\"", "\"attributes\"", "\"level\"",
+                                     "\"severityNumber\"", "\"tsOrigin\"", "\"other\"", "\"\\u0069d\"", "\"x\""};
+        return keys[pick(10)];
+    }
+    std::string value(int depth) {
+        static const char* scalars[] = {
+            "1", "-0", "12.50", "1e3", "0.5", "1700000000123456789", "18446744073709551616", "null", "true",
+            "\"plain\"", "\"caf\\u00e9\"", "\"a\\/b\"", "\"tab\\there\"", "\"\\u001F\"", "\"é\"", "\"\\ud83d\\ude00\"",
+        };
+        if (depth > 2 || pick(4)) return scalars[pick(16)];
+        if (pick(2)) return "[" + value(depth + 1) + "," + ws() + value(depth + 1) + "]";
+        return "{\"b\":" + value(depth + 1) + "," + ws() + "\"a\":" + value(depth + 1) + (pick(2) ? ",\"b\":0" : "") + "}";
+    }
+    std::mt19937 rnd_;
+};
+
+TEST(LogRows, RandomPagesMatchTheReaderAndWriter) {
+    PageGen gen(2024);
+    for (int i = 0; i < 300; ++i) {
+        // Past one block of rows now and then, so runs of empty rows cross block ends.
+        const std::string page = gen.page(i % 10 == 0 ? 700 : i % 20);
+        const Rows rows = Rows::from_body(std::string(page));
+        const auto want = reference(page);
+        ASSERT_EQ(rows.size(), want.size()) << page;
+        ASSERT_EQ(rows.texts(), want) << page;
+        ASSERT_EQ(texts_reversed(rows), reversed(want)) << page;
+        // A copy of every row into another store keeps the same texts.
+        Rows copy;
+        rows.for_each([&copy](const RowView& r) { copy.push_back(r); });
+        ASSERT_EQ(copy.texts(), want) << page;
+    }
+}
+
+TEST(LogRows, RepeatedKeysKeepTheLastValue) {
+    const std::string page =
+        R"([{"attributes":{"b":1,"a":2},"id":"x","attributes":{"d":1,"c":2},"message":"m","id":"y",)"
+        R"("attributes":[1, 2],"level":"info"}, {"id":"z"}])";
+    const Rows rows = Rows::from_body(std::string(page));
+    EXPECT_EQ(rows.texts(), (std::vector<std::string>{R"({"attributes":[1,2],"id":"y","level":"info","message":"m"})",
+                                                      R"({"id":"z"})"}));
+    EXPECT_EQ(rows.texts(), reference(page));
+}
+
+TEST(LogRows, LongRunsOfRowsWithoutFields) {
+    std::string page = "[";
+    for (int i = 0; i < 1000; ++i) page += i == 0 ? "{}" : i % 333 == 0 ? R"(,{"id":")" + std::to_string(i) + "\"}" : ",[]";
+    page += "]";
+    const Rows rows = Rows::from_body(std::move(page));
+    ASSERT_EQ(rows.size(), 1000u);
+    std::vector<std::size_t> with_id;
+    std::size_t n = 0;
+    rows.for_each([&](const RowView& r) {
+        if (!r.empty()) with_id.push_back(n);
+        ++n;
+    });
+    EXPECT_EQ(with_id, (std::vector<std::size_t>{333, 666, 999}));
+    std::string first;
+    rows.for_each_reversed([&first](const RowView& r) {
+        if (first.empty()) first = std::string(r[kId]);
+    });
+    EXPECT_EQ(first, "\"999\"");
+}
+
+TEST(LogRows, BodiesThatAreNoPage) {
+    for (const char* body : {"", "[", "[1] x", "{\"rows\":[]}", "[{\"id\":1,}]", "[\"\\ud800\"]", "[1e400]"}) {
+        EXPECT_TRUE(Rows::from_body(body).empty()) << body;
+    }
+    // Invalid UTF-8 is read as text, one U+FFFD per invalid sequence, also in keys.
+    const Rows rows = Rows::from_body("[{\"message\":\"a\xff\xc0\xaf\",\"i\xe9\":1,\"id\":\"\xf0\x9f\x98\"}]");
+    EXPECT_EQ(rows.texts(), (std::vector<std::string>{"{\"id\":\"\xEF\xBF\xBD\",\"message\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"}));
+    // Invalid UTF-8 outside a string still spoils the page.
+    EXPECT_TRUE(Rows::from_body("[1]\xff").empty());
+    // Nesting: the page is one level, a row two; up to the bound the page is read.
+    for (std::size_t inner : {126u, 127u}) {
+        const std::string page = "[{\"attributes\":" + std::string(inner, '[') + std::string(inner, ']') + "}]";
+        const Rows rows = Rows::from_body(std::string(page));
+        EXPECT_EQ(rows.size(), inner == 126 ? 1u : 0u) << inner;
+        EXPECT_EQ(rows.texts(), reference(page)) << inner;
+    }
+}
+
+}  // namespace
+}  // namespace tavro::logs
