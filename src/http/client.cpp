@@ -84,6 +84,7 @@ struct Transfer {
     std::chrono::milliseconds limit{0};
     Clock::time_point phase_start;
     bool headers_done = false;  // the final response's headers are complete
+    bool body_started = false;
     bool timed_out = false;
     // The header block being read: its status and whether it names a Location.
     long block_status = 0;
@@ -172,12 +173,38 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
         size_t{0});
 }
 
+// Makes room for the whole body at its first bytes when the final response announces
+// its length, so a large body is not copied over and over as it grows. Only a hint: a
+// length beyond the body bound, or room that cannot be had, leaves the body to grow.
+void reserve_announced_length(Transfer* t) {
+    constexpr std::size_t kMaxReserve = std::size_t{1} << 30;
+    std::string_view digits;
+    for (const auto& [k, v] : t->response.headers) {
+        if (ieq(k, "Content-Length")) digits = v;
+    }
+    if (digits.empty() || digits.size() > 12) return;
+    std::size_t length = 0;
+    for (char ch : digits) {
+        if (ch < '0' || ch > '9') return;
+        length = length * 10 + static_cast<std::size_t>(ch - '0');
+    }
+    if (length > t->max_body_bytes || length > kMaxReserve) return;
+    try {
+        t->response.body.reserve(length);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 size_t on_body(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     return guarded(
         t,
         [&]() -> size_t {
             const std::size_t len = size * n;
+            if (!t->body_started) {
+                t->body_started = true;
+                reserve_announced_length(t);
+            }
             if (len > t->max_body_bytes - t->response.body.size()) {
                 t->callback_error =
                     "response body too large (more than " + std::to_string(t->max_body_bytes) + " bytes)";

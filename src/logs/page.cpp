@@ -4,6 +4,7 @@
 
 #include "core/utf8.h"
 #include "http/client.h"
+#include "platform/input_limits.h"
 
 namespace tavro::logs {
 
@@ -68,6 +69,7 @@ Result<Page> get_log_page(const Api& api, std::string_view path) {
     req.url = api.url(path);
     req.headers.emplace_back("Authorization", "Bearer " + api.token);
     req.timeout_secs = 30;
+    req.max_body_bytes = platform::kLargeReplyMaxBytes;
     req.keep_broken_body = true;
     auto sent = http::send(req);
     if (!sent) return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", sent.error())));

@@ -179,5 +179,21 @@ TEST(BrokenBody, UpgradeNamesTheBodyThatBrokeOff) {
     }
 }
 
+// An announced length only sizes the body in advance: a reply that lies about it is a
+// broken body like any other, whether its length is believable or absurd.
+TEST(BrokenBody, AnAnnouncedLengthIsOnlyAHint) {
+    for (const char* length : {"100000000", "999999999999"}) {
+        RawServer server({std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length +
+                          "\r\n\r\n{\"partial\":"});
+        http::Request r;
+        r.url = server.base() + "/v1/x";
+        r.keep_broken_body = true;
+        auto res = http::send(r);
+        ASSERT_TRUE(res.ok()) << length << ": " << res.error();
+        EXPECT_EQ(res->status, 200) << length;
+        EXPECT_FALSE(res->body_error.empty()) << length;
+    }
+}
+
 }  // namespace
 }  // namespace tavro
