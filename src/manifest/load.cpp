@@ -13,12 +13,17 @@ constexpr const char* kNoManifest = "no app.toml in the current directory (run `
 
 }  // namespace
 
-Result<AppToml> load_app_toml() {
-    auto text = platform::read_regular_file(kAppTomlPath);
-    if (!text || !valid_utf8(*text)) return fail(CliError::not_found(kNoManifest));
-    auto parsed = parse_app_toml(*text);
+Result<AppToml> app_toml_from_bytes(std::string_view bytes) {
+    if (!valid_utf8(bytes)) return fail(CliError::not_found(kNoManifest));
+    auto parsed = parse_app_toml(bytes);
     if (!parsed) return fail(CliError::usage("invalid app.toml: " + parsed.error()));
     return std::move(parsed).value();
+}
+
+Result<AppToml> load_app_toml() {
+    auto text = platform::read_regular_file(kAppTomlPath);
+    if (!text) return fail(CliError::not_found(kNoManifest));
+    return app_toml_from_bytes(*text);
 }
 
 }  // namespace tavro

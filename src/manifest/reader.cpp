@@ -10,7 +10,7 @@
 
 #include "manifest/app_toml.h"
 #include "manifest/found_text.h"
-#include "manifest/key_depth.h"
+#include "manifest/nesting.h"
 #include "manifest/toml_error.h"
 
 namespace tavro {
@@ -282,11 +282,10 @@ Expected<AppToml, TomlError> read_root(const toml::table& root) {
 
 Expected<AppToml, std::string> parse_app_toml(std::string_view text) {
     using namespace manifest;
-    if (auto line = line_with_too_many_dots(text)) {
-        TextPos at{*line, 1};
+    if (auto at = too_deep(text)) {
         return Unexpected(render_report(
-            TomlError{fmt::format("tables nested too deeply (more than {} dots on one line)", kMaxDotsPerLine),
-                      TextSpan{at, at},
+            TomlError{fmt::format("tables and arrays nested too deeply (more than {} levels)", kMaxNesting),
+                      TextSpan{*at, *at},
                       {}},
             text));
     }
