@@ -256,6 +256,12 @@ TEST(ManifestReader, SyntaxErrorsArePlaced) {
         {"app = \"a\"\nport = 9223372036854775808\n", "TOML parse error at line 2, column "},
         {"app = \"a\n", "TOML parse error at line 1, column "},
         {"app = \n", "TOML parse error at line 1, column 7\n"},
+        // Characters the reader does not expect where it looks for a key, a value or a time.
+        {"app = \"a\"\n[!x]\n", "TOML parse error at line 2, column 2\n"},
+        {"app = \"a\"\n[[ .x]]\n", "TOML parse error at line 2, column 4\n"},
+        {"app = \"a\"\n[=]\n", "TOML parse error at line 2, column 2\n"},
+        {"app = \"a\"\nx = [\"a\", }\"b\"]\n", "TOML parse error at line 2, column 11\n"},
+        {"app = \"a\"\nt = 1979-05-27T.07:32:00Z\n", "TOML parse error at line 2, column 16\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
