@@ -18,7 +18,7 @@ struct Frame {
 };
 
 class Scanner {
-public:
+  public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
     std::optional<TextPos> run() {
@@ -73,7 +73,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t i_ = 0;
     TextPos pos_{1, 1};
@@ -165,6 +165,8 @@ private:
 
 }  // namespace
 
-std::optional<TextPos> too_deep(std::string_view text) { return Scanner(text).run(); }
+std::optional<TextPos> too_deep(std::string_view text) {
+    return Scanner(text).run();
+}
 
 }  // namespace tavro::manifest

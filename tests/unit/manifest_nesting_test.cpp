@@ -49,7 +49,8 @@ void on_small_stack(const std::function<void()>& fn) {
 // whose value opens the next array on the next line.
 std::string inline_tables_in_arrays(std::size_t rows, std::size_t parts) {
     std::string key = "b" + rep(".b", parts - 1);
-    return "app = \"x\"\na = [\n" + rep("{ " + key + " = [\n", rows) + "1\n" + rep("]}\n", rows) + "]\n";
+    return "app = \"x\"\na = [\n" + rep("{ " + key + " = [\n", rows) + "1\n" + rep("]}\n", rows) +
+           "]\n";
 }
 
 struct Layout {
@@ -71,21 +72,27 @@ const Layout kLayouts[] = {
          return text + (d % 2 ? "x = []\n" : "");
      },
      52},
-    {"nested arrays", [](std::size_t d) { return "app = \"a\"\nx = " + rep("[", d) + rep("]", d) + "\n"; }, 2},
+    {"nested arrays",
+     [](std::size_t d) { return "app = \"a\"\nx = " + rep("[", d) + rep("]", d) + "\n"; }, 2},
     {"nested inline tables",
-     [](std::size_t d) { return "app = \"a\"\nx = " + rep("{x = ", d) + "1" + rep("}", d) + "\n"; }, 2},
+     [](std::size_t d) { return "app = \"a\"\nx = " + rep("{x = ", d) + "1" + rep("}", d) + "\n"; },
+     2},
     {"arrays across lines with comments",
-     [](std::size_t d) { return "app = \"a\"\nx = [\n" + rep("# ]]] }}}\n[ # [[[\n", d - 1) + rep("]\n", d); },
+     [](std::size_t d) {
+         return "app = \"a\"\nx = [\n" + rep("# ]]] }}}\n[ # [[[\n", d - 1) + rep("]\n", d);
+     },
      202},
     {"inline tables with dotted keys in arrays across lines",
      [](std::size_t d) {
          std::size_t rows = (d - 2) / 3, parts = d - 1 - 3 * rows;
-         return "app = \"a\"\na = [\n" + rep("{ b.b = [\n", rows) + "{ c" + rep(".c", parts - 1) + " = 1 }\n" +
-                rep("]}\n", rows) + "]\n";
+         return "app = \"a\"\na = [\n" + rep("{ b.b = [\n", rows) + "{ c" + rep(".c", parts - 1) +
+                " = 1 }\n" + rep("]}\n", rows) + "]\n";
      },
      36},
     {"header, dotted key and inline tables",
-     [](std::size_t d) { return "app = \"a\"\n[h.h]\nk.k = " + rep("{x = ", d - 3) + "1" + rep("}", d - 3) + "\n"; },
+     [](std::size_t d) {
+         return "app = \"a\"\n[h.h]\nk.k = " + rep("{x = ", d - 3) + "1" + rep("}", d - 3) + "\n";
+     },
      3},
     {"strings holding brackets between levels",
      [](std::size_t d) {
@@ -113,8 +120,9 @@ TEST(ManifestNesting, DeepestAllowedReadsAndOneMoreIsRefusedInEveryLayout) {
 TEST(ManifestNesting, FarBeyondTheBoundIsRefusedNotACrash) {
     on_small_stack([] {
         for (const std::string& text : {
-                 inline_tables_in_arrays(40, 513),   // 20,000 levels in 40 lines
-                 inline_tables_in_arrays(126, 513),  // as many as the reader's own bound lets through
+                 inline_tables_in_arrays(40, 513),  // 20,000 levels in 40 lines
+                 // As many rows as the reader's own bound on nested values lets through.
+                 inline_tables_in_arrays(126, 513),
                  "app = \"a\"\nx" + rep(".x", 100000) + " = 1\n",
                  "app = \"a\"\n[x" + rep(".x", 100000) + "]\n",
                  "app = \"a\"\nx = " + rep("[", 100000) + rep("]", 100000) + "\n",
@@ -133,19 +141,19 @@ TEST(ManifestNesting, RefusalIsPlacedInCodePoints) {
     EXPECT_EQ(r.error().substr(0, r.error().find('\n')), "TOML parse error at line 1, column 404");
     auto nested = parse_app_toml("app = \"é\"\nx = " + rep("[", 101) + rep("]", 101) + "\n");
     ASSERT_FALSE(nested.ok());
-    EXPECT_EQ(nested.error(), "TOML parse error at line 2, column 105\n"
-                              "  |\n"
-                              "2 | x = " + rep("[", 101) + rep("]", 101) + "\n"
-                              "  |" + std::string(105, ' ') + "^\n" + kTooDeep + "\n");
+    const std::string line = "x = " + rep("[", 101) + rep("]", 101);
+    EXPECT_EQ(nested.error(), "TOML parse error at line 2, column 105\n  |\n2 | " + line + "\n  |" +
+                                  std::string(105, ' ') + "^\n" + kTooDeep + "\n");
 }
 
 TEST(ManifestNesting, StringsAndCommentsDoNotCount) {
     const std::string noise = rep("[{.", 1000);
     AppToml t;
     on_small_stack([&] {
-        auto r = parse_app_toml("app = \"" + noise + "\" # " + noise + "\n" + "a = '" + noise + "'\n" +
-                                "b = '''\n" + noise + "\n'''\n" + "c = \"\"\"\n" + noise + "\\\"\"\"\n\"\"\"\n" +
-                                "\"" + noise + "\" = 1\n[x.'" + noise + "']\n");
+        auto r =
+            parse_app_toml("app = \"" + noise + "\" # " + noise + "\n" + "a = '" + noise + "'\n" +
+                           "b = '''\n" + noise + "\n'''\n" + "c = \"\"\"\n" + noise +
+                           "\\\"\"\"\n\"\"\"\n" + "\"" + noise + "\" = 1\n[x.'" + noise + "']\n");
         ASSERT_TRUE(r.ok()) << r.error().substr(0, 300);
         t = r.value();
     });
@@ -168,7 +176,8 @@ TEST(ManifestNesting, StringEndsAreFoundAsTheReaderFindsThem) {
         auto r = parse_app_toml("app = \"a\"\n" + std::string(before) + deep);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(message_of(r.error()), kTooDeep);
-        EXPECT_EQ(r.error().rfind("TOML parse error at line 3,", 0), 0u) << r.error().substr(0, 200);
+        EXPECT_EQ(r.error().rfind("TOML parse error at line 3,", 0), 0u)
+            << r.error().substr(0, 200);
     }
 }
 

@@ -1,7 +1,7 @@
 // Characters beyond ASCII where the TOML reader looks for whitespace: each is either read or
 // refused with a report, never undefined behaviour (the sanitizer build aborts on that).
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <toml++/toml.h>
 
 #include <string>
@@ -32,7 +32,9 @@ std::string utf8(char32_t c) {
     return s;
 }
 
-std::string hex(char32_t c) { return fmt::format("U+{:04X}", static_cast<std::uint32_t>(c)); }
+std::string hex(char32_t c) {
+    return fmt::format("U+{:04X}", static_cast<std::uint32_t>(c));
+}
 
 // The characters toml++ takes for horizontal whitespace beyond ASCII.
 bool non_ascii_blank(char32_t c) {
@@ -43,7 +45,8 @@ bool non_ascii_blank(char32_t c) {
 TEST(ManifestUnicode, WhitespaceLookupAnswersForEveryCodePoint) {
     for (char32_t c = 0x80; c <= 0x10ffff; ++c) {
         volatile char32_t asked = c;  // at run time, as the parser asks
-        ASSERT_EQ(toml::impl::is_non_ascii_horizontal_whitespace(asked), non_ascii_blank(c)) << hex(c);
+        ASSERT_EQ(toml::impl::is_non_ascii_horizontal_whitespace(asked), non_ascii_blank(c))
+            << hex(c);
     }
 }
 
@@ -81,9 +84,10 @@ TEST(ManifestUnicode, EveryPlaceWhereBlanksMayStand) {
     }
     for (char32_t c : chars) {
         const std::string u = utf8(c);
-        for (const std::string& text : {u, "app = " + u, "app" + u + "= \"a\"", "app = \"a\"" + u + "\n",
-                                        "app = \"a\"\nx = [1," + u + "2]\n", "app = \"a\"\n[deploy" + u + "]\n",
-                                        "app = \"a\"\nx = {" + u + "y = 1}\n"}) {
+        for (const std::string& text :
+             {u, "app = " + u, "app" + u + "= \"a\"", "app = \"a\"" + u + "\n",
+              "app = \"a\"\nx = [1," + u + "2]\n", "app = \"a\"\n[deploy" + u + "]\n",
+              "app = \"a\"\nx = {" + u + "y = 1}\n"}) {
             auto r = parse_app_toml(text);
             if (!r.ok()) {
                 ASSERT_EQ(r.error().rfind("TOML parse error at line ", 0), 0u) << hex(c);
