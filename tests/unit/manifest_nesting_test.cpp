@@ -45,7 +45,7 @@ void on_small_stack(const std::function<void()>& fn) {
     pthread_attr_destroy(&attr);
 }
 
-// The issue-style document: an array of inline tables, each holding a long dotted key
+// A document nesting fast on few lines: an array of inline tables, each holding a long dotted key
 // whose value opens the next array on the next line.
 std::string inline_tables_in_arrays(std::size_t rows, std::size_t parts) {
     std::string key = "b" + rep(".b", parts - 1);
