@@ -85,6 +85,10 @@ inline constexpr const char* kAppTomlPath = "app.toml";
 // shape errors.
 Result<AppToml> load_app_toml();
 
+// The manifest from the file's bytes, as load_app_toml reads them: NotFound (4) when they
+// are not UTF-8, Usage (2) "invalid app.toml: {}" for TOML or shape errors.
+Result<AppToml> app_toml_from_bytes(std::string_view bytes);
+
 // Reads manifest text; the error is the reader's report (each line ended by '\n'), to be
 // shown after "invalid app.toml: ".
 Expected<AppToml, std::string> parse_app_toml(std::string_view text);

@@ -16,14 +16,21 @@ constexpr const char* kNoManifest = "no app.toml in the current directory (run `
 
 }  // namespace
 
+Result<AppToml> app_toml_from_bytes(std::string_view bytes) {
+    if (!valid_utf8(bytes)) return fail(CliError::not_found(kNoManifest));
+    auto parsed = parse_app_toml(bytes);
+    if (!parsed) return fail(CliError::usage("invalid app.toml: " + parsed.error()));
+    return std::move(parsed).value();
+}
+
 Result<AppToml> load_app_toml() {
     int error_number = 0;
     auto text = platform::read_file(kAppTomlPath, platform::kAppTomlMaxBytes, &error_number);
-    if (!text && error_number == EFBIG) return fail(CliError::usage("invalid app.toml: " + text.error()));
-    if (!text || !valid_utf8(*text)) return fail(CliError::not_found(kNoManifest));
-    auto parsed = parse_app_toml(*text);
-    if (!parsed) return fail(CliError::usage("invalid app.toml: " + parsed.error()));
-    return std::move(parsed).value();
+    if (!text && error_number == EFBIG) {
+        return fail(CliError::usage("invalid app.toml: " + text.error()));
+    }
+    if (!text) return fail(CliError::not_found(kNoManifest));
+    return app_toml_from_bytes(*text);
 }
 
 }  // namespace tavro

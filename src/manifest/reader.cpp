@@ -6,11 +6,13 @@
 #include <vector>
 
 #include <fmt/format.h>
+
+#include <new>
 #include <toml++/toml.h>
 
 #include "manifest/app_toml.h"
 #include "manifest/found_text.h"
-#include "manifest/key_depth.h"
+#include "manifest/nesting.h"
 #include "manifest/toml_error.h"
 
 namespace tavro {
@@ -282,11 +284,10 @@ Expected<AppToml, TomlError> read_root(const toml::table& root) {
 
 Expected<AppToml, std::string> parse_app_toml(std::string_view text) {
     using namespace manifest;
-    if (auto line = line_with_too_many_dots(text)) {
-        TextPos at{*line, 1};
+    if (auto at = too_deep(text)) {
         return Unexpected(render_report(
-            TomlError{fmt::format("tables nested too deeply (more than {} dots on one line)", kMaxDotsPerLine),
-                      TextSpan{at, at},
+            TomlError{fmt::format("tables and arrays nested too deeply (more than {} levels)", kMaxNesting),
+                      TextSpan{*at, *at},
                       {}},
             text));
     }
@@ -297,6 +298,8 @@ Expected<AppToml, std::string> parse_app_toml(std::string_view text) {
         const auto& pos = e.source().begin;
         TextPos at{pos.line, pos.column};
         return Unexpected(render_report(TomlError{std::string(e.description()), TextSpan{at, at}, {}}, text));
+    } catch (const std::bad_alloc&) {
+        throw;  // out of memory is not a fault of the manifest: the run ends as such
     } catch (const std::exception& e) {
         return Unexpected(render_report(TomlError{e.what(), std::nullopt, {}}, text));
     }

@@ -1,5 +1,7 @@
 #include "manifest/toml_error.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace tavro::manifest {
@@ -7,6 +9,12 @@ namespace tavro::manifest {
 namespace {
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+std::size_t code_points(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) n += is_continuation(c) ? 0 : 1;
+    return n;
+}
 
 // Byte offset of the line (from 1) in `text`; text.size() when the text has fewer lines.
 std::size_t line_start(std::string_view text, std::uint32_t line) {
@@ -45,11 +53,12 @@ std::string render_report(const TomlError& error, std::string_view text) {
         std::uint32_t line = span.begin.line;
         std::size_t column = span.begin.column > 0 ? span.begin.column - 1 : 0;  // from 0
         std::string_view content = line_text(text, line);
-        std::size_t begin = byte_offset(text, span.begin);
+        // One caret per code point of the stretch, cut at the end of the shown line.
+        const std::size_t line_end = line_start(text, line) + content.size();
+        const std::size_t begin = std::min(byte_offset(text, span.begin), line_end);
         std::size_t end = span.end.line > 0 ? byte_offset(text, span.end) : begin;
-        std::size_t highlight = end > begin ? end - begin : 0;
-        std::size_t room = content.size() > column ? content.size() - column : 0;
-        if (highlight > room) highlight = room;
+        end = std::clamp(end, begin, line_end);
+        const std::size_t highlight = code_points(text.substr(begin, end - begin));
 
         std::string gutter(fmt::formatted_size("{}", line) + 1, ' ');
         out += fmt::format("TOML parse error at line {}, column {}\n", line, column + 1);

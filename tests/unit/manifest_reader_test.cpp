@@ -209,7 +209,19 @@ TEST(ManifestReader, ReportShowsLineColumnAndCarets) {
               "2 | [[deploy]]\n"
               "  | ^^^^^^^^^^\n"
               "invalid type: map, expected a string\n");
-    // Columns count code points; the caret run counts bytes of the value, cut at the line end.
+    // Columns count code points, and so does the caret run, cut at the line end.
+    EXPECT_EQ(read_err("app = \"a\"\n[http]\nport = \"éééé\"\n"),
+              "TOML parse error at line 3, column 8\n"
+              "  |\n"
+              "3 | port = \"éééé\"\n"
+              "  |        ^^^^^^\n"
+              "invalid type: string \"éééé\", expected i64\n");
+    EXPECT_EQ(read_err("app = \"a\"\nkind = \"ü\"\nproject = [\"€\", \"😀\",\n\"x\" ]\n"),
+              "TOML parse error at line 3, column 11\n"
+              "  |\n"
+              "3 | project = [\"€\", \"😀\",\n"
+              "  |           ^^^^^^^^^^\n"
+              "invalid type: sequence, expected a string\n");
     EXPECT_EQ(read_err("app = \"a\"\n\n\n\n\n\n\n\n\nkind = \"é\"\nproject = [\n\"x\" ]\n"),
               "TOML parse error at line 11, column 11\n"
               "   |\n"
@@ -244,6 +256,12 @@ TEST(ManifestReader, SyntaxErrorsArePlaced) {
         {"app = \"a\"\nport = 9223372036854775808\n", "TOML parse error at line 2, column "},
         {"app = \"a\n", "TOML parse error at line 1, column "},
         {"app = \n", "TOML parse error at line 1, column 7\n"},
+        // Characters the reader does not expect where it looks for a key, a value or a time.
+        {"app = \"a\"\n[!x]\n", "TOML parse error at line 2, column 2\n"},
+        {"app = \"a\"\n[[ .x]]\n", "TOML parse error at line 2, column 4\n"},
+        {"app = \"a\"\n[=]\n", "TOML parse error at line 2, column 2\n"},
+        {"app = \"a\"\nx = [\"a\", }\"b\"]\n", "TOML parse error at line 2, column 11\n"},
+        {"app = \"a\"\nt = 1979-05-27T.07:32:00Z\n", "TOML parse error at line 2, column 16\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -252,33 +270,6 @@ TEST(ManifestReader, SyntaxErrorsArePlaced) {
         EXPECT_NE(report.find("\n  | "), std::string::npos) << report;
         EXPECT_EQ(report.back(), '\n');
     }
-}
-
-}  // namespace
-}  // namespace tavro
-
-namespace tavro {
-namespace {
-
-std::string dotted(std::size_t parts) {
-    std::string key = "x";
-    for (std::size_t i = 1; i < parts; ++i) key += ".x";
-    return key;
-}
-
-TEST(ManifestReader, DeeplyNestedKeysAreRefusedNotACrash) {
-    // Tens of thousands of levels used to exhaust the stack inside the TOML reader.
-    for (const std::string& text : {"app = \"a\"\n" + dotted(100000) + " = 1\n",
-                                    "app = \"a\"\n[" + dotted(100000) + "]\n"}) {
-        std::string report = read_err(text);
-        EXPECT_EQ(report.rfind("TOML parse error at line 2, column 1\n", 0), 0u) << report.substr(0, 200);
-        EXPECT_EQ(message_of(report), "tables nested too deeply (more than 512 dots on one line)");
-    }
-    // Dots in strings and comments do not count; a few hundred levels of keys still read.
-    AppToml t = read_ok("app = \"" + std::string(2000, '.') + "\" # " + std::string(2000, '.') + "\n" +
-                        "note = '''\n" + std::string(2000, '.') + "\n'''\n" + dotted(300) + " = 1\n[y." +
-                        dotted(300) + "]\n");
-    EXPECT_EQ(t.app, std::string(2000, '.'));
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+// The app.toml reader as `tavro validate` reaches it, fed from memory instead of the file.
+// A manifest that reads must also write out as text that reads back to the same value.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "manifest/app_toml.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    auto manifest = tavro::app_toml_from_bytes(bytes);
+    if (!manifest) return 0;
+    auto again = tavro::parse_app_toml(manifest.value().serialize());
+    if (!again || !(again.value() == manifest.value())) std::abort();
+    return 0;
+}
