@@ -20,7 +20,7 @@ namespace {
 using tavro::oci::path_before;
 using tavro::oci::PathComponents;
 
-constexpr std::size_t kMaxPaths = 48;
+constexpr std::size_t kMaxPaths = 24;
 // A file name holds neither a line feed nor a NUL byte.
 constexpr std::string_view kSeparators("\n\0", 2);
 
