@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "core/utf8.h"
 #include "platform/files.h"
+#include "platform/input_limits.h"
 
 namespace tavro {
 
@@ -28,21 +29,9 @@ constexpr const char* kHelperName = "tavro";
 // cannot be read as a regular file.
 Expected<std::string, std::string> read_config(const std::string& path) {
     int error_number = 0;
-    auto text = platform::read_file(path, &error_number);
+    auto text = platform::read_file(path, platform::kDockerConfigMaxBytes, &error_number);
     if (!text && error_number == ENOENT) return std::string();
     return text;
-}
-
-// Where the new content goes: the file a symbolic link at `path` points to, so that a
-// linked configuration stays linked.
-std::string write_target(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        auto real = std::filesystem::canonical(path, ec);
-        if (!ec) return real.string();
-    }
-    return path;
 }
 
 }  // namespace
@@ -54,6 +43,12 @@ Expected<Json, std::string> with_cred_helper(std::string_view text, const std::s
         auto parsed = parse_json(text);
         if (!parsed) return Unexpected(std::string("it is not valid JSON"));
         if (!parsed->is_object()) return Unexpected(std::string("it does not hold a JSON object"));
+        // Every member is written back: one whose number would change is not written.
+        if (auto at = first_unkept_number(text)) {
+            return Unexpected(
+                fmt::format("the number at line {}, column {} would not be written back exactly",
+                            at->line, at->column));
+        }
         config = std::move(*parsed);
     }
     auto helpers = config.find("credHelpers");
@@ -71,7 +66,14 @@ Status cmd_configure_docker(const std::string& registry, Output& out) {
     if (ec) return fail(CliError::failure(fmt::format("cannot create ~/.docker: {}", ec.message())));
     const std::string path = (dir / "config.json").string();
 
-    auto text = read_config(path);
+    // A linked configuration stays linked: the file at the end of the links is read
+    // and replaced (and created when the last link dangles).
+    auto target = link_destination(path);
+    if (!target) {
+        return fail(CliError::failure(
+            fmt::format("cannot read {}: {} (the file was left unchanged)", path, target.error())));
+    }
+    auto text = read_config(*target);
     if (!text) {
         return fail(CliError::failure(
             fmt::format("cannot read {}: {} (the file was left unchanged)", path, text.error())));
@@ -81,8 +83,8 @@ Status cmd_configure_docker(const std::string& registry, Output& out) {
         return fail(CliError::failure(
             fmt::format("cannot update {}: {} (the file was left unchanged)", path, config.error())));
     }
-    const std::string target = write_target(path);
-    auto written = replace_file(target, dump_pretty(*config), existing_mode(target).value_or(0600));
+    auto written =
+        replace_file(*target, dump_pretty(*config), existing_mode(*target).value_or(0600));
     if (!written) return fail(CliError::failure(fmt::format("cannot write {}: {}", path, written.error())));
 
     auto shim = ensure_cred_shim();

@@ -10,7 +10,8 @@ namespace tavro {
 
 // The Docker client configuration with "credHelpers"[registry] set to "tavro" and every
 // other member kept. `text` is the file's content (empty or blank for a new file); an
-// error text when it is not a JSON object, in which case nothing may be written.
+// error text when it is not one JSON object, or holds a number that would not be
+// written back exactly as it stands, in which case nothing may be written.
 Expected<Json, std::string> with_cred_helper(std::string_view text, const std::string& registry);
 
 // Places the helper copy beside the running executable; its path, or an error text.

@@ -18,7 +18,7 @@ Expected<std::string, std::string> install_cred_shim(const std::string& dir, con
     std::string dest = (std::filesystem::path(dir) / platform::helper_file_name()).string();
     struct stat st {};
     if (::lstat(dest.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return dest;
-    auto bytes = platform::read_file(exe);
+    auto bytes = platform::read_file(exe, platform::kNoByteLimit);
     if (!bytes) return Unexpected(std::move(bytes).error());
     auto done = replace_file(dest, *bytes, existing_mode(dest).value_or(0755));
     if (!done) return Unexpected(std::move(done).error());

@@ -29,8 +29,8 @@ Status cmd_destroy(const Cli& cli, bool yes, Output& out) {
     if (!api) return fail(std::move(api).error());
     auto id = app_id_by_name(*api, *project, *app);
     if (!id) return fail(std::move(id).error());
-    auto reply = api->del(app_base(*project, *id));
-    if (!reply) return fail(std::move(reply).error());
+    // Any successful reply means the deletion was accepted; its body is not read.
+    TAVRO_TRY(api->send_unread("DELETE", app_base(*project, *id)));
     out.line(fmt::format("✓ Destroying {} (teardown is level-triggered).", *app));
     out.success(Json{{"app", *app}, {"destroying", true}});
     return {};

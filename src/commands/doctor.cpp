@@ -34,7 +34,8 @@ Status cmd_doctor(const Cli& cli, Output& out) {
     auto api = Api::connect(cli);
     if (api) {
         checks.push_back({"auth", true, "credentials resolved"});
-        auto spec = api->get("/v1/openapi.json");
+        // Reachability only: whatever a successful reply holds is not read.
+        auto spec = api->send_unread("GET", "/v1/openapi.json");
         checks.push_back(spec ? Check{"api", true, api->base}
                               : Check{"api", false, spec.error().message});
     } else {

@@ -63,7 +63,7 @@ Status remove(const Api& api, const std::string& path, const std::string& host, 
     const Json* d = find_domain(*reply, host);
     std::optional<std::string> id = d != nullptr ? json_string(*d, "/id") : std::nullopt;
     if (!id) return fail(not_attached(host));
-    TAVRO_TRY(api.del(path + "/" + path_segment(*id)));
+    TAVRO_TRY(api.send_unread("DELETE", path + "/" + path_segment(*id)));
     out.line(fmt::format("✓ Removed {}.", host));
     out.success(Json{{"removed", host}});
     return {};

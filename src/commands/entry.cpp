@@ -1,6 +1,9 @@
 #include "commands/entry.h"
 
 #include <csignal>
+#include <cstdio>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,10 +30,9 @@ bool invoked_as_cred_helper(std::string_view program_path) {
     return name == "docker-credential-tavro";
 }
 
-int run_main(int argc, char** argv) {
-    // A closed pipe must never kill the process: writes just fail.
-    std::signal(SIGPIPE, SIG_IGN);
+namespace {
 
+int run(int argc, char** argv, std::optional<Output>& out) {
     if (argc > 0 && invoked_as_cred_helper(argv[0])) {
         return credential_helper(argc > 1 ? argv[1] : "");
     }
@@ -42,11 +44,52 @@ int run_main(int argc, char** argv) {
         return exit->code;
     }
     const Cli& cli = std::get<Cli>(parsed);
-    Output out(command_name(cli.cmd), cli.json);
-    Status result = dispatch(cli, out);
+    out.emplace(command_name(cli.cmd), cli.json);
+    Status result = dispatch(cli, *out);
     if (result.ok()) return 0;
-    out.error(result.error());
+    out->error(result.error());
     return exit_value(result.error().code);
+}
+
+// The last word of a run that an exception ended: one error line (the envelope in JSON
+// mode), exit Failure. Whatever the exception held has been released by then; should
+// even this line find no memory, a fixed text is written without allocating.
+int report_uncaught(const std::optional<Output>& out, const char* message) noexcept {
+    try {
+        if (out) {
+            out->error(CliError::failure(message));
+        } else {
+            write_all(stderr, std::string("error: ") + message + "\n");
+        }
+    } catch (...) {
+        // Command names and these messages are plain ASCII: nothing to escape.
+        const bool json = out && out->json;
+        const char* pieces[] = {json ? "{\"command\":\"" : "error: ",
+                                json ? out->command.c_str() : "",
+                                json ? "\",\"error\":{\"code\":\"failure\",\"message\":\"" : "",
+                                message,
+                                json ? "\"},\"ok\":false}\n" : "\n"};
+        for (const char* piece : pieces) std::fputs(piece, stderr);
+        std::fflush(stderr);
+    }
+    return exit_value(Exit::Failure);
+}
+
+}  // namespace
+
+int run_main(int argc, char** argv) {
+    // A closed pipe must never kill the process: writes just fail.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::optional<Output> out;
+    try {
+        return run(argc, argv, out);
+    } catch (const std::bad_alloc&) {
+        return report_uncaught(out, "out of memory");
+    } catch (...) {
+        // Its text is not shown: a library's message may quote the input it choked on.
+        return report_uncaught(out, "unexpected internal error");
+    }
 }
 
 }  // namespace tavro

@@ -16,6 +16,25 @@ std::string os_error() { return std::strerror(errno); }
 
 }  // namespace
 
+Expected<std::string, std::string> link_destination(const std::string& path) {
+    // As many links as the kernel itself follows in one path name.
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path current(path);
+    for (int followed = 0;; ++followed) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (errno == ENOENT) return current.string();
+            return Unexpected(os_error());
+        }
+        if (!S_ISLNK(st.st_mode)) return current.string();
+        if (followed == kMaxLinks) return Unexpected(std::string(std::strerror(ELOOP)));
+        std::error_code ec;
+        std::filesystem::path target = std::filesystem::read_symlink(current, ec);
+        if (ec) return Unexpected(ec.message());
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+}
+
 std::optional<mode_t> existing_mode(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

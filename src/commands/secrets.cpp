@@ -1,6 +1,5 @@
 // `secrets`: list the key names of an app's secrets, or set, unset and import values.
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <variant>
 
@@ -12,6 +11,8 @@
 #include "commands/secrets.h"
 #include "session/resolve.h"
 #include "core/utf8.h"
+#include "platform/files.h"
+#include "platform/input_limits.h"
 
 namespace tavro {
 
@@ -37,21 +38,14 @@ Result<Target> open_target(const Cli& cli) {
     return Target{std::move(*project), std::move(*app), std::move(*api)};
 }
 
+// The .env text on stdin, bounded: a pipe that never ends must not eat the memory.
 Result<std::string> read_stdin_text() {
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-        if (n > 0) {
-            text.append(buf, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            return fail(CliError::failure(fmt::format("cannot read standard input: {}", std::strerror(errno))));
-        }
-    }
-    if (!valid_utf8(text)) return fail(CliError::failure("standard input is not valid UTF-8 text"));
-    return text;
+    int error_number = 0;
+    auto text = platform::read_fd(STDIN_FILENO, platform::kDotenvStdinMaxBytes, "standard input", &error_number);
+    if (!text && error_number == EFBIG) return fail(CliError::failure(std::move(text).error()));
+    if (!text) return fail(CliError::failure(fmt::format("cannot read standard input: {}", text.error())));
+    if (!valid_utf8(*text)) return fail(CliError::failure("standard input is not valid UTF-8 text"));
+    return std::move(text).value();
 }
 
 Status list(const Target& t, Output& out) {

@@ -20,7 +20,8 @@ Status finish_secret_change(const Api& api, const std::string& project, const st
         if (!body) return Unexpected(std::move(body).error());
         // The project resolved at the start, not the manifest's: the secrets were
         // written there.
-        TAVRO_TRY(api.post(fmt::format("/v1/projects/{}/apps", path_segment(project)), *body));
+        TAVRO_TRY(api.send_unread(
+            "POST", fmt::format("/v1/projects/{}/apps", path_segment(project)), *body));
         out.line(fmt::format("✓ Secrets {}; redeploying.", description));
     }
     out.success(Json{{"app", app}, {"applied", true}});

@@ -59,9 +59,11 @@ Status write_secret(const Api& api, const std::string& project, const std::strin
     Json data = Json::object();
     for (const auto& [key, value] : map) data[key] = value;
     if (id->has_value()) {
-        TAVRO_TRY(api.patch(secret_path(project, **id), Json{{"spec", Json{{"data", data}}}}));
+        TAVRO_TRY(api.send_unread("PATCH", secret_path(project, **id),
+                                  Json{{"spec", Json{{"data", data}}}}));
     } else {
-        TAVRO_TRY(api.post(secrets_path(project), Json{{"spec", Json{{"data", data}, {"name", name}}}}));
+        TAVRO_TRY(api.send_unread("POST", secrets_path(project),
+                                  Json{{"spec", Json{{"data", data}, {"name", name}}}}));
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "core/json.h"
 
+#include <fmt/format.h>
+
 #include <limits>
 
 namespace tavro {
@@ -39,15 +41,44 @@ bool nests_deeper_than(std::string_view text, int limit) {
     return false;
 }
 
+// The reader stops at a NUL byte as if the text ended there, so whatever follows one
+// would go unseen. JSON allows no raw NUL anywhere (not even inside a string): the
+// first one makes the text invalid. Its position is given as the reader gives its own
+// (line from 1, column counting bytes from 1).
+std::optional<std::string> nul_byte_error(std::string_view text) {
+    std::size_t at = text.find('\0');
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    return fmt::format("parse error at line {}, column {}: syntax error - invalid character NUL",
+                       line, at - line_start + 1);
+}
+
 }  // namespace
 
 std::optional<Json> parse_json(std::string_view text, std::string* error) {
+    return parse_json_with_callback(text, nullptr, error);
+}
+
+std::optional<Json> parse_json_with_callback(std::string_view text,
+                                             const Json::parser_callback_t& callback,
+                                             std::string* error) {
+    if (auto nul = nul_byte_error(text)) {
+        if (error) *error = std::move(*nul);
+        return std::nullopt;
+    }
     if (nests_deeper_than(text, kMaxJsonDepth)) {
         if (error) *error = "document nested too deeply";
         return std::nullopt;
     }
     try {
-        return Json::parse(text.begin(), text.end());
+        return Json::parse(text.begin(), text.end(), callback);
     } catch (const Json::exception& e) {
         if (error) {
             // nlohmann's text is "[json.exception.parse_error.101] parse error at line 1,
@@ -58,6 +89,41 @@ std::optional<Json> parse_json(std::string_view text, std::string* error) {
         }
         return std::nullopt;
     }
+}
+
+std::optional<TextPosition> first_unkept_number(std::string_view text) {
+    auto in_number = [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    };
+    TextPosition at;
+    std::size_t line_start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '"') {
+            // Valid JSON strings hold no raw line feed: lines are counted outside them only.
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') ++i;
+            }
+            ++i;
+        } else if (c == '\n') {
+            ++at.line;
+            line_start = ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            std::size_t start = i;
+            while (i < text.size() && in_number(text[i])) ++i;
+            std::string_view source = text.substr(start, i - start);
+            // Read the number alone exactly as it is read in place, then write it back.
+            auto value = parse_json(source);
+            if (!value || dump_compact(*value) != source) {
+                at.column = start - line_start + 1;
+                return at;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return std::nullopt;
 }
 
 const Json* json_at(const Json& doc, std::string_view pointer) {

@@ -20,9 +20,26 @@ std::string dump_compact(const Json& value);
 std::string dump_pretty(const Json& value);
 
 // Parses one JSON document. On failure returns nothing and, when `error` is given,
-// stores the reader's description (kind with line and column). Documents nested
-// deeper than kMaxJsonDepth fail as well.
+// stores the reader's description (kind with line and column). Every byte counts: a
+// NUL byte anywhere makes the text invalid (the reader alone would stop there).
+// Documents nested deeper than kMaxJsonDepth fail as well.
 std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr);
+// The same, with nlohmann's parser callback seeing each key and value as it is read.
+std::optional<Json> parse_json_with_callback(std::string_view text,
+                                             const Json::parser_callback_t& callback,
+                                             std::string* error = nullptr);
+
+// A place in a text: line from 1, column counting bytes from 1.
+struct TextPosition {
+    std::size_t line = 1;
+    std::size_t column = 1;
+};
+
+// The first number in the valid JSON `text` that dump_compact/dump_pretty would not
+// write back byte for byte: an integer beyond 64 bits (read as a double), "-0" (read
+// as 0), a float spelt otherwise than its shortest form ("1.10", "1e5", "1E+2"), and
+// the like. Nothing when every number comes back as written.
+std::optional<TextPosition> first_unkept_number(std::string_view text);
 
 // Lenient readers of API replies through a JSON Pointer ("/spec/name"):
 // a value counts only when it has the right type.

@@ -2,9 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "platform/shared_lib.h"
 
@@ -56,13 +59,38 @@ const Curl& curl() {
 
 using Clock = std::chrono::steady_clock;
 
+std::atomic<double> g_time_scale{1.0};
+
+// A limit of `secs` seconds, shortened by the tests' scale; never below 1 ms.
+std::chrono::milliseconds time_limit(long secs) {
+    const double ms = static_cast<double>(secs) * 1000.0 * g_time_scale.load();
+    if (!(ms >= 1.0)) return std::chrono::milliseconds(1);
+    if (ms >= 1e15) return std::chrono::milliseconds(static_cast<std::int64_t>(1e15));
+    return std::chrono::milliseconds(static_cast<std::int64_t>(ms));
+}
+
+constexpr const char* kOutOfMemory = "out of memory";
+constexpr const char* kCallbackFailed = "unexpected failure while receiving the response";
+
+// What the callbacks know about one transfer. Two phases: from the start until the
+// end of the final response's headers, then the body. Informational (1xx) header
+// blocks and the headers of a redirect that is followed belong to the first phase;
+// the body phase starts once and is never restarted.
 struct Transfer {
     Response response;
-    bool headers_done = false;
-    bool timed_out = false;
+    bool follow_redirects = true;
     bool single_deadline = false;
-    long timeout_secs = 30;
-    Clock::time_point phase_start = Clock::now();
+    std::size_t max_body_bytes = 0;
+    std::chrono::milliseconds limit{0};
+    Clock::time_point phase_start;
+    bool headers_done = false;  // the final response's headers are complete
+    bool timed_out = false;
+    // The header block being read: its status and whether it names a Location.
+    long block_status = 0;
+    bool block_has_location = false;
+    // Why a callback ended the transfer; `fatal` is set without allocating.
+    const char* fatal = nullptr;
+    std::string callback_error;
 };
 
 bool ieq(std::string_view a, std::string_view b) {
@@ -83,33 +111,87 @@ std::string_view trim_ows(std::string_view s) {
     return s;
 }
 
+// The code of a status line ("HTTP/1.1 100 Continue", "HTTP/2 200"), or 0.
+long status_of(std::string_view line) {
+    auto space = line.find(' ');
+    if (space == std::string_view::npos) return 0;
+    line = line.substr(space + 1);
+    if (line.size() < 3) return 0;
+    long code = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        code = code * 10 + (line[i] - '0');
+    }
+    return code;
+}
+
+// Runs a callback's work; an exception must never cross libcurl's C frames, so it
+// ends the transfer instead (the caller returns `abort_value`).
+template <class Work, class Result>
+Result guarded(Transfer* t, Work&& work, Result abort_value) noexcept {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        t->fatal = kOutOfMemory;
+    } catch (...) {
+        t->fatal = kCallbackFailed;
+    }
+    return abort_value;
+}
+
+void end_of_header_block(Transfer* t) {
+    const long code = t->block_status;
+    const bool interim = code >= 100 && code <= 199;
+    const bool followed = t->follow_redirects && code >= 300 && code <= 399 && t->block_has_location;
+    if (interim || followed || t->headers_done) return;
+    t->headers_done = true;
+    if (!t->single_deadline) t->phase_start = Clock::now();
+}
+
 size_t on_header(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    std::string_view line(data, size * n);
-    if (line.starts_with("HTTP/")) {
-        // A new response (a redirect, a proxy CONNECT or a 100 Continue): start over.
-        t->response.headers.clear();
-        t->headers_done = false;
-    } else if (line == "\r\n" || line == "\n") {
-        // End of a header block; the body phase gets a fresh time limit.
-        t->headers_done = true;
-        if (!t->single_deadline) t->phase_start = Clock::now();
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        t->response.headers.emplace_back(std::string(trim_ows(line.substr(0, colon))),
-                                         std::string(trim_ows(line.substr(colon + 1))));
-    }
-    return size * n;
+    return guarded(
+        t,
+        [&]() -> size_t {
+            std::string_view line(data, size * n);
+            if (line.starts_with("HTTP/")) {
+                // A new response (an informational one, a redirect, the final one).
+                t->response.headers.clear();
+                t->block_status = status_of(line);
+                t->block_has_location = false;
+            } else if (line == "\r\n" || line == "\n") {
+                end_of_header_block(t);
+            } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+                std::string_view name = trim_ows(line.substr(0, colon));
+                if (ieq(name, "Location")) t->block_has_location = true;
+                t->response.headers.emplace_back(std::string(name),
+                                                 std::string(trim_ows(line.substr(colon + 1))));
+            }
+            return size * n;
+        },
+        size_t{0});
 }
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->response.body.append(data, size * n);
-    return size * n;
+    return guarded(
+        t,
+        [&]() -> size_t {
+            const std::size_t len = size * n;
+            if (len > t->max_body_bytes - t->response.body.size()) {
+                t->callback_error =
+                    "response body too large (more than " + std::to_string(t->max_body_bytes) + " bytes)";
+                return 0;  // abort the transfer
+            }
+            t->response.body.append(data, len);
+            return len;
+        },
+        size_t{0});
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
     auto* t = static_cast<Transfer*>(user);
-    if (Clock::now() - t->phase_start > std::chrono::seconds(t->timeout_secs)) {
+    if (Clock::now() - t->phase_start > t->limit) {
         t->timed_out = true;
         return 1;  // abort the transfer
     }
@@ -140,8 +222,10 @@ Expected<Response, std::string> send(const Request& request) {
     if (!h) return Unexpected(std::string("cannot create an HTTP client"));
 
     Transfer t;
-    t.timeout_secs = request.timeout_secs;
+    t.follow_redirects = request.follow_redirects;
     t.single_deadline = request.single_deadline;
+    t.max_body_bytes = request.max_body_bytes;
+    t.limit = time_limit(request.timeout_secs);
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
 
@@ -153,7 +237,13 @@ Expected<Response, std::string> send(const Request& request) {
     c.easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     c.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     c.easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    c.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.timeout_secs);
+    c.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.limit.count()));
+    // The phases are watched by the progress callback, which libcurl calls at least
+    // once a second; this outer bound of the whole transfer only backs it up.
+    const auto total = (request.single_deadline ? t.limit : 2 * t.limit) + std::chrono::seconds(5);
+    c.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
+    // A proxy's CONNECT reply is not the response: keep it away from the header callback.
+    c.easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (const char* ca = ca_bundle_override()) c.easy_setopt(h, CURLOPT_CAINFO, ca);
@@ -193,12 +283,17 @@ Expected<Response, std::string> send(const Request& request) {
     if (!has_type && (request.body || request.method == "POST")) headers = c.slist_append(headers, "Content-Type:");
     if (headers) c.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
+    t.phase_start = Clock::now();
     CURLcode rc = c.easy_perform(h);
     long status = 0;
     c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     std::string err;
     if (rc != CURLE_OK) {
-        if (t.timed_out) {
+        if (t.fatal) {
+            err = t.fatal;
+        } else if (!t.callback_error.empty()) {
+            err = t.callback_error;
+        } else if (t.timed_out) {
             err = "operation timed out";
         } else if (errbuf[0]) {
             err = errbuf;
@@ -209,6 +304,10 @@ Expected<Response, std::string> send(const Request& request) {
     c.easy_cleanup(h);
     if (headers) c.slist_free_all(headers);
     t.response.status = status;
+    if (t.fatal || !t.callback_error.empty()) {
+        // What came of a body that was not read on is of no use; let it go at once.
+        std::string().swap(t.response.body);
+    }
     if (rc != CURLE_OK) {
         // Only a final response counts: a redirect that could not be followed is a
         // request without an answer.
@@ -217,6 +316,11 @@ Expected<Response, std::string> send(const Request& request) {
         t.response.body_error = err;
     }
     return std::move(t.response);
+}
+
+void scale_time_limits_for_tests(double factor) {
+    if (!(factor > 0.0) || factor > 1.0) factor = 1.0;
+    g_time_scale.store(factor);
 }
 
 }  // namespace tavro::http

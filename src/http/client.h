@@ -6,6 +6,8 @@
 // Trust: the system CA bundle, or the file named by CURL_CA_BUNDLE, else SSL_CERT_FILE.
 // Proxies come from the standard variables (libcurl reads them). No User-Agent is sent.
 // Redirects are followed; an Authorization header is never carried to another host.
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +27,15 @@ struct Request {
     // Sent as given when present (POST, PUT, PATCH). The request owns it, so it lives
     // for the whole transfer.
     std::optional<std::string> body;
-    // Seconds to send the request and obtain the response; then the same again to
-    // read the response body.
+    // Seconds to send the request and obtain the final response (measured from the
+    // start, whatever informational replies or redirects come first); then the same
+    // again to read that response's body.
     long timeout_secs = 30;
     // When set, `timeout_secs` bounds the whole request, body included, instead.
     bool single_deadline = false;
+    // A body longer than this is not read on: the transfer ends with "response body too
+    // large (more than N bytes)" as a body that broke off.
+    std::size_t max_body_bytes = std::numeric_limits<std::size_t>::max();
     bool follow_redirects = true;
     // When set, a transfer that breaks off after the response headers yields the
     // response (status, headers, the part of the body that came) with `body_error`
@@ -52,8 +58,13 @@ struct Response {
 
 // Performs the request. Fails with the client's description of the failure when the
 // request cannot be sent, no response arrives in time, or the transfer breaks off
-// after the status line (a broken body is never reported as an empty one).
+// after the status line (a broken body is never reported as an empty one). Running
+// out of memory while receiving is such a failure too ("out of memory").
 Expected<Response, std::string> send(const Request& request);
+
+// For tests only: multiplies every time limit by `factor`, kept within (0, 1], so a
+// test can watch a 30-second limit act in 3 seconds. It can only shorten limits.
+void scale_time_limits_for_tests(double factor);
 
 // The standard reason phrase of a status code, or "<unknown status code>".
 const char* reason_phrase(long status);

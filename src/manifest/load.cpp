@@ -2,8 +2,11 @@
 // neither hang nor mislead), and it must be valid UTF-8.
 #include "manifest/app_toml.h"
 
+#include <cerrno>
+
 #include "core/utf8.h"
 #include "platform/files.h"
+#include "platform/input_limits.h"
 
 namespace tavro {
 
@@ -14,7 +17,9 @@ constexpr const char* kNoManifest = "no app.toml in the current directory (run `
 }  // namespace
 
 Result<AppToml> load_app_toml() {
-    auto text = platform::read_regular_file(kAppTomlPath);
+    int error_number = 0;
+    auto text = platform::read_file(kAppTomlPath, platform::kAppTomlMaxBytes, &error_number);
+    if (!text && error_number == EFBIG) return fail(CliError::usage("invalid app.toml: " + text.error()));
     if (!text || !valid_utf8(*text)) return fail(CliError::not_found(kNoManifest));
     auto parsed = parse_app_toml(*text);
     if (!parsed) return fail(CliError::usage("invalid app.toml: " + parsed.error()));

@@ -50,11 +50,15 @@ Result<Json> Api::post(std::string_view path, const Json& body) const { return s
 Result<Json> Api::patch(std::string_view path, const Json& body) const { return send("PATCH", path, body); }
 Result<Json> Api::del(std::string_view path) const { return send("DELETE", path, std::nullopt); }
 
-Result<Json> Api::send(std::string_view method, std::string_view path, const std::optional<Json>& body) const {
+namespace {
+
+// One request with the bearer token: the answer, or Network (8) when none came.
+Result<http::Response> exchange(const Api& api, std::string_view method, std::string_view path,
+                                const std::optional<Json>& body) {
     http::Request req;
     req.method = std::string(method);
-    req.url = url(path);
-    req.headers = {{"Authorization", "Bearer " + token}};
+    req.url = api.url(path);
+    req.headers = {{"Authorization", "Bearer " + api.token}};
     if (body) {
         req.headers.emplace_back("Content-Type", "application/json");
         req.body = dump_compact(*body);
@@ -63,24 +67,47 @@ Result<Json> Api::send(std::string_view method, std::string_view path, const std
     req.keep_broken_body = true;
     auto resp = http::send(req);
     if (!resp) return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp.error())));
-    if (!resp->body_error.empty()) {
-        // A success whose body broke off is no success; for any other status the body
-        // only words the message, and a broken one counts as empty.
-        if (resp->is_success()) {
-            return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp->body_error)));
-        }
-        resp->body.clear();
-    }
+    return std::move(*resp);
+}
+
+// The failure of a status outside 200..299. A body that broke off only words the
+// message, and counts as empty.
+CliError status_failure(http::Response& resp) {
+    if (!resp.body_error.empty()) resp.body.clear();
     // The body as text: invalid UTF-8 is replaced, never a reason to fail.
-    resp->body = utf8_lossy(resp->body);
-    if (resp->is_success()) {
-        if (is_blank(resp->body)) return Json(nullptr);
-        std::string why;
-        auto doc = parse_json(resp->body, &why);
-        if (!doc) return fail(CliError::failure(fmt::format("bad response: {}", session::json_error_brief(why))));
-        return std::move(*doc);
+    resp.body = utf8_lossy(resp.body);
+    return CliError::make(exit_for_status(resp.status), error_message(resp));
+}
+
+}  // namespace
+
+Result<Json> Api::send(std::string_view method, std::string_view path,
+                       const std::optional<Json>& body) const {
+    auto resp = exchange(*this, method, path, body);
+    if (!resp) return fail(std::move(resp).error());
+    if (!resp->is_success()) return fail(status_failure(*resp));
+    // A success whose body broke off is no success.
+    if (!resp->body_error.empty()) {
+        return fail(
+            CliError::make(Exit::Network, fmt::format("request failed: {}", resp->body_error)));
     }
-    return fail(CliError::make(exit_for_status(resp->status), error_message(*resp)));
+    resp->body = utf8_lossy(resp->body);
+    if (is_blank(resp->body)) return Json(nullptr);
+    std::string why;
+    auto doc = parse_json(resp->body, &why);
+    if (!doc) {
+        return fail(
+            CliError::failure(fmt::format("bad response: {}", session::json_error_brief(why))));
+    }
+    return std::move(*doc);
+}
+
+Status Api::send_unread(std::string_view method, std::string_view path,
+                        const std::optional<Json>& body) const {
+    auto resp = exchange(*this, method, path, body);
+    if (!resp) return fail(std::move(resp).error());
+    if (!resp->is_success()) return fail(status_failure(*resp));
+    return {};
 }
 
 std::string urlencode(std::string_view text) {

@@ -13,6 +13,7 @@
 #include "session/json_record.h"
 #include "session/secure_file.h"
 #include "platform/files.h"
+#include "platform/input_limits.h"
 
 namespace tavro {
 
@@ -53,21 +54,32 @@ Expected<std::string, std::string> Credentials::path() {
 std::optional<Credentials> Credentials::load() {
     auto p = path();
     if (!p) return std::nullopt;
-    auto text = platform::read_regular_file(*p);
-    if (!text || !valid_utf8(*text)) return std::nullopt;
-    auto doc = parse_json(*text);
+    auto text = platform::read_regular_file(*p, platform::kCredentialsMaxBytes);
+    if (!text) return std::nullopt;
+    return parse(*text);
+}
+
+std::optional<Credentials> Credentials::parse(std::string_view text) {
+    if (!valid_utf8(text)) return std::nullopt;
+    auto doc = parse_json(text);
     if (!doc) return std::nullopt;
-    if (doc->is_object() && session::has_duplicate_key(*text, {"api_base", "account", "session_token", "refresh_token"})) return std::nullopt;
+    if (doc->is_object() && session::has_duplicate_key(
+                                text, {"api_base", "account", "session_token", "refresh_token"})) {
+        return std::nullopt;
+    }
     return from_json(*doc);
+}
+
+std::string Credentials::file_text() const {
+    return "{\n  \"api_base\": " + quoted(api_base) + ",\n  \"account\": " + quoted(account) +
+           ",\n  \"session_token\": " + quoted(session_token) +
+           ",\n  \"refresh_token\": " + quoted(refresh_token) + "\n}";
 }
 
 Expected<void, std::string> Credentials::save() const {
     auto p = path();
     if (!p) return Unexpected(p.error());
-    std::string text = "{\n  \"api_base\": " + quoted(api_base) + ",\n  \"account\": " + quoted(account) +
-                       ",\n  \"session_token\": " + quoted(session_token) + ",\n  \"refresh_token\": " +
-                       quoted(refresh_token) + "\n}";
-    return session::write_private_file(*p, text);
+    return session::write_private_file(*p, file_text());
 }
 
 Expected<void, std::string> Credentials::clear() {

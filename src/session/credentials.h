@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/expected.h"
 
@@ -21,6 +22,9 @@ struct Credentials {
     static Expected<std::string, std::string> path();
     // The saved login, or nothing on any failure.
     static std::optional<Credentials> load();
+    // The saved login from the credentials file's content, or nothing when it is not
+    // a well-formed record.
+    static std::optional<Credentials> parse(std::string_view text);
     // The credentials of this run: TAVRO_API_TOKEN (with `api_override`, TAVRO_API or the
     // compiled default as base) when set and not blank, else the saved login.
     static std::optional<Credentials> resolve(const std::optional<std::string>& api_override);
@@ -29,6 +33,8 @@ struct Credentials {
 
     // Writes the file atomically (pretty JSON, field order, no final line end).
     Expected<void, std::string> save() const;
+    // The content save() writes.
+    std::string file_text() const;
     // A service-account key: no refresh token, a session token.
     bool is_static() const;
     // The bearer token to use now, refreshing (and saving) first when it has 120

@@ -19,12 +19,7 @@ bool has_duplicate_key(std::string_view text, std::initializer_list<std::string_
         }
         return true;
     };
-    try {
-        Json parsed = Json::parse(text.begin(), text.end(), cb);
-        (void)parsed;
-    } catch (const Json::exception&) {
-        return true;
-    }
+    if (!parse_json_with_callback(text, cb)) return true;
     return duplicate;
 }
 

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "session/env.h"
 #include "platform/files.h"
+#include "platform/input_limits.h"
 
 namespace tavro {
 
@@ -29,9 +30,13 @@ std::optional<std::string> context_path() { return session::config_file("context
 std::optional<std::string> saved_project() {
     auto path = context_path();
     if (!path) return std::nullopt;
-    auto text = platform::read_regular_file(*path);
+    auto text = platform::read_regular_file(*path, platform::kContextMaxBytes);
     if (!text) return std::nullopt;
-    auto doc = parse_json(*text);
+    return context_project(*text);
+}
+
+std::optional<std::string> context_project(std::string_view text) {
+    auto doc = parse_json(text);
     if (!doc || !doc->is_object()) return std::nullopt;
     return json_string(*doc, "/project");
 }

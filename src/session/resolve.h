@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "cli/cli.h"
@@ -26,6 +27,8 @@ Result<std::string> resolve_project(const Cli& cli, const AppToml* manifest);
 Result<std::string> resolve_app(const Cli& cli, const AppToml* manifest);
 std::optional<std::string> context_path();
 std::optional<std::string> saved_project();
+// The project saved in the context file's content, or nothing.
+std::optional<std::string> context_project(std::string_view text);
 Result<std::string> app_id_by_name(const Api& api, const std::string& project, const std::string& app);
 std::string app_base(const std::string& project, const std::string& id);
 std::pair<std::int64_t, std::int64_t> resolve_size(const std::optional<std::string>& name);

@@ -67,6 +67,65 @@ TEST(ApiClient, SuccessBodies) {
     EXPECT_EQ(bad.error().message.find("secret"), std::string::npos) << bad.error().message;
 }
 
+TEST(ApiClient, TextAfterANulByteMakesTheBodyInvalid) {
+    FakeApi fake;
+    Api api{fake.base(), "tok"};
+    fake.on("GET", "/v1/nul", Reply::json(200, std::string("{\"a\":1}\0garbage", 15)));
+    fake.on("GET", "/v1/nul-end", Reply::json(200, std::string("[1]\0", 4)));
+    for (const char* path : {"/v1/nul", "/v1/nul-end"}) {
+        auto r = api.get(path);
+        ASSERT_FALSE(r.ok()) << path;
+        EXPECT_EQ(r.error().code, Exit::Failure) << path;
+        EXPECT_EQ(r.error().message.rfind("bad response: ", 0), 0u) << r.error().message;
+    }
+}
+
+TEST(ApiClient, UnreadRepliesSucceedOnAny2xxAndMapEveryOtherStatus) {
+    struct Case {
+        int status;
+        std::string body;
+        std::optional<tavro::CliError> want;  // nothing: success
+    };
+    const Case cases[] = {
+        {202, "accepted", std::nullopt},
+        {200, "openapi: 3.1.0\ninfo:\n  title: x\n", std::nullopt},
+        {204, "", std::nullopt},
+        {200, std::string("{}\0x", 4), std::nullopt},
+        {299, "[", std::nullopt},
+        {404, R"({"detail":"no such app"})", tavro::CliError::not_found("no such app")},
+        {409, "not json", tavro::CliError::make(Exit::Conflict, "HTTP 409 Conflict")},
+        {500, R"({"detail":7})", tavro::CliError::failure("HTTP 500 Internal Server Error")},
+    };
+    FakeApi fake;
+    Api api{fake.base(), "tok"};
+    for (const auto& c : cases) {
+        fake.on("DELETE", "/v1/x", Reply::json(c.status, c.body));
+        auto r = api.send_unread("DELETE", "/v1/x");
+        if (!c.want) {
+            EXPECT_TRUE(r.ok()) << c.status << " " << r.error().message;
+        } else {
+            ASSERT_FALSE(r.ok()) << c.status;
+            EXPECT_EQ(r.error(), *c.want) << c.status;
+        }
+    }
+    // The request itself is the one send() makes.
+    fake.on("POST", "/v1/y", Reply::json(201, "created"));
+    ASSERT_TRUE(api.send_unread("POST", "/v1/y", Json{{"b", 1}, {"a", "x"}}).ok());
+    auto posted = fake.requests("POST", "/v1/y");
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].body, R"({"a":"x","b":1})");
+    EXPECT_EQ(posted[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(posted[0].header("Authorization"), "Bearer tok");
+    auto deleted = fake.requests("DELETE", "/v1/x");
+    ASSERT_FALSE(deleted.empty());
+    EXPECT_EQ(deleted[0].body, "");
+    EXPECT_EQ(deleted[0].header("Content-Type"), std::nullopt);
+
+    auto down = Api{"http://127.0.0.1:1", "t"}.send_unread("GET", "/v1/openapi.json");
+    ASSERT_FALSE(down.ok());
+    EXPECT_EQ(down.error().code, Exit::Network);
+}
+
 TEST(ApiClient, SendsBearerTokenAndCompactJson) {
     FakeApi fake;
     Api api{fake.base(), "tok-1"};

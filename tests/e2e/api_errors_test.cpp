@@ -76,4 +76,31 @@ TEST_F(TavroTest, CommandsConnectWithTheRightCredentials) {
     EXPECT_EQ(api.requests().size(), 1u);
 }
 
+TEST_F(TavroTest, SavedFilesWithTextAfterANulByte) {
+    using namespace std::string_literals;
+    ASSERT_EQ(tavro({"init", "--name", "web", "--image", "nginx:1"}).code, 0);
+    api.on_prefix("*", "/v1/projects/", Reply::json(409, R"({"detail":"stop here"})"));
+
+    // A credentials file that holds more than one record is no saved login.
+    const tavro::Credentials saved{api.base(), account, make_jwt(unix_now() + 3600), refresh_token};
+    write_file(credentials_path(home.path), credentials_text(saved) + "\0junk"s, 0600);
+    auto r = tavro({"deploy", "--project", "p"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "error: not logged in — run `tavro login` or set TAVRO_API_TOKEN\n");
+    EXPECT_TRUE(api.requests().empty());
+
+    // A session token whose payload goes on after a NUL byte has no readable expiry: it
+    // is refreshed first.
+    const std::string payload = "{\"exp\":4102444800}\0junk"s;
+    const std::string token = b64url(R"({"alg":"none"})") + "." + b64url(payload) + ".c2ln";
+    write_credentials(home.path, tavro::Credentials{api.base(), account, token, refresh_token});
+    api.on("POST", "/v1/auth/cli/refresh", Reply::json(200, Json{{"token", "fresh.token.x"}}));
+    r = tavro({"deploy", "--project", "p"});
+    EXPECT_EQ(r.err, "error: stop here\n");
+    ASSERT_EQ(api.count("POST", "/v1/auth/cli/refresh"), 1u);
+    auto sent = api.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].header("Authorization"), "Bearer fresh.token.x");
+}
+
 }  // namespace

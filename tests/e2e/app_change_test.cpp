@@ -184,4 +184,21 @@ TEST_F(Destroy, YesSkipsTheQuestion) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST_F(Destroy, AnySuccessfulReplyIsAcceptedUnread) {
+    // The platform accepts the deletion; whatever its reply says is not read.
+    for (Reply reply :
+         {Reply::text(202, "accepted"), Reply::text(200, "deleted: yes\n"),
+          Reply::json(200, std::string("{}\0tail", 7)), Reply::json(200, R"({"x":1})")}) {
+        api.on("DELETE", kWeb, reply);
+        auto r = tavro({"destroy", "-a", "web", "--yes", "--json"});
+        EXPECT_EQ(r.code, 0) << reply.body << r.err;
+        EXPECT_EQ(r.out, envelope("destroy", R"({"app":"web","destroying":true})")) << reply.body;
+        EXPECT_EQ(r.err, "");
+    }
+    api.on("DELETE", kWeb, Reply::text(404, "gone"));
+    auto r = tavro({"destroy", "-a", "web", "--yes"});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_EQ(r.err, "error: HTTP 404 Not Found\n");
+}
+
 }  // namespace

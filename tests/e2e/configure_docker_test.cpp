@@ -2,6 +2,8 @@
 // real container tool (skopeo) against a small registry that demands credentials.
 #include <httplib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -162,6 +164,79 @@ TEST_F(ConfigureDocker, ConfigThatIsNotAnObjectIsLeftUntouched) {
     RunResult r = configure({"--registry", "reg.one", "--json"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(Json::parse(r.err)["error"]["code"], "failure");
+}
+
+TEST_F(ConfigureDocker, ConfigThatCouldNotBeWrittenBackWholeIsLeftUntouched) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string content;
+        std::string why;
+    };
+    const Case cases[] = {
+        {R"({"auths":{},"x":12345678901234567890123})",
+         "the number at line 1, column 17 would not be written back exactly"},
+        {"{\n  \"auths\": {},\n  \"ratio\": 1.10\n}",
+         "the number at line 3, column 12 would not be written back exactly"},
+        // The tail after a NUL byte would be lost.
+        {"{\"auths\":{\"x\":{\"auth\":\"c2VjcmV0\"}}}\0{\"more\":\"stuff\"}"s,
+         "it is not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        write_file(config_path(), c.content, 0600);
+        RunResult r = configure({"--registry", "reg.one"});
+        EXPECT_EQ(r.code, 1) << c.why;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "error: cannot update " + config_path() + ": " + c.why +
+                             " (the file was left unchanged)\n");
+        EXPECT_EQ(read_file(config_path()), c.content);
+        EXPECT_FALSE(file_exists(shim_path()));
+    }
+}
+
+TEST_F(ConfigureDocker, DanglingLinksGetTheirFileCreated) {
+    fs::create_directories(home / ".docker");
+    fs::create_directories(home / "dotfiles");
+    struct Case {
+        const char* name;
+        std::string link_target;  // as stored in the link
+        std::string file;         // the file that must appear
+    };
+    const Case cases[] = {
+        {"relative", "../dotfiles/docker.json", home / "dotfiles/docker.json"},
+        {"absolute", home / "dotfiles/abs.json", home / "dotfiles/abs.json"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(config_path());
+        fs::create_symlink(c.link_target, config_path());
+        RunResult r = configure({"--registry", "reg.one", "--json"});
+        ASSERT_EQ(r.code, 0) << c.name << r.err;
+        EXPECT_TRUE(fs::is_symlink(config_path())) << c.name;
+        EXPECT_EQ(fs::read_symlink(config_path()), c.link_target) << c.name;
+        EXPECT_EQ(read_file(c.file), "{\n  \"credHelpers\": {\n    \"reg.one\": \"tavro\"\n  }\n}")
+            << c.name;
+        EXPECT_EQ(file_mode(c.file), 0600u) << c.name;
+    }
+    // A chain of links ending in a missing file: the chain stays, the file appears.
+    fs::remove(config_path());
+    fs::create_symlink("hop.json", config_path());
+    fs::create_symlink("../dotfiles/chained.json", home / ".docker/hop.json");
+    RunResult r = configure({"--registry", "reg.one"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(home / ".docker/hop.json"));
+    EXPECT_EQ(Json::parse(*read_file(home / "dotfiles/chained.json"))["credHelpers"],
+              (Json{{"reg.one", "tavro"}}));
+
+    // A loop ends with an error, and the links stay as they were.
+    fs::remove(config_path());
+    fs::remove(home / ".docker/hop.json");
+    fs::create_symlink("hop.json", config_path());
+    fs::create_symlink("config.json", home / ".docker/hop.json");
+    r = configure({"--registry", "reg.one"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "error: cannot read " + config_path() + ": " + std::strerror(ELOOP) +
+                         " (the file was left unchanged)\n");
+    EXPECT_EQ(fs::read_symlink(config_path()), "hop.json");
+    EXPECT_EQ(fs::read_symlink(home / ".docker/hop.json"), "config.json");
 }
 
 TEST_F(ConfigureDocker, HomeUnset) {

@@ -71,6 +71,17 @@ TEST_F(Doctor, ApiUnreachableStillTriesTheApp) {
               "✓ auth: credentials resolved\n✗ api: HTTP 502 Bad Gateway\n✓ app: web is Running\n");
 }
 
+TEST_F(Doctor, ApiReplyIsNotRead) {
+    // Reachability is all the check asks: a description in another format still passes.
+    for (Reply reply : {Reply::text(200, "openapi: 3.1.0\ninfo:\n  title: tavro\n"),
+                        Reply::empty(204), Reply::json(200, "{\"openapi\":")}) {
+        api.on("GET", "/v1/openapi.json", reply);
+        auto r = tavro({"doctor"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "✓ auth: credentials resolved\n✓ api: " + api.base() + "\n") << reply.body;
+    }
+}
+
 TEST_F(Doctor, AppAndDnsChecks) {
     manifest("app = \"web\"\n");
     struct Case {

@@ -86,6 +86,13 @@ TEST_F(Domains, RemoveDeletesTheFirstMatch) {
     EXPECT_EQ(r.out, R"({"command":"domains","data":{"removed":"web.example.com"},"ok":true})" "\n");
 }
 
+TEST_F(Domains, RemoveIgnoresTheDeleteReply) {
+    api.on_prefix("DELETE", std::string(kDomains) + "/", Reply::text(202, "removing"));
+    RunResult r = tavro({"domains", "remove", "web.example.com", "-a", "web"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "✓ Removed web.example.com.\n");
+}
+
 TEST_F(Domains, RemoveOfWhatIsNotAttached) {
     for (const char* host : {"shop.example.com", "noid.example.com", "absent.example.com"}) {
         RunResult r = tavro({"domains", "remove", host, "-a", "web"});

@@ -1,6 +1,9 @@
 // The `tavro pg` sub-commands that work on existing databases: failover, list, uri,
 // attach and destroy, in both output modes, with their errors.
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
+
+#include <string_view>
 
 #include "pg_fixture.h"
 
@@ -237,6 +240,33 @@ TEST_F(PgOps, AttachNamesTheSecret) {
         r.out,
         json_success(
             {{"env", "DATABASE_URL"}, {"key", "uri"}, {"name", "shop"}, {"secret", "svc-shop"}}));
+}
+
+TEST_F(PgOps, AttachLineIsTomlWhateverTheName) {
+    // The printed line, pasted under [env], reads back as the secret's name.
+    for (std::string name : {"we\"ird", "back\\slash\\", "tab\there", "line\nbreak",
+                             "bell\adel\177", "café", "q'uote", "\x1f\b\f\r"}) {
+        SCOPED_TRACE(name);
+        secret_holds(name, "postgres://x");
+        RunResult r = tavro({"pg", "attach", name});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string marker = "  app.toml:  [env]\n";
+        auto at = r.out.find(marker);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        std::string line = r.out.substr(at + marker.size());
+        ASSERT_EQ(line.find('\n'), line.size() - 1) << line;  // one line
+        ASSERT_EQ(line.rfind("  DATABASE_URL = { secret = \"", 0), 0u) << line;
+        std::string doc = "[env]\n" + line;
+        toml::table parsed;
+        try {
+            parsed = toml::parse(std::string_view(doc), std::string_view("app.toml"));
+        } catch (const toml::parse_error& e) {
+            FAIL() << line << ": " << e.description();
+        }
+        EXPECT_EQ(parsed["env"]["DATABASE_URL"]["secret"].value<std::string>(), "svc-" + name)
+            << line;
+        EXPECT_EQ(parsed["env"]["DATABASE_URL"]["key"].value<std::string>(), "uri") << line;
+    }
 }
 
 TEST_F(PgOps, UriAndAttachBeforeTheSecretExists) {

@@ -121,6 +121,25 @@ TEST_F(Secrets, SetCreatesTheSecretAndStages) {
     EXPECT_EQ(r.out, "✓ Secrets set 1 key(s) (staged — deploy to apply).\n");
 }
 
+TEST_F(Secrets, WriteAndRedeployRepliesAreNotRead) {
+    // Whatever the successful replies hold, the change is done.
+    existing(Json{{"A", "0"}});
+    api.on("PATCH", kSecret, Reply::text(200, "patched"));
+    api.on("POST", kApps, Reply::text(202, "deploying"));
+    write_file(cwd / "app.toml", "app = \"web\"\n[deploy]\nimage = \"img:1\"\n");
+    RunResult r = tavro({"secrets", "set", "A=1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "✓ Secrets set 1 key(s); redeploying.\n");
+    EXPECT_EQ(api.count("POST", kApps), 1u);
+
+    absent();
+    api.on("POST", kSecrets, Reply::text(201, "created"));
+    r = tavro({"secrets", "set", "B=2", "--stage"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "✓ Secrets set 1 key(s) (staged — deploy to apply).\n");
+    EXPECT_EQ(api.count("POST", kSecrets), 1u);
+}
+
 TEST_F(Secrets, SetRefusesAPairWithoutEqualsBeforeWriting) {
     existing(Json{{"A", "0"}});
     RunResult r = tavro({"secrets", "set", "-a", "web", "A=1", "B"});

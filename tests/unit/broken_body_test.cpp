@@ -90,6 +90,16 @@ TEST(BrokenBody, ApiClientMapsTheStatusAndNeverTakesABrokenSuccess) {
     EXPECT_EQ(api.get("/v1/x").error(), CliError::make(Exit::Conflict, "HTTP 409 Conflict"));
 }
 
+TEST(BrokenBody, AnUnreadSuccessNeedsNoWholeBody) {
+    RawServer server(
+        {broken("202 Accepted", "{\"status\":"), broken("404 Not Found", "{\"detail\":\"no such")});
+    Api api{server.base(), "tok"};
+    auto done = api.send_unread("DELETE", "/v1/x");
+    EXPECT_TRUE(done.ok()) << done.error().message;
+    EXPECT_EQ(api.send_unread("DELETE", "/v1/x").error(),
+              CliError::not_found("HTTP 404 Not Found"));
+}
+
 TEST(BrokenBody, RefreshReportsABadResponse) {
     RawServer server({broken("200 OK", "{\"token\":\"half-a-tok"), broken("401 Unauthorized", "{")});
     Credentials c{server.base(), "acct", "old", "refresh-1"};

@@ -1,14 +1,16 @@
-#include <gtest/gtest.h>
+#include "commands/configure_docker.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "commands/configure_docker.h"
 #include "commands/file_replace.h"
 
 namespace tavro {
@@ -46,6 +48,18 @@ TEST(CredHelperConfig, RefusesWhatIsNotAnObjectWithoutQuotingIt) {
         ASSERT_FALSE(got.ok()) << text;
         EXPECT_EQ(got.error().find("sekrit"), std::string::npos) << got.error();
     }
+}
+
+TEST(CredHelperConfig, RefusesANumberItCouldNotWriteBack) {
+    auto big = with_cred_helper(R"({"auths":{},"x":12345678901234567890123})", "reg.example");
+    ASSERT_FALSE(big.ok());
+    EXPECT_EQ(big.error(), "the number at line 1, column 17 would not be written back exactly");
+    EXPECT_FALSE(with_cred_helper("{\n  \"a\": -0\n}", "reg.example").ok());
+    // Numbers that come back as written are no reason to refuse.
+    auto kept = with_cred_helper(R"({"n":[18446744073709551615,-1,0.25,-0.0]})", "reg.example");
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    EXPECT_EQ(dump_compact(*kept),
+              R"({"credHelpers":{"reg.example":"tavro"},"n":[18446744073709551615,-1,0.25,-0.0]})");
 }
 
 class ShimDir : public ::testing::Test {
@@ -112,6 +126,35 @@ TEST_F(ShimDir, ReportsTheFailureAndLeavesNoTemporaryFile) {
     ASSERT_FALSE(got.ok());
     EXPECT_FALSE(got.error().empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(ShimDir, LinkDestinationFollowsTheWholeChain) {
+    fs::create_directories(dir / "sub/deeper");
+    write(dir / "sub/real.json", "{}");
+    // config -> sub/hop (relative to config's folder) -> deeper/../real.json (relative to
+    // sub) -> the file.
+    fs::create_symlink("sub/hop", dir / "config");
+    fs::create_symlink("deeper/../real.json", dir / "sub/hop");
+    EXPECT_EQ(fs::path(*link_destination((dir / "config").string())),
+              dir / "sub/deeper/../real.json");
+    // Plain files and missing names are their own destination.
+    EXPECT_EQ(*link_destination((dir / "sub/real.json").string()),
+              (dir / "sub/real.json").string());
+    EXPECT_EQ(*link_destination((dir / "none").string()), (dir / "none").string());
+    // A dangling link names the file it would create, absolute or relative.
+    fs::create_symlink(dir / "sub/new.json", dir / "abs");
+    EXPECT_EQ(fs::path(*link_destination((dir / "abs").string())), dir / "sub/new.json");
+    fs::create_symlink("abs", dir / "to-abs");
+    EXPECT_EQ(fs::path(*link_destination((dir / "to-abs").string())), dir / "sub/new.json");
+    // A loop, of one link or of two, fails instead of going round.
+    fs::create_symlink("self", dir / "self");
+    fs::create_symlink("ping", dir / "pong");
+    fs::create_symlink("pong", dir / "ping");
+    for (const char* name : {"self", "ping"}) {
+        auto loop = link_destination((dir / name).string());
+        ASSERT_FALSE(loop.ok()) << name;
+        EXPECT_EQ(loop.error(), std::strerror(ELOOP));
+    }
 }
 
 TEST_F(ShimDir, ReplaceFileSetsTheModeWhateverTheUmask) {

@@ -157,6 +157,37 @@ TEST(HttpClient, TimeLimitPerPhaseOrForTheWholeRequest) {
     }
 }
 
+TEST(HttpClient, ABodyBeyondItsBoundIsNotKept) {
+    Server s;
+    s.srv.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content(std::string(200000, 'x'), "text/plain");
+    });
+    s.start();
+    for (bool keep : {false, true}) {
+        Request r;
+        r.url = s.url("/big");
+        r.keep_broken_body = keep;
+        r.max_body_bytes = 200000;
+        auto whole = send(r);
+        ASSERT_TRUE(whole.ok()) << whole.error();
+        EXPECT_EQ(whole->body.size(), 200000u);
+
+        r.max_body_bytes = 199999;
+        auto cut = send(r);
+        const std::string why = "response body too large (more than 199999 bytes)";
+        if (keep) {
+            ASSERT_TRUE(cut.ok()) << cut.error();
+            EXPECT_EQ(cut->status, 500);
+            EXPECT_EQ(cut->body_error, why);
+            EXPECT_EQ(cut->body, "");
+        } else {
+            ASSERT_FALSE(cut.ok());
+            EXPECT_EQ(cut.error(), why);
+        }
+    }
+}
+
 TEST(HttpClient, UnreachableAndInvalidUrlsFail) {
     for (const char* url : {"/v1/orgs", "", "http://127.0.0.1:1/v1/orgs", "ftp://127.0.0.1/x"}) {
         Request r;
@@ -171,8 +202,12 @@ TEST(HttpClient, UnreachableAndInvalidUrlsFail) {
 
 TEST(HttpClient, ReasonPhrases) {
     EXPECT_EQ(status_text(404), "404 Not Found");
+    EXPECT_EQ(status_text(425), "425 Too Early");
     EXPECT_EQ(status_text(500), "500 Internal Server Error");
-    EXPECT_EQ(status_text(599), "599 <unknown status code>");
+    EXPECT_EQ(status_text(203), "203 Non-Authoritative Information");
+    for (long unassigned : {0L, 99L, 306L, 419L, 420L, 427L, 430L, 450L, 509L, 599L, 600L}) {
+        EXPECT_EQ(reason_phrase(unassigned), std::string("<unknown status code>")) << unassigned;
+    }
 }
 
 }  // namespace

@@ -25,6 +25,71 @@ TEST(Json, ParseErrorNamesLineAndColumn) {
     EXPECT_NE(err.find("line 2"), std::string::npos) << err;
 }
 
+TEST(Json, ANulByteAnywhereMakesTheTextInvalid) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"{\"a\":1}\0junk"s, "line 1, column 8"},
+        {"{\"a\":1}\0"s, "line 1, column 8"},
+        {"{\"a\":1}  \n \0{\"b\":2}"s, "line 2, column 2"},
+        {"\0"s, "line 1, column 1"},
+        {"[1,\0 2]"s, "line 1, column 4"},
+        {"\"a\0b\""s, "line 1, column 3"},
+        {"{\"a\":\n\"x\"}\0"s, "line 2, column 5"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_FALSE(parse_json(c.text, &err).has_value()) << c.where;
+        EXPECT_EQ(err, std::string("parse error at ") + c.where +
+                           ": syntax error - invalid character NUL");
+        EXPECT_FALSE(parse_json_with_callback(c.text, [](int, Json::parse_event_t, Json&) {
+            return true;
+        })) << c.where;
+    }
+    // An escaped NUL inside a string is an ordinary character.
+    auto doc = parse_json(R"({"a":"x\u0000y"})");
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ((*doc)["a"], "x"s + '\0' + "y");
+}
+
+TEST(Json, NumbersThatWouldNotBeWrittenBackExactly) {
+    // Every number here comes back byte for byte.
+    for (const char* kept :
+         {"{}", R"({"a":[0,-1,9223372036854775807,-9223372036854775808,18446744073709551615]})",
+          R"([0.5,-0.0,0.1,1.5e+300,5e-324,"1e5",{"12345678901234567890123":true}])",
+          R"({"s":"-0 \" 1.10 \\","t":[true,false,null]})"}) {
+        ASSERT_TRUE(parse_json(kept).has_value()) << kept;
+        EXPECT_EQ(first_unkept_number(kept), std::nullopt) << kept;
+    }
+    struct Case {
+        const char* text;
+        std::size_t line, column;
+    };
+    const Case changed[] = {
+        {R"({"auths":{},"x":12345678901234567890123})", 1, 17},  // beyond 64 bits: a double
+        {"[18446744073709551616]", 1, 2},
+        {"[-9223372036854775809]", 1, 2},
+        {"[1, -0]", 1, 5},  // read as 0
+        {"[1.10]", 1, 2},   // written 1.1
+        {"[1e5]", 1, 2},    // written 100000.0
+        {"[1E+2]", 1, 2},
+        {"[2.0E0]", 1, 2},
+        {"[100.000]", 1, 2},
+        {"[123456789012345678.0]", 1, 2},
+        {"{\n  \"a\": \"x\",\n  \"b\": [1, 2.50]\n}", 3, 12},
+    };
+    for (const Case& c : changed) {
+        ASSERT_TRUE(parse_json(c.text).has_value()) << c.text;
+        auto at = first_unkept_number(c.text);
+        ASSERT_TRUE(at.has_value()) << c.text;
+        EXPECT_EQ(at->line, c.line) << c.text;
+        EXPECT_EQ(at->column, c.column) << c.text;
+    }
+}
+
 TEST(Json, LenientPointerReaders) {
     auto doc = *parse_json(R"({"spec":{"name":"web","port":8080,"big":9223372036854775808,"neg":-1,
         "flag":true,"list":[{"id":"a"}]},"a/b":{"~":1}})");

@@ -16,6 +16,8 @@ Status cmd_logout(Output& out) {
         req.headers = {{"Content-Type", "application/json"}};
         req.body = dump_compact(Json{{"refresh_token", saved->refresh_token}});
         req.timeout_secs = 30;
+        req.single_deadline = true;  // 30 s for the whole request, body included
+        req.max_body_bytes = 1 << 20;  // the reply is not read; a long one is not kept
         (void)http::send(req);  // the outcome does not matter
     }
     if (auto cleared = Credentials::clear(); !cleared) {

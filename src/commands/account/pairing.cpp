@@ -104,6 +104,9 @@ Expected<ClaimResp, std::string> read_claim(const std::string& body) {
     return c;
 }
 
+// The pairing replies are a few short fields; anything near this size is not one.
+constexpr std::size_t kMaxReplyBytes = 1 << 20;
+
 http::Request json_post(const std::string& url, const Json& body) {
     http::Request req;
     req.method = "POST";
@@ -111,7 +114,9 @@ http::Request json_post(const std::string& url, const Json& body) {
     req.headers = {{"Content-Type", "application/json"}};
     req.body = dump_compact(body);
     req.timeout_secs = 30;
+    req.single_deadline = true;  // 30 s for each request of the flow, body included
     req.keep_broken_body = true;
+    req.max_body_bytes = kMaxReplyBytes;
     return req;
 }
 

@@ -1,0 +1,150 @@
+// Bounded reads of outside input, and running out of memory: every such run ends with
+// one error line (or envelope) and its exit code, never a crash.
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "harness/harness.h"
+
+namespace tavro::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Runs tavro through the shell: `feed` (a shell pipeline, or empty) is piped into its
+// stdin, and outside the sanitizer build its address space is capped at 2 GB, so that a
+// reader that ignores its bound fails the test instead of filling the machine.
+RunResult bounded_run(const std::vector<std::string>& args, RunOptions options,
+                      const std::string& feed = "") {
+    std::string script = kSanitized ? "" : "ulimit -v 2000000; ";
+    script += feed.empty() ? "exec \"$0\" \"$@\"" : feed + " | \"$0\" \"$@\"";
+    std::vector<std::string> sh_args{"-c", script, TAVRO_BIN};
+    sh_args.insert(sh_args.end(), args.begin(), args.end());
+    options.program = "/bin/sh";
+    options.argv0 = "sh";
+    return run_tavro(sh_args, options);
+}
+
+class Limits : public TavroTest {};
+
+TEST_F(Limits, AnAppTomlBeyondOneMebibyteIsRefusedUnread) {
+    write_file(cwd / "app.toml", "app = \"web\"\n");
+    ASSERT_EQ(::truncate((cwd / "app.toml").c_str(), 4LL << 30), 0);  // sparse: 4 GiB of NULs
+    const auto start = Clock::now();
+    RunResult r = bounded_run({"validate"}, options());
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: invalid app.toml: file too large (more than 1048576 bytes)\n");
+
+    RunResult j = bounded_run({"validate", "--json"}, options());
+    EXPECT_EQ(j.code, 2);
+    EXPECT_EQ(j.err,
+              R"x({"command":"validate","error":{"code":"usage","message":"invalid app.toml: )x"
+              R"x(file too large (more than 1048576 bytes)"},"ok":false})x"
+              "\n");
+
+    // Exactly at the bound is still read.
+    std::string text =
+        "app = \"web\"\nproject = \"p\"\nkind = \"worker\"\n[deploy]\nimage = \"x/y:1\"\n#";
+    text += std::string((1u << 20) - text.size() - 1, 'x') + "\n";
+    write_file(cwd / "app.toml", text);
+    RunResult at = tavro({"validate", "--json"});
+    EXPECT_EQ(at.code, 0) << at.err;
+}
+
+// Oversized but otherwise valid files count as unreadable: no login, no saved project.
+TEST_F(Limits, OversizedCredentialsAndContextFilesAreNotRead) {
+    login();
+    std::string creds = *read_file(credentials_path(home.path));
+    write_file(credentials_path(home.path), creds + std::string(1u << 20, ' '));
+    RunResult r = tavro({"whoami"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "error: not logged in — run `tavro login` or set TAVRO_API_TOKEN\n");
+
+    write_file(context_path(home.path), R"({"project":"proj"})" + std::string(1u << 20, '\n'));
+    RunResult s = tavro({"status", "-a", "web"},
+                        options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}}));
+    EXPECT_EQ(s.code, 2);
+    EXPECT_EQ(
+        s.err,
+        "error: no project — pass --project, set it in app.toml, or `tavro projects use <p>`\n");
+    EXPECT_TRUE(api.requests().empty());
+}
+
+TEST_F(Limits, AnOversizedDockerConfigIsLeftAlone) {
+    const std::string path = home / ".docker/config.json";
+    const std::string before = R"({"auths":{}})" + std::string(16u << 20, ' ');
+    write_file(path, before);
+    RunResult r = tavro({"configure-docker"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "error: cannot read " + path +
+                  ": file too large (more than 16777216 bytes) (the file was left unchanged)\n");
+    EXPECT_TRUE(read_file(path) == before);
+}
+
+// An endless stdin (a gigabyte of NULs, far beyond the bound) is cut off at the bound
+// before any request.
+TEST_F(Limits, SecretsImportReadsABoundedStdin) {
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
+    const auto start = Clock::now();
+    RunResult r = bounded_run({"secrets", "import", "--project", "proj", "-a", "web"}, o,
+                              "head -c 1073741824 /dev/zero");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: standard input too large (more than 16777216 bytes)\n");
+    EXPECT_TRUE(api.requests().empty());
+}
+
+// The program with an allocator that refuses every single allocation from a given size
+// on: a failed allocation inside the HTTP client's body callback, and one anywhere else.
+TEST_F(Limits, OutOfMemoryEndsWithOneErrorLine) {
+    api.on("GET", "/v1/projects/proj/apps",
+           Reply::json(200, "[" + std::string(64u << 20, ' ') + "]"));
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"},
+                            {"TAVRO_API", api.base()},
+                            {"TAVRO_PROBE_FAIL_ALLOC_AT", std::to_string(8u << 20)}});
+    o.program = TAVRO_OOM_PROBE_BIN;
+    o.argv0 = "tavro";
+
+    RunResult body = run_tavro({"status", "--project", "proj", "-a", "web"}, o);
+    EXPECT_EQ(body.code, 8);
+    EXPECT_EQ(body.out, "");
+    EXPECT_EQ(body.err, "error: request failed: out of memory\n");
+    RunResult body_json = run_tavro({"status", "--project", "proj", "-a", "web", "--json"}, o);
+    EXPECT_EQ(body_json.code, 8);
+    EXPECT_EQ(
+        body_json.err,
+        R"({"command":"status","error":{"code":"network","message":"request failed: out of memory"},"ok":false})"
+        "\n");
+
+    // A .env text within the bound, read into a buffer that cannot grow past 8 MiB.
+    std::string env;
+    while (env.size() < (12u << 20)) env += "KEY_" + std::to_string(env.size()) + "=value\n";
+    o.stdin_text = env;
+    RunResult top = run_tavro({"secrets", "import", "--project", "proj", "-a", "web"}, o);
+    EXPECT_EQ(top.code, 1);
+    EXPECT_EQ(top.out, "");
+    EXPECT_EQ(top.err, "error: out of memory\n");
+    RunResult top_json =
+        run_tavro({"secrets", "import", "--project", "proj", "-a", "web", "--json"}, o);
+    EXPECT_EQ(top_json.code, 1);
+    EXPECT_EQ(top_json.out, "");
+    EXPECT_EQ(
+        top_json.err,
+        R"({"command":"secrets","error":{"code":"failure","message":"out of memory"},"ok":false})"
+        "\n");
+}
+
+}  // namespace
+}  // namespace tavro::test

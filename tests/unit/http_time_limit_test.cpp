@@ -1,0 +1,246 @@
+// Time limits of a request: the wait for the final response is measured from the start,
+// whatever informational replies or redirects come first; the body then gets its own
+// limit, except where one limit bounds the whole request.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/account/login.h"
+#include "commands/handlers.h"
+#include "http/client.h"
+#include "session/api.h"
+#include "session/credentials.h"
+
+namespace tavro {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// One piece of a scripted reply: wait, then write the bytes.
+struct Step {
+    int delay_ms = 0;
+    std::string bytes;
+};
+using Script = std::vector<Step>;
+
+// Serves connection i with scripts[i] (the last script for every later one). After its
+// script a connection is closed, or held open and silent when `hold` is set.
+class ScriptServer {
+  public:
+    ScriptServer(std::vector<Script> scripts, bool hold)
+        : scripts_(std::move(scripts)), hold_(hold) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(fd_, 16), 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        acceptor_ = std::thread([this] { accept_loop(); });
+    }
+    ~ScriptServer() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        acceptor_.join();
+        for (auto& t : workers_) t.join();
+        ::close(fd_);
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    void accept_loop() {
+        for (std::size_t i = 0;; ++i) {
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            const Script& script = scripts_[std::min(i, scripts_.size() - 1)];
+            workers_.emplace_back([this, c, &script] { serve(c, script); });
+        }
+    }
+    // Sleeps in small steps; false once the server is stopping.
+    bool pause(int ms) {
+        for (auto until = Clock::now() + milliseconds(ms); Clock::now() < until;) {
+            if (stop_) return false;
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return !stop_;
+    }
+    void serve(int c, const Script& script) {
+        read_request(c);
+        for (const Step& s : script) {
+            if (!pause(s.delay_ms)) break;
+            (void)!::write(c, s.bytes.data(), s.bytes.size());
+        }
+        while (hold_ && pause(50)) {
+        }
+        ::close(c);
+    }
+    // Reads the headers and a body of Content-Length bytes.
+    static void read_request(int c) {
+        std::string got;
+        char buf[4096];
+        std::size_t need = std::string::npos;
+        while (need == std::string::npos || got.size() < need) {
+            ssize_t n = ::read(c, buf, sizeof buf);
+            if (n <= 0) return;
+            got.append(buf, static_cast<std::size_t>(n));
+            auto end = got.find("\r\n\r\n");
+            if (end == std::string::npos || need != std::string::npos) continue;
+            std::size_t length = 0;
+            auto at = got.find("Content-Length: ");
+            if (at != std::string::npos && at < end) length = std::stoul(got.substr(at + 16));
+            need = end + 4 + length;
+        }
+    }
+
+    std::vector<Script> scripts_;
+    bool hold_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread acceptor_;
+    std::vector<std::thread> workers_;
+};
+
+// Every limit shortened for the life of the object: 30 s become `30 * factor` s.
+struct ScaledLimits {
+    explicit ScaledLimits(double factor) { http::scale_time_limits_for_tests(factor); }
+    ~ScaledLimits() { http::scale_time_limits_for_tests(1.0); }
+};
+
+Script every(int times, int delay_ms, const std::string& bytes) {
+    Script s;
+    for (int i = 0; i < times; ++i) s.push_back({delay_ms, bytes});
+    return s;
+}
+
+const std::string kOk =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n";
+const std::string kRedirect =
+    "HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// With a 2-second limit per phase (30 s scaled by 1/15).
+TEST(HttpTimeLimit, InterimRepliesAndRedirectsDoNotRestartTheResponseWait) {
+    ScaledLimits scaled(1.0 / 15);
+    struct Case {
+        const char* name;
+        std::vector<Script> scripts;
+        bool hold;
+    };
+    const std::vector<Case> cases = {
+        {"100 Continue repeated", {every(20, 600, "HTTP/1.1 100 Continue\r\n\r\n")}, true},
+        {"103 Early Hints repeated",
+         {every(20, 600, "HTTP/1.1 103 Early Hints\r\nLink: </app.css>; rel=preload\r\n\r\n")},
+         true},
+        {"one 100 Continue, then silence", {{{300, "HTTP/1.1 100 Continue\r\n\r\n"}}}, true},
+        {"slow redirects",
+         {{{700, kRedirect}},
+          {{700, kRedirect}},
+          {{700, kRedirect}},
+          {{700, kRedirect}},
+          {{700, kOk + "{\"a\":true}\n"}}},
+         false},
+    };
+    for (const Case& c : cases) {
+        ScriptServer server(c.scripts, c.hold);
+        const auto start = Clock::now();
+        auto r = Api{server.base(), "tok"}.get("/v1/x");
+        const double took = seconds_since(start);
+        ASSERT_FALSE(r.ok()) << c.name;
+        EXPECT_EQ(r.error().code, Exit::Network) << c.name;
+        EXPECT_EQ(r.error().message.rfind("request failed: ", 0), 0u)
+            << c.name << ": " << r.error().message;
+        EXPECT_GE(took, 1.9) << c.name;
+        EXPECT_LT(took, 3.5) << c.name;
+    }
+}
+
+// The final response's headers come 1.4 s after the start (after a redirect and a 100
+// Continue), its body 1.5 s later: within the limit of each phase.
+TEST(HttpTimeLimit, TheFinalResponseBodyGetsAPhaseOfItsOwn) {
+    ScaledLimits scaled(1.0 / 15);
+    ScriptServer server(
+        {{{700, kRedirect}},
+         {{300, "HTTP/1.1 100 Continue\r\n\r\n"}, {400, kOk + "{\"a\":"}, {1500, "true}\n"}}},
+        false);
+    auto r = Api{server.base(), "tok"}.get("/v1/x");
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(*r, Json({{"a", true}}));
+
+    // With one limit for the whole request the same reply is too late.
+    ScriptServer again(
+        {{{700, kRedirect}},
+         {{300, "HTTP/1.1 100 Continue\r\n\r\n"}, {400, kOk + "{\"a\":"}, {1500, "true}\n"}}},
+        false);
+    http::Request req;
+    req.url = again.base() + "/v1/x";
+    req.single_deadline = true;
+    auto single = http::send(req);
+    ASSERT_FALSE(single.ok());
+}
+
+// Device pairing and logout: 30 s for the whole request (3 s here), body included.
+TEST(HttpTimeLimit, PairingAndLogoutHaveOneLimitPerRequest) {
+    ScaledLimits scaled(0.1);
+    const std::string pair_body =
+        R"({"pairingId":"p1","secret":"s1","verificationUrl":"https://v","interval":1,"expiresIn":60})";
+    const std::string pair_head =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(pair_body.size()) + "\r\n\r\n";
+    std::FILE* null = std::fopen("/dev/null", "w");
+    Output out("login", true, null, null);
+    {
+        // The headers after 2 s, the body 2 s later: the time runs out in the body, which
+        // then counts as broken.
+        ScriptServer server({{{2000, pair_head}, {2000, pair_body}}}, false);
+        PairingClock clock{[] { return Clock::now(); }, [](std::chrono::seconds) {}};
+        const auto start = Clock::now();
+        auto r = cmd_login_pairing(out, server.base(), std::nullopt, clock);
+        EXPECT_LT(seconds_since(start), 4.0);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), CliError::failure("bad pairing response: operation timed out"));
+    }
+    {
+        char tmpl[] = "/tmp/tavro-logout-XXXXXX";
+        const std::string home = ::mkdtemp(tmpl);
+        const char* old_home = std::getenv("HOME");
+        const std::string saved_home = old_home ? old_home : "";
+        ::setenv("HOME", home.c_str(), 1);
+        ScriptServer server({{{2000, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n"}}}, true);
+        ASSERT_TRUE((Credentials{server.base(), "acct", "tok", "refresh-1"}).save().ok());
+        const auto start = Clock::now();
+        Output logout_out("logout", true, null, null);
+        auto r = cmd_logout(logout_out);
+        const double took = seconds_since(start);
+        EXPECT_TRUE(r.ok());
+        EXPECT_LT(took, 4.5);  // two phases would end after 5 s
+        EXPECT_FALSE(Credentials::load().has_value());
+        if (old_home) {
+            ::setenv("HOME", saved_home.c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+        std::filesystem::remove_all(home);
+    }
+    std::fclose(null);
+}
+
+}  // namespace
+}  // namespace tavro

@@ -1,0 +1,67 @@
+// The bounded reader of files and streams.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/files.h"
+
+namespace tavro::platform {
+namespace {
+
+TEST(BoundedRead, AFileOfExactlyTheBoundIsReadOneByteMoreIsNot) {
+    char tmpl[] = "/tmp/tavro-files-XXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    const std::string path = dir + "/f";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs("0123456789", f);
+    std::fclose(f);
+
+    int error_number = -1;
+    auto whole = read_file(path, 10, &error_number);
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_EQ(*whole, "0123456789");
+    EXPECT_EQ(error_number, 0);
+
+    auto over = read_file(path, 9, &error_number);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error(), "file too large (more than 9 bytes)");
+    EXPECT_EQ(error_number, EFBIG);
+    EXPECT_FALSE(read_regular_file(path, 9).has_value());
+    std::filesystem::remove_all(dir);
+
+    // A file whose size is not on record (0) is bounded while it is read.
+    auto proc = read_file("/proc/self/status", 16, &error_number);
+    ASSERT_FALSE(proc.ok());
+    EXPECT_EQ(error_number, EFBIG);
+}
+
+TEST(BoundedRead, AStreamIsCutOffAtTheBound) {
+    std::signal(SIGPIPE, SIG_IGN);  // the writer outlives the reading end
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // More than the bound, written in pieces that straddle it.
+    std::thread writer([fd = fds[1]] {
+        const std::string piece(1000, 'a');
+        for (int i = 0; i < 200; ++i) {
+            if (::write(fd, piece.data(), piece.size()) < 0) break;
+        }
+        ::close(fd);
+    });
+    int error_number = 0;
+    auto r = read_fd(fds[0], 100000, "standard input", &error_number);
+    ::close(fds[0]);
+    writer.join();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "standard input too large (more than 100000 bytes)");
+    EXPECT_EQ(error_number, EFBIG);
+}
+
+}  // namespace
+}  // namespace tavro::platform
