@@ -64,7 +64,7 @@ Status list(const Cli& cli, Output& out) {
             auto reply = api->get(fmt::format("/v1/orgs/{}/projects", path_segment(*id)));
             if (!reply) return Unexpected(std::move(reply).error());
             if (!reply->is_array()) continue;
-            for (const Json& p : *reply) projects.push_back(p);
+            for (Json& p : *reply) projects.push_back(std::move(p));
         }
     }
     for (const Json& p : projects) {

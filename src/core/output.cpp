@@ -1,5 +1,7 @@
 #include "core/output.h"
 
+#include "core/json_stream.h"
+
 namespace tavro {
 
 bool write_all(std::FILE* f, std::string_view text) {
@@ -8,10 +10,12 @@ bool write_all(std::FILE* f, std::string_view text) {
 }
 
 namespace {
+
 void write_line(std::FILE* f, std::string text) {
     text.push_back('\n');
     write_all(f, text);
 }
+
 }  // namespace
 
 void Output::line(std::string_view text) const {
@@ -20,14 +24,20 @@ void Output::line(std::string_view text) const {
 
 void Output::event(std::string_view human, const Json& data) const {
     if (json) {
-        write_line(out_, dump_compact(Json{{"data", data}, {"event", command}}));
+        write_json_framed(out_, "{\"data\":", data,
+                          ",\"event\":" + dump_compact(Json(command)) + "}\n");
     } else {
         write_line(out_, std::string(human));
     }
 }
 
 void Output::success(const Json& data) const {
-    if (json) write_line(out_, dump_compact(Json{{"command", command}, {"data", data}, {"ok", true}}));
+    if (json) {
+        // The envelope's keys are fixed, so their order ("command", "data", "ok") is
+        // written out here; only the data goes through the JSON writer.
+        write_json_framed(out_, "{\"command\":" + dump_compact(Json(command)) + ",\"data\":", data,
+                          ",\"ok\":true}\n");
+    }
 }
 
 void Output::error(const CliError& e) const {

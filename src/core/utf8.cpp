@@ -1,5 +1,8 @@
 #include "core/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tavro {
 
 namespace {
@@ -42,7 +45,17 @@ std::size_t scan(std::string_view s, std::size_t i, bool& complete) {
 }  // namespace
 
 bool valid_utf8(std::string_view text) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of ASCII, the bulk of most texts, are checked eight bytes at a time.
+        std::uint64_t word = 0;
+        if (i + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & kHighBits) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
         bool complete = false;
         i += scan(text, i, complete);
         if (!complete) return false;
@@ -53,13 +66,18 @@ bool valid_utf8(std::string_view text) {
 std::string utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
+    std::size_t run = 0;  // start of the valid bytes not yet copied
     for (std::size_t i = 0; i < bytes.size();) {
         bool complete = false;
         std::size_t n = scan(bytes, i, complete);
-        if (complete) out.append(bytes.substr(i, n));
-        else out += "\xEF\xBF\xBD";  // one replacement per maximal invalid prefix
+        if (!complete) {
+            out.append(bytes.substr(run, i - run));
+            out += "\xEF\xBF\xBD";  // one replacement per maximal invalid prefix
+            run = i + n;
+        }
         i += n;
     }
+    out.append(bytes.substr(run));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "oci/base64.h"
 #include "oci/digest.h"
+#include "platform/input_limits.h"
 
 namespace tavro::oci {
 
@@ -53,6 +54,7 @@ std::string strip_trailing_slashes(std::string_view s) {
 
 Expected<http::Response, std::string> RegistryHttp::send(http::Request request) const {
     request.timeout_secs = timeout_secs;
+    request.max_body_bytes = platform::kSmallReplyMaxBytes;
     // A reply whose body breaks off after its status still counts as that reply; the
     // body that cannot be read is the empty text.
     request.keep_broken_body = true;
@@ -109,7 +111,7 @@ Expected<bool, std::string> RegistryPush::blob_exists(const std::string& digest)
 }
 
 Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, std::string_view media_hint,
-                                                    std::string body) const {
+                                                    std::string_view body) const {
     auto exists = blob_exists(digest);
     if (!exists) return Unexpected(std::move(exists).error());
     if (*exists) return {};
@@ -141,7 +143,7 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, s
     put.url = std::move(url);
     put.headers.emplace_back("Authorization", "Bearer " + token);
     put.headers.emplace_back("Content-Type", "application/octet-stream");
-    put.body = std::move(body);  // the request owns the body for the whole transfer
+    put.body = std::string(body);  // the request owns the body for the whole transfer
     auto uploaded = http.send(std::move(put));
     if (!uploaded) return Unexpected("blob upload: " + uploaded.error());
     if (!uploaded->is_success()) {
@@ -170,7 +172,8 @@ Expected<std::string, std::string> site_manifest(const Packed& packed) {
 
 Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_site(
     const Packed& packed, const std::vector<std::string>& tags) const {
-    auto layer = push_blob(packed.digest, "site layer", std::string(packed.layer.begin(), packed.layer.end()));
+    std::string_view layer_bytes(reinterpret_cast<const char*>(packed.layer.data()), packed.layer.size());
+    auto layer = push_blob(packed.digest, "site layer", layer_bytes);
     if (!layer) return Unexpected(std::move(layer).error());
     auto config = push_blob(sha256_digest(std::string_view("{}")), "empty config", "{}");
     if (!config) return Unexpected(std::move(config).error());

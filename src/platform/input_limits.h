@@ -20,5 +20,14 @@ inline constexpr std::size_t kContextMaxBytes = 1 * kMiB;
 inline constexpr std::size_t kDockerConfigMaxBytes = 16 * kMiB;
 // The .env text that `secrets import` reads on stdin: a platform secret holds far less.
 inline constexpr std::size_t kDotenvStdinMaxBytes = 16 * kMiB;
+// What a credential tool sends a helper on stdin: one registry address.
+inline constexpr std::size_t kHelperStdinMaxBytes = 64 * 1024;
+
+// Replies of a few fields: a session refresh, a registry token, the registry's answers
+// to an upload, the published version and checksum texts.
+inline constexpr std::size_t kSmallReplyMaxBytes = 1 * kMiB;
+// Replies that grow with the account: API lists, log pages, a downloaded build. A long
+// list or a large page is legitimate; a reply that never ends is not.
+inline constexpr std::size_t kLargeReplyMaxBytes = 256 * kMiB;
 
 }  // namespace tavro::platform

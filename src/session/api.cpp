@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
+#include "core/utf8.h"
 #include "http/client.h"
+#include "platform/input_limits.h"
 #include "session/credentials.h"
 #include "session/env.h"
 
@@ -64,6 +66,7 @@ Result<http::Response> exchange(const Api& api, std::string_view method, std::st
         req.body = dump_compact(*body);
     }
     req.timeout_secs = 30;
+    req.max_body_bytes = platform::kLargeReplyMaxBytes;
     req.keep_broken_body = true;
     auto resp = http::send(req);
     if (!resp) return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp.error())));
@@ -74,8 +77,9 @@ Result<http::Response> exchange(const Api& api, std::string_view method, std::st
 // message, and counts as empty.
 CliError status_failure(http::Response& resp) {
     if (!resp.body_error.empty()) resp.body.clear();
-    // The body as text: invalid UTF-8 is replaced, never a reason to fail.
-    resp.body = utf8_lossy(resp.body);
+    // The body as text: invalid UTF-8 is replaced, never a reason to fail. A valid body,
+    // the usual case, is kept as it came.
+    if (!valid_utf8(resp.body)) resp.body = utf8_lossy(resp.body);
     return CliError::make(exit_for_status(resp.status), error_message(resp));
 }
 
@@ -91,7 +95,7 @@ Result<Json> Api::send(std::string_view method, std::string_view path,
         return fail(
             CliError::make(Exit::Network, fmt::format("request failed: {}", resp->body_error)));
     }
-    resp->body = utf8_lossy(resp->body);
+    if (!valid_utf8(resp->body)) resp->body = utf8_lossy(resp->body);
     if (is_blank(resp->body)) return Json(nullptr);
     std::string why;
     auto doc = parse_json(resp->body, &why);

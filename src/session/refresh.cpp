@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 #include "http/client.h"
+#include "platform/input_limits.h"
 #include "session/credentials.h"
 #include "session/env.h"
 
@@ -47,6 +48,7 @@ Expected<void, std::string> Credentials::refresh() {
     req.headers = {{"Content-Type", "application/json"}};
     req.body = dump_compact(Json{{"refresh_token", refresh_token}});
     req.timeout_secs = 30;
+    req.max_body_bytes = platform::kSmallReplyMaxBytes;
     req.keep_broken_body = true;
     auto resp = http::send(req);
     if (!resp) return Unexpected(fmt::format("refresh request failed: {}", resp.error()));

@@ -5,6 +5,7 @@
 #include "core/sha256.h"
 #include "core/text.h"
 #include "http/client.h"
+#include "platform/input_limits.h"
 #include "upgrade/utf8.h"
 #include "upgrade/version.h"
 
@@ -16,11 +17,13 @@ constexpr long kVersionTimeoutSecs = 15;
 constexpr long kDownloadTimeoutSecs = 300;
 constexpr std::size_t kShownChars = 40;
 
-Expected<http::Response, std::string> get(const std::string& url, long timeout_secs) {
+Expected<http::Response, std::string> get(const std::string& url, long timeout_secs,
+                                          std::size_t max_bytes) {
     http::Request req;
     req.method = "GET";
     req.url = url;
     req.timeout_secs = timeout_secs;
+    req.max_body_bytes = max_bytes;
     req.single_deadline = true;  // the release site and registry get one limit per request
     req.keep_broken_body = true;  // a body that breaks off has texts of its own
     return http::send(req);
@@ -112,7 +115,7 @@ std::string path_segment(std::string_view s) {
 
 Expected<std::string, std::string> latest_version(std::string_view base) {
     std::string url = fmt::format("{}/version", base);
-    auto resp = get(url, kVersionTimeoutSecs);
+    auto resp = get(url, kVersionTimeoutSecs, platform::kSmallReplyMaxBytes);
     if (!resp) return Unexpected(fmt::format("could not reach {}: {}", url, resp.error()));
     if (!resp->is_success())
         return Unexpected(fmt::format("{} returned HTTP {}", url, http::status_text(resp->status)));
@@ -131,8 +134,9 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
     std::string url = fmt::format("{}/{}/{}", pkg_base, path_segment(version), asset);
     std::string sum_url = url + ".sha256";
 
-    auto fetch = [](const std::string& u) -> Expected<http::Response, std::string> {
-        auto resp = get(u, kDownloadTimeoutSecs);
+    auto fetch = [](const std::string& u,
+                    std::size_t max_bytes) -> Expected<http::Response, std::string> {
+        auto resp = get(u, kDownloadTimeoutSecs, max_bytes);
         if (!resp) return Unexpected(fmt::format("download failed ({}): {}", u, resp.error()));
         if (!resp->is_success())
             return Unexpected(
@@ -140,14 +144,14 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
         return std::move(resp).value();
     };
 
-    auto sums = fetch(sum_url);
+    auto sums = fetch(sum_url, platform::kSmallReplyMaxBytes);
     if (!sums) return Unexpected(std::move(sums).error());
     if (!sums->body_error.empty()) return Unexpected(fmt::format("bad checksum response: {}", sums->body_error));
     std::string want = ascii_lower(first_word(utf8_lossy(sums->body)));
     if (want.size() != 64)
         return Unexpected(fmt::format("published checksum for {} is not a sha256", asset));
 
-    auto build = fetch(url);
+    auto build = fetch(url, platform::kLargeReplyMaxBytes);
     if (!build) return Unexpected(std::move(build).error());
     if (!build->body_error.empty()) return Unexpected(fmt::format("download failed: {}", build->body_error));
     auto digest = tavro::sha256_hex(build->body);

@@ -126,6 +126,21 @@ TEST(ApiClient, UnreadRepliesSucceedOnAny2xxAndMapEveryOtherStatus) {
     EXPECT_EQ(down.error().code, Exit::Network);
 }
 
+// Bodies are text: invalid UTF-8 in a reply is replaced, in a result and in an error's
+// detail alike, and a valid body comes through unchanged.
+TEST(ApiClient, InvalidUtf8InBodiesIsReplaced) {
+    FakeApi fake;
+    Api api{fake.base(), "tok"};
+    fake.on("GET", "/v1/ok", Reply::json(200, "{\"a\":\"caf\xc3\xa9 \xff\xc3(\"}"));
+    fake.on("GET", "/v1/valid", Reply::json(200, "[\"\xe2\x82\xac\xf0\x9f\x98\x80\"]"));
+    fake.on("GET", "/v1/gone", Reply::json(404, "{\"detail\":\"no \xe2\x82 app\"}"));
+    EXPECT_EQ(*api.get("/v1/ok"), Json({{"a", "caf\xc3\xa9 \xEF\xBF\xBD\xEF\xBF\xBD("}}));
+    EXPECT_EQ(*api.get("/v1/valid"), Json::array({"\xe2\x82\xac\xf0\x9f\x98\x80"}));
+    auto gone = api.get("/v1/gone");
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error().message, "no \xEF\xBF\xBD app");
+}
+
 TEST(ApiClient, SendsBearerTokenAndCompactJson) {
     FakeApi fake;
     Api api{fake.base(), "tok-1"};

@@ -88,6 +88,11 @@ TEST_F(CredentialHelper, ServiceKeyWinsOverTheSavedLogin) {
     r = helper({"get"}, "bad \xff input", {{"TAVRO_API_TOKEN", "key-123"}});
     EXPECT_EQ(r.out, R"({"Secret":"key-123","ServerURL":"","Username":"_apikey"})"
                      "\n");
+    // Far more than any registry address: not taken as one, and not read to its end.
+    r = helper({"get"}, std::string(4 << 20, 'r'), {{"TAVRO_API_TOKEN", "key-123"}});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, R"({"Secret":"key-123","ServerURL":"","Username":"_apikey"})"
+                     "\n");
     EXPECT_TRUE(api.requests().empty());
 }
 
@@ -154,6 +159,8 @@ TEST_F(CredentialHelper, RefreshFailuresAreAuthErrorsWithoutTokens) {
         {Reply::text(200, "tok-in-body {"), "bad refresh response: "},
         {Reply::json(200, R"({"token":5})"), "bad refresh response: "},
         {Reply::json(200, R"(["tok-in-array"])"), "bad refresh response: "},
+        {Reply::json(200, "{\"token\":\"tok-in-" + std::string(2 << 20, 'x') + "\"}"),
+         "bad refresh response: response body too large (more than 1048576 bytes)\n"},
     };
     for (const auto& c : cases) {
         save_session(old);

@@ -168,6 +168,36 @@ TEST_F(PgOps, ListShowsPhaseAndVip) {
     EXPECT_EQ(api.requests().size(), 2u);
 }
 
+// Each instance takes the first endpoint that names it, whatever follows: a first
+// endpoint without a VIP shows "-" even when a later one has one. Endpoints whose
+// instance is not a string match nothing; an instance without an id matches an
+// endpoint whose instance is the empty text.
+TEST_F(PgOps, ListTakesTheFirstEndpointOfEachInstance) {
+    api.on("GET", kPgInstances,
+           Reply::json(200, R"J([{"metadata":{"id":"i-1"},"spec":{"name":"a"},"status":{"phase":"Ready"}},
+                                 {"metadata":{"id":"i-2"},"spec":{"name":"b"},"status":{"phase":"Ready"}},
+                                 {"metadata":{"id":"i-3"},"spec":{"name":"c"},"status":{"phase":"Ready"}},
+                                 {"metadata":{},"spec":{"name":"d"},"status":{"phase":"Ready"}},
+                                 {"metadata":{"id":"i-1"},"spec":{"name":"a-again"}}])J"));
+    api.on("GET", "/v1/projects/proj/service-endpoints",
+           Reply::json(200, R"J([{"spec":{"instance":"i-2"},"status":{"vip":7}},
+                                 {"spec":{"instance":"i-2"},"status":{"vip":"10.0.0.2"}},
+                                 {"spec":{"instance":3},"status":{"vip":"10.0.0.3"}},
+                                 {"spec":{"instance":"i-1"},"status":{"vip":"10.0.0.1"}},
+                                 {"spec":{},"status":{"vip":"10.0.0.8"}},
+                                 {"spec":{"instance":""},"status":{"vip":"10.0.0.9"}},
+                                 {"spec":{"instance":"i-3"},"status":{"vip":"10.0.0.33"}},
+                                 {"spec":{"instance":"i-1"},"status":{"vip":"10.0.0.11"}}])J"));
+    RunResult r = tavro({"pg", "list"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "a                    Ready        10.0.0.1\n"
+              "b                    Ready        -\n"
+              "c                    Ready        10.0.0.33\n"
+              "d                    Ready        10.0.0.9\n"
+              "a-again              ?            10.0.0.1\n");
+}
+
 TEST_F(PgOps, ListWithoutEndpointsAndItsErrors) {
     api.on("GET", "/v1/projects/proj/service-endpoints", Reply::json(200, R"J({"items":[]})J"));
     RunResult r = tavro({"pg", "list"});

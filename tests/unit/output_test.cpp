@@ -60,6 +60,44 @@ TEST(Output, InvalidUtf8IsReplacedNotThrown) {
     EXPECT_EQ(c.stdout_text(), "{\"command\":\"logs\",\"data\":\"bad \xEF\xBF\xBD byte\",\"ok\":true}\n");
 }
 
+// Envelopes are written around the value as it is serialized; the bytes must be the
+// JSON writer's compact dump exactly, also for values far larger than one write.
+TEST(Output, EnvelopesMatchTheCompactDumpAtAnySize) {
+    Json big = Json::array();
+    for (int i = 0; i < 20000; ++i) {
+        big.push_back(Json{{"id", i},
+                           {"name", "caf\xc3\xa9 \"q\" back\\slash\n" + std::to_string(i)},
+                           {"bad", std::string("x\xff\xc3") + "y"},
+                           {"n", i % 3 == 0 ? Json(nullptr) : Json(i * 0.25)}});
+    }
+    const Json values[] = {Json(nullptr), Json::object(), Json::array(), Json("s"), big};
+    for (const Json& v : values) {
+        Captured c;
+        Output o("releases", true, c.out, c.err);
+        o.event("human", v);
+        o.success(v);
+        EXPECT_EQ(c.stdout_text(), "{\"data\":" + dump_compact(v) + ",\"event\":\"releases\"}\n" +
+                                       "{\"command\":\"releases\",\"data\":" + dump_compact(v) +
+                                       ",\"ok\":true}\n");
+        EXPECT_EQ(c.stderr_text(), "");
+    }
+    ASSERT_GT(dump_compact(big).size(), 1000000u);
+}
+
+// A stream that refuses writes (a full disk, a closed pipe) is not the command's
+// failure and must not bring the process down.
+TEST(Output, FailedWritesAreIgnored) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    Output o("releases", true, full, full);
+    Json big = Json::array();
+    for (int i = 0; i < 50000; ++i) big.push_back("record " + std::to_string(i));
+    o.event("human", big);
+    o.success(big);
+    o.error(CliError::failure("boom"));
+    std::fclose(full);
+}
+
 TEST(Exit, SlugsMatchTheEnvelopeNames) {
     const std::pair<Exit, const char*> table[] = {
         {Exit::Ok, "ok"},           {Exit::Failure, "failure"},  {Exit::Usage, "usage"},

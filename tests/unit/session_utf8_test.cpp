@@ -32,4 +32,17 @@ TEST(Utf8, ValidityAndReplacement) {
     }
 }
 
+// Long ASCII runs are checked a word at a time: a bad or a multi-byte sequence must be
+// seen wherever it falls against those words, at the very end included.
+TEST(Utf8, SequencesAnywhereInLongAsciiRuns) {
+    const std::string ascii(40, 'a');
+    for (std::size_t at = 0; at <= ascii.size(); ++at) {
+        std::string head = ascii.substr(0, at), tail = ascii.substr(at);
+        EXPECT_FALSE(valid_utf8(head + "\xff" + tail)) << at;
+        EXPECT_FALSE(valid_utf8(head + "\xe2\x82")) << at;  // cut short at the end
+        EXPECT_TRUE(valid_utf8(head + "\xe2\x82\xac" + tail)) << at;
+        EXPECT_EQ(utf8_lossy(head + "\x80" + tail), head + R + tail) << at;
+    }
+}
+
 }  // namespace

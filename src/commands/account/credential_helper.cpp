@@ -2,7 +2,6 @@
 // the registry password.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +11,8 @@
 #include "core/json.h"
 #include "core/output.h"
 #include "core/text.h"
+#include "platform/files.h"
+#include "platform/input_limits.h"
 #include "session/credentials.h"
 #include "session/env.h"
 
@@ -19,20 +20,12 @@ namespace tavro {
 
 namespace {
 
+// All of stdin as text. A read failure, input that is not UTF-8 and input far longer
+// than any registry address all give the empty text.
 std::string read_all_stdin() {
-    std::string text;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(0, buf, sizeof buf);
-        if (n > 0) {
-            text.append(buf, static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    return valid_utf8(text) ? text : std::string();
+    auto text = platform::read_fd(STDIN_FILENO, platform::kHelperStdinMaxBytes, "standard input");
+    if (!text || !valid_utf8(*text)) return std::string();
+    return std::move(text).value();
 }
 
 int helper_get() {

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Large replies in both output modes: `pg list` at 1,000 and 10,000 databases and
+# `releases` at 100,000 records, human against --json, wall time and peak memory, all
+# fetched from a local server of generated replies (bench/scale_server.py). Every case
+# of every executable runs once per round, in alternating order, and the medians over
+# the rounds are printed, with the --json / human ratios.
+#
+# usage: bench/scale.sh [[LABEL=]TAVRO ...]   (default: build/tavro, built when missing)
+#   ROUNDS=7 PG="1000 10000" RELEASES=100000 bench/scale.sh before=old/tavro after=build/tavro
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+rounds=${ROUNDS:-7}
+pg_counts=${PG:-1000 10000}
+releases=${RELEASES:-100000}
+[ $# -gt 0 ] || set -- "$root/build/tavro"
+labels=() bins=()
+for arg in "$@"; do
+  if [[ $arg == *=* ]]; then labels+=("${arg%%=*}"); bins+=("${arg#*=}"); else labels+=("$arg"); bins+=("$arg"); fi
+done
+[ -x "${bins[0]}" ] || "$root/scripts/build" normal >/dev/null
+
+work=$(mktemp -d)
+server=""
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY all_proxy NO_PROXY no_proxy
+
+# shellcheck disable=SC2086
+python3 "$root/bench/scale_server.py" "$work/port" $pg_counts --releases "$releases" &
+server=$!
+for _ in $(seq 1 600); do [ -s "$work/port" ] && break; sleep 0.1; done
+port=$(cat "$work/port")
+export TAVRO_API_TOKEN=bench-token TAVRO_API="http://127.0.0.1:$port" HOME="$work"
+
+cases=()
+for n in $pg_counts; do cases+=("pg list $n|--project pg$n pg list"); done
+cases+=("releases $releases|--project rel releases -a web")
+
+# Runs one command with stdout and stderr as given; prints its wall seconds and peak
+# resident KiB on descriptor 3; fails with the command.
+measure='
+import os, sys, time
+start = time.perf_counter()
+pid = os.spawnv(os.P_NOWAIT, sys.argv[1], sys.argv[1:])
+_, status, usage = os.wait4(pid, 0)
+os.write(3, b"%.4f %d\n" % (time.perf_counter() - start, usage.ru_maxrss))
+sys.exit(os.waitstatus_to_exitcode(status) != 0)
+'
+
+# Each line of $work/times: label, case, mode, wall seconds, peak KiB.
+for round in $(seq "$rounds"); do
+  echo "round $round/$rounds" >&2
+  for c in "${cases[@]}"; do
+    name=${c%%|*}
+    read -r -a words <<<"${c#*|}"
+    for i in "${!bins[@]}"; do
+      for mode in human json; do
+        flag=()
+        [ "$mode" = json ] && flag=(--json)
+        python3 -c "$measure" "${bins[$i]}" "${flag[@]}" "${words[@]}" \
+          3>"$work/t" >"$work/out" 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
+        read -r secs kib <"$work/t"
+        # Every executable must print the same bytes for the same case.
+        if [ "$round" = 1 ]; then
+          if [ "$i" = 0 ]; then
+            mv "$work/out" "$work/first-$mode"
+          elif ! cmp -s "$work/out" "$work/first-$mode"; then
+            echo "warning: ${labels[$i]} prints other bytes than ${labels[0]} for $name ($mode)" >&2
+          fi
+        fi
+        printf '%s\t%s\t%s\t%s\t%s\n' "${labels[$i]}" "$name" "$mode" "$secs" "$kib" >>"$work/times"
+      done
+    done
+  done
+done
+
+python3 - "$work/times" <<'PY'
+import statistics, sys
+runs = {}
+order = []
+for line in open(sys.argv[1]):
+    label, case, mode, secs, kib = line.rstrip("\n").split("\t")
+    key = (case, label)
+    if key not in runs:
+        runs[key] = {"human": [], "json": []}
+        order.append(key)
+    runs[key][mode].append((float(secs), int(kib)))
+print(f"{'case':<18}{'tavro':<12}{'human s':>9}{'json s':>9}{'human MiB':>11}{'json MiB':>10}"
+      f"{'json/human s':>14}{'json/human MiB':>16}")
+for case, label in order:
+    r = runs[(case, label)]
+    hs = statistics.median(s for s, _ in r["human"]); js = statistics.median(s for s, _ in r["json"])
+    hm = statistics.median(m for _, m in r["human"]) / 1024; jm = statistics.median(m for _, m in r["json"]) / 1024
+    print(f"{case:<18}{label:<12}{hs:>9.3f}{js:>9.3f}{hm:>11.1f}{jm:>10.1f}"
+          f"{js / max(hs, 1e-3):>14.2f}{jm / hm:>16.2f}")
+print(f"(medians of {len(r['human'])} alternating rounds)")
+PY

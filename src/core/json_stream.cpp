@@ -1,0 +1,158 @@
+#include "core/json_stream.h"
+
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/utf8.h"
+
+namespace tavro {
+
+namespace {
+
+// Collects the output and hands it to the stream in pieces of about 64 KiB.
+class StreamSink final : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit StreamSink(std::FILE* f) : f_(f) {}
+
+    void write_character(char c) override {
+        buf_.push_back(c);
+        if (buf_.size() >= kChunk) drain();
+    }
+    void write_characters(const char* s, std::size_t n) override {
+        if (buf_.size() + n > kChunk) {
+            drain();
+            if (n >= kChunk) return put(s, n);
+        }
+        buf_.append(s, n);
+    }
+    void text(std::string_view s) { write_characters(s.data(), s.size()); }
+
+    // Writes what is left and flushes; false when any write failed.
+    bool finish() {
+        drain();
+        return std::fflush(f_) == 0 && ok_;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+
+    void drain() {
+        put(buf_.data(), buf_.size());
+        buf_.clear();
+    }
+    void put(const char* s, std::size_t n) {
+        if (ok_ && n > 0 && std::fwrite(s, 1, n, f_) != n) ok_ = false;
+    }
+
+    std::FILE* f_;
+    std::string buf_;
+    bool ok_ = true;
+};
+
+// The compact writer. Containers, plain strings, integers, booleans and null are written
+// here; floating-point numbers and strings holding invalid UTF-8 go through the JSON
+// library's own writer, whose number format and replacement rule they must keep.
+class CompactWriter {
+public:
+    explicit CompactWriter(const std::shared_ptr<StreamSink>& sink)
+        : sink_(*sink), library_(sink, ' ', Json::error_handler_t::replace) {}
+
+    void value(const Json& v) {
+        switch (v.type()) {
+            case Json::value_t::null: return sink_.text("null");
+            case Json::value_t::boolean: return sink_.text(v.get<bool>() ? "true" : "false");
+            case Json::value_t::number_integer: return integer(v.get<std::int64_t>());
+            case Json::value_t::number_unsigned: return integer(v.get<std::uint64_t>());
+            case Json::value_t::string: return string(v.get_ref<const std::string&>());
+            case Json::value_t::array: {
+                sink_.write_character('[');
+                bool first = true;
+                for (const Json& item : v) {
+                    if (!first) sink_.write_character(',');
+                    first = false;
+                    value(item);
+                }
+                return sink_.write_character(']');
+            }
+            case Json::value_t::object: {
+                sink_.write_character('{');
+                bool first = true;
+                for (const auto& [key, item] : v.get_ref<const Json::object_t&>()) {
+                    if (!first) sink_.write_character(',');
+                    first = false;
+                    string(key);
+                    sink_.write_character(':');
+                    value(item);
+                }
+                return sink_.write_character('}');
+            }
+            default: return library_.dump(v, false, false, 0);
+        }
+    }
+
+private:
+    template <typename Int>
+    void integer(Int n) {
+        char digits[24];
+        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+        sink_.write_characters(digits, static_cast<std::size_t>(end - digits));
+    }
+
+    // Quotation mark, backslash and control characters escaped as the library does;
+    // every other byte of valid UTF-8 written as it is.
+    void string(const std::string& s) {
+        if (!valid_utf8(s)) return library_.dump(Json(s), false, false, 0);
+        sink_.write_character('"');
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            sink_.write_characters(s.data() + run, i - run);
+            escape(c);
+            run = i + 1;
+        }
+        sink_.write_characters(s.data() + run, s.size() - run);
+        sink_.write_character('"');
+    }
+
+    void escape(unsigned char c) {
+        switch (c) {
+            case '\b': return sink_.text("\\b");
+            case '\t': return sink_.text("\\t");
+            case '\n': return sink_.text("\\n");
+            case '\f': return sink_.text("\\f");
+            case '\r': return sink_.text("\\r");
+            case '"': return sink_.text("\\\"");
+            case '\\': return sink_.text("\\\\");
+            default: {
+                static constexpr char kHex[] = "0123456789abcdef";
+                const char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
+                return sink_.write_characters(u, sizeof u);
+            }
+        }
+    }
+
+    StreamSink& sink_;
+    nlohmann::detail::serializer<Json> library_;
+};
+
+}  // namespace
+
+bool write_json_framed(std::FILE* f, std::string_view head, const Json& value,
+                       std::string_view tail) {
+    auto sink = std::make_shared<StreamSink>(f);
+    try {
+        sink->text(head);
+        CompactWriter(sink).value(value);
+        sink->text(tail);
+    } catch (const std::exception&) {
+        // Only an exhausted memory gets here; the line ends where the writing stopped.
+        sink->finish();
+        return false;
+    }
+    return sink->finish();
+}
+
+}  // namespace tavro

@@ -1,0 +1,17 @@
+#pragma once
+// Large JSON values written to a stream as they are serialized, never held whole as
+// text: the result envelopes of commands whose data is a big API reply.
+#include <cstdio>
+#include <string_view>
+
+#include "core/json.h"
+
+namespace tavro {
+
+// Writes `head`, the compact form of `value` (byte for byte what dump_compact gives,
+// invalid UTF-8 replaced the same way) and `tail` to `f` in large pieces, then flushes.
+// Returns false when a write failed; what follows a failed write is dropped.
+bool write_json_framed(std::FILE* f, std::string_view head, const Json& value,
+                       std::string_view tail);
+
+}  // namespace tavro
