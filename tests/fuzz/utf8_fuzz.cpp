@@ -1,0 +1,129 @@
+// The UTF-8 checks for outside text, compared with an independent decoder written from the
+// usual decoding algorithm: the lossy text is the input with one U+FFFD for each maximal
+// invalid subsequence, valid text comes back unchanged, and the validator agrees. The
+// code-point helpers of core/text are checked on the same bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/text.h"
+#include "core/utf8.h"
+#include "fuzz_check.h"
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+void encode(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// A byte-at-a-time decoder: the expected continuation range narrows after E0, ED, F0 and
+// F4; a byte outside the range ends the sequence with one U+FFFD and is read again.
+std::string reference_lossy(std::string_view bytes, std::size_t& replaced) {
+    std::string out;
+    std::uint32_t cp = 0;
+    int needed = 0, seen = 0;
+    unsigned lower = 0x80, upper = 0xBF;
+    replaced = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (needed == 0) {
+            if (b < 0x80) {
+                out += static_cast<char>(b);
+            } else if (b >= 0xC2 && b <= 0xDF) {
+                needed = 1;
+                cp = b & 0x1F;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                if (b == 0xE0) lower = 0xA0;
+                if (b == 0xED) upper = 0x9F;
+                needed = 2;
+                cp = b & 0x0F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                if (b == 0xF0) lower = 0x90;
+                if (b == 0xF4) upper = 0x8F;
+                needed = 3;
+                cp = b & 0x07;
+            } else {
+                out += kReplacement;
+                ++replaced;
+            }
+            continue;
+        }
+        if (b < lower || b > upper) {
+            cp = 0;
+            needed = seen = 0;
+            lower = 0x80;
+            upper = 0xBF;
+            out += kReplacement;
+            ++replaced;
+            --i;
+            continue;
+        }
+        lower = 0x80;
+        upper = 0xBF;
+        cp = cp << 6 | (b & 0x3F);
+        if (++seen == needed) {
+            encode(out, cp);
+            cp = 0;
+            needed = seen = 0;
+        }
+    }
+    if (needed != 0) {
+        out += kReplacement;
+        ++replaced;
+    }
+    return out;
+}
+
+void check_text_helpers(std::string_view s) {
+    std::size_t lead_bytes = 0;
+    for (char c : s) lead_bytes += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const std::size_t count = tavro::char_count(s);
+    FUZZ_CHECK(count == lead_bytes);
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, count / 2, count, count + 1}) {
+        const std::string_view head = tavro::first_chars(s, n);
+        FUZZ_CHECK(s.starts_with(head));
+        FUZZ_CHECK(tavro::char_count(head) == std::min(n, count));
+        FUZZ_CHECK(head.size() == s.size() ||
+                   (static_cast<unsigned char>(s[head.size()]) & 0xC0) != 0x80);
+    }
+    const std::string_view t = tavro::trim(s);
+    FUZZ_CHECK(t.data() >= s.data() && t.data() + t.size() <= s.data() + s.size());
+    FUZZ_CHECK(tavro::trim(t) == t);
+    FUZZ_CHECK(tavro::pad_right(s, count + 3).size() == s.size() + 3);
+    FUZZ_CHECK(tavro::pad_left(s, count).size() == s.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::size_t replaced = 0;
+    const std::string expected = reference_lossy(bytes, replaced);
+    const std::string lossy = tavro::utf8_lossy(bytes);
+    FUZZ_CHECK(lossy == expected);
+    FUZZ_CHECK(tavro::valid_utf8(bytes) == (replaced == 0));
+    FUZZ_CHECK(tavro::valid_utf8(lossy));
+    if (replaced == 0) FUZZ_CHECK(lossy == bytes);
+    FUZZ_CHECK(tavro::utf8_lossy(lossy) == lossy);
+
+    check_text_helpers(bytes);
+    return 0;
+}
