@@ -10,27 +10,19 @@
 
 namespace tavro::test {
 
-Reply Reply::json(int status, std::string body) {
-    Reply r;
-    r.status = status;
-    r.headers = {{"Content-Type", "application/json"}};
-    r.body = std::move(body);
-    return r;
-}
-Reply Reply::json(int status, const Json& body) { return json(status, dump_compact(body)); }
-Reply Reply::text(int status, std::string body) {
-    Reply r;
-    r.status = status;
-    r.headers = {{"Content-Type", "text/plain"}};
-    r.body = std::move(body);
-    return r;
-}
 Reply Reply::content(int status, std::string type, std::string body) {
     Reply r;
     r.status = status;
     r.headers = {{"Content-Type", std::move(type)}};
     r.body = std::move(body);
     return r;
+}
+Reply Reply::json(int status, std::string body) {
+    return content(status, "application/json", std::move(body));
+}
+Reply Reply::json(int status, const Json& body) { return json(status, dump_compact(body)); }
+Reply Reply::text(int status, std::string body) {
+    return content(status, "text/plain", std::move(body));
 }
 Reply Reply::empty(int status) {
     Reply r;

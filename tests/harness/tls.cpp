@@ -28,4 +28,9 @@ TestCa::TestCa() {
         throw std::runtime_error("openssl failed: " + out);
 }
 
+TrustedCa::TrustedCa() {
+    clear_proxy_env();
+    env.set("CURL_CA_BUNDLE", ca_pem);
+}
+
 }  // namespace tavro::test

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "core/json.h"
-#include "harness/env.h"
 #include "harness/fake_api.h"
 #include "harness/files.h"
 #include "harness/registry.h"
@@ -24,16 +23,13 @@ const std::string kConfigDigest = "sha256:44136fa355b3678a1146ad16f7e8649e94fb4f
 class RegistryPushTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        clear_proxy_env();
-        ca_ = new TestCa();
-        ::setenv("CURL_CA_BUNDLE", ca_->ca_pem.c_str(), 1);
+        ca_ = new TrustedCa();
         token_server_ = new FakeApi();
         token_server_->on_prefix("*", "/", Reply::json(200, "{\"token\":\"registry-token\"}"));
     }
     static void TearDownTestSuite() {
         delete token_server_;
         delete ca_;
-        ::unsetenv("CURL_CA_BUNDLE");
     }
 
     static std::string api_base() { return token_server_->base(); }
@@ -46,10 +42,10 @@ protected:
         return std::move(*packed);
     }
 
-    static TestCa* ca_;
+    static TrustedCa* ca_;
     static FakeApi* token_server_;
 };
-TestCa* RegistryPushTest::ca_ = nullptr;
+TrustedCa* RegistryPushTest::ca_ = nullptr;
 FakeApi* RegistryPushTest::token_server_ = nullptr;
 
 // ---- Against the real registry ----

@@ -31,15 +31,8 @@ struct StepRun {
 
 class StaticSiteStep : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        clear_proxy_env();
-        ca_ = new TestCa();
-        ::setenv("CURL_CA_BUNDLE", ca_->ca_pem.c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete ca_;
-        ::unsetenv("CURL_CA_BUNDLE");
-    }
+    static void SetUpTestSuite() { ca_ = new TrustedCa(); }
+    static void TearDownTestSuite() { delete ca_; }
 
     void SetUp() override {
         work_ = std::make_unique<TempDir>();
@@ -84,7 +77,7 @@ protected:
 
     std::string domain_reply(const std::string& host) { return "{\"spec\":{\"domain\":\"" + host + "\"}}"; }
 
-    static TestCa* ca_;
+    static TrustedCa* ca_;
     std::unique_ptr<TempDir> work_;
     std::unique_ptr<ScopedCwd> in_work_;
     std::unique_ptr<FakeApi> api_server_;
@@ -96,7 +89,7 @@ protected:
     int token_status_ = 200;
     std::string token_body_ = "{\"token\":\"registry-token\"}";
 };
-TestCa* StaticSiteStep::ca_ = nullptr;
+TrustedCa* StaticSiteStep::ca_ = nullptr;
 
 TEST_F(StaticSiteStep, PacksAndPushesToTheRealRegistry) {
     RealRegistry registry(*ca_, true);
