@@ -37,9 +37,10 @@ fs::path helper_copy_path(const fs::path& folder);
 
 // Writes `bytes` as the helper copy in `folder`: through a temporary file and a rename
 // (a running copy cannot be overwritten in place), so that the copy is whole at every
-// moment, keeping the replaced copy's mode (0755 for a new one). Whatever is at that
-// name is replaced, a link included: callers leave a link alone before calling. Returns
-// the copy's path or the operating system's error text.
+// moment, keeping the replaced copy's permission bits (0755 for a new one; set-id bits
+// are not carried over). Whatever is at that name is replaced, a link included: callers
+// leave a link alone before calling. Returns the copy's path or the operating system's
+// error text.
 Expected<fs::path, std::string> write_helper_copy(const fs::path& folder, std::string_view bytes);
 
 // Replaces the credential-helper copy beside `exe` when it exists as a regular file
