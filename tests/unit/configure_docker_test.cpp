@@ -10,13 +10,15 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/file_replace.h"
 #include "harness/files.h"
+#include "platform/files.h"
 
 namespace tavro {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::link_destination;
+using platform::replace_file;
 
 TEST(CredHelperConfig, ChangesOnlyTheRegistryEntry) {
     struct Case {
