@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "platform/shared_lib.h"
+#include "core/shared_lib.h"
 
 namespace tavro {
 

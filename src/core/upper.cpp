@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/shared_lib.h"
+#include "core/shared_lib.h"
 
 namespace tavro {
 

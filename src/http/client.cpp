@@ -9,7 +9,7 @@
 #include <mutex>
 #include <new>
 
-#include "platform/shared_lib.h"
+#include "core/shared_lib.h"
 
 namespace tavro::http {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/shared_lib.h"
+#include "core/shared_lib.h"
 
 namespace tavro::oci {
 

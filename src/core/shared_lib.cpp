@@ -1,4 +1,4 @@
-#include "platform/shared_lib.h"
+#include "core/shared_lib.h"
 
 #include <dlfcn.h>
 
