@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace tavro::platform {
+namespace tavro {
 
 void* load_library(const char* soname, std::string* error) {
     void* lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
@@ -15,4 +15,4 @@ void* load_library(const char* soname, std::string* error) {
 
 void* find_symbol(void* lib, const char* name) { return lib ? dlsym(lib, name) : nullptr; }
 
-}  // namespace tavro::platform
+}  // namespace tavro

@@ -3,7 +3,7 @@
 // pay for loading it at start-up.
 #include <string>
 
-namespace tavro::platform {
+namespace tavro {
 
 // Opens the library (once per process and name is enough: the loader counts). Returns
 // nullptr and sets `error` when it cannot be loaded.
@@ -18,4 +18,4 @@ bool load_symbol(void* lib, const char* name, F& fn) {
     return fn != nullptr;
 }
 
-}  // namespace tavro::platform
+}  // namespace tavro
