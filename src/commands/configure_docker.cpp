@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "commands/configure_docker.h"
-#include "commands/dotenv.h"
 #include "commands/file_replace.h"
 #include "commands/handlers.h"
 #include "core/text.h"

@@ -1,5 +1,5 @@
 // `diff`: the manifest's image and replica count against the platform's desired state.
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "commands/handlers.h"
 #include "session/resolve.h"
 

@@ -1,5 +1,5 @@
 // `open`: prints the app's URL and hands a web URL to the browser.
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "commands/handlers.h"
 #include "platform/open_browser.h"
 #include "session/resolve.h"

@@ -2,7 +2,7 @@
 // it refuses in both modes: a database deleted unasked takes its data with it.
 #include <fmt/format.h>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 
 namespace tavro {
 

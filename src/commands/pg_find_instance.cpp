@@ -1,5 +1,5 @@
 // Finding a managed database by name in the platform's instance list.
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 
 namespace tavro {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 #include "core/text.h"
 
 namespace tavro {

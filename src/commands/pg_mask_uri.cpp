@@ -2,7 +2,7 @@
 // string stays available through `tavro pg uri` and the JSON data.
 #include <cctype>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 
 namespace tavro {
 

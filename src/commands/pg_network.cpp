@@ -1,7 +1,7 @@
 // Choosing the project network in which a database endpoint is wired.
 #include <fmt/format.h>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 
 namespace tavro {
 

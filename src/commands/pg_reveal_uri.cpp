@@ -1,7 +1,7 @@
 // Reading a database's connection URI from its credential secret "svc-{name}".
 #include <fmt/format.h>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 
 namespace tavro {
 

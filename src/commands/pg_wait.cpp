@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 
 namespace tavro {
 

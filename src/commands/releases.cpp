@@ -1,5 +1,5 @@
 // `releases`: the app's deployment history, in the server's order.
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "commands/handlers.h"
 #include "session/resolve.h"
 

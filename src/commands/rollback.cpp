@@ -1,7 +1,7 @@
 // `rollback`: asks the platform to go back to an earlier version.
 #include <fmt/format.h>
 
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "commands/handlers.h"
 #include "session/resolve.h"
 

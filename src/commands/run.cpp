@@ -1,7 +1,7 @@
 // `run`: starts a one-off job for the app; it does not wait for the job.
 #include <fmt/format.h>
 
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "commands/handlers.h"
 #include "session/resolve.h"
 

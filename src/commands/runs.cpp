@@ -1,5 +1,5 @@
 // `runs`: the app's one-off runs, in the server's order.
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "commands/handlers.h"
 #include "session/resolve.h"
 

@@ -1,7 +1,7 @@
 // `scale`: patches the app's replica count and/or instance size on the platform.
 #include <fmt/format.h>
 
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "commands/handlers.h"
 #include "session/resolve.h"
 

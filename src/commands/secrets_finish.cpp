@@ -1,7 +1,7 @@
 // After a secret change: leave it staged, or redeploy the app of ./app.toml.
 #include <fmt/format.h>
 
-#include "commands/secrets.h"
+#include "commands/secrets/secrets.h"
 
 namespace tavro {
 

@@ -1,5 +1,5 @@
 // The redeploy body of a secret change: the same body a deploy of the manifest sends.
-#include "commands/secrets.h"
+#include "commands/secrets/secrets.h"
 #include "deploy/spec.h"
 
 namespace tavro {

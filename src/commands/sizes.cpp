@@ -1,5 +1,5 @@
 // `sizes`: the fixed catalog of instance sizes; no network.
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "commands/handlers.h"
 
 namespace tavro {

@@ -1,5 +1,5 @@
 // `status`: phase, version, replicas, URL and message of one app.
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "commands/handlers.h"
 #include "session/resolve.h"
 

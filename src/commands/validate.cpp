@@ -1,5 +1,5 @@
 // `validate`: lints app.toml offline.
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "commands/handlers.h"
 #include "session/resolve.h"
 

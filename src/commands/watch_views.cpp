@@ -1,5 +1,5 @@
 // Event identities and lines of `events`, and the host that `doctor` looks up.
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 
 namespace tavro::views {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commands/account/login.h"
+#include "commands/account/account.h"
 #include "harness/harness.h"
 
 namespace {

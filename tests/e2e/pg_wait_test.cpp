@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 #include "harness/harness.h"
 
 namespace {

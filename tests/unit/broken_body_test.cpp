@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/account/login.h"
+#include "commands/account/account.h"
 #include "session/api.h"
 #include "session/credentials.h"
 #include "oci/registry_push.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/account/login.h"
+#include "commands/account/account.h"
 #include "commands/handlers.h"
 #include "http/client.h"
 #include "session/api.h"

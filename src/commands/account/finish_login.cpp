@@ -1,7 +1,7 @@
 // The common end of both login flows, and the account's display label.
 #include <fmt/format.h>
 
-#include "commands/account/login.h"
+#include "commands/account/account.h"
 #include "core/text.h"
 #include "session/api.h"
 #include "session/credentials.h"

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "commands/account/callback.h"
-#include "commands/account/login.h"
+#include "commands/account/account.h"
 #include "commands/handlers.h"
 #include "core/text.h"
 #include "platform/open_browser.h"

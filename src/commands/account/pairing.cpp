@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/account/login.h"
+#include "commands/account/account.h"
 #include "http/client.h"
 #include "session/json_record.h"
 

@@ -1,7 +1,7 @@
 // `tavro whoami`: which credentials a command would use, and for how long.
 #include <fmt/format.h>
 
-#include "commands/account/login.h"
+#include "commands/account/account.h"
 #include "commands/handlers.h"
 #include "session/api.h"
 #include "session/credentials.h"

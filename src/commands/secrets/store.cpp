@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/secrets.h"
+#include "commands/secrets/secrets.h"
 
 namespace tavro {
 

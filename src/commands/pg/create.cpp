@@ -3,7 +3,7 @@
 // it again resumes where the platform is.
 #include <fmt/format.h>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 
 namespace tavro {
 

@@ -1,7 +1,7 @@
 // `doctor`: connectivity, authentication and DNS checks; failed checks are results.
 #include <vector>
 
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "commands/handlers.h"
 #include "platform/host_lookup.h"
 #include "session/resolve.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cctype>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 #include "core/text.h"
 
 namespace tavro {

@@ -1,5 +1,5 @@
 // `tavro pg` (also typed `db`): the opening shared by the managed-database sub-commands.
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 
 #include <fmt/format.h>
 

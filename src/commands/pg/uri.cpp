@@ -2,7 +2,7 @@
 // app refers to it without copying it.
 #include <fmt/format.h>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 
 namespace tavro {
 

@@ -1,7 +1,7 @@
 // Lines of the read-only app commands: status, releases, runs, open.
 #include <fmt/format.h>
 
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "core/text.h"
 
 namespace tavro::views {

@@ -1,5 +1,5 @@
 // The manifest lint of `validate` and the comparison of `diff`.
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "core/text.h"
 
 namespace tavro::views {

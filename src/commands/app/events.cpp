@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <set>
 
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "commands/handlers.h"
 #include "platform/sleep.h"
 #include "session/resolve.h"

@@ -1,7 +1,7 @@
 // Request bodies of the commands that change an app: run, rollback, scale; and sizes.
 #include <fmt/format.h>
 
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 #include "core/text.h"
 #include "session/resolve.h"
 

@@ -1,4 +1,4 @@
-#include "commands/dotenv.h"
+#include "commands/secrets/dotenv.h"
 
 #include "core/text.h"
 #include "core/utf8.h"

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include "commands/dotenv.h"
+#include "commands/secrets/dotenv.h"
 #include "commands/handlers.h"
-#include "commands/secrets.h"
+#include "commands/secrets/secrets.h"
 #include "session/resolve.h"
 #include "core/utf8.h"
 #include "platform/files.h"
