@@ -12,7 +12,7 @@
 
 #include "commands/configure_docker.h"
 #include "commands/file_replace.h"
-#include "commands/handlers.h"
+#include "commands/account/account.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "platform/files.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/parse.h"
-#include "commands/handlers.h"
+#include "commands/account/account.h"
 #include "commands/router.h"
 #include "platform/platform.h"
 
@@ -32,7 +32,7 @@ bool invoked_as_cred_helper(std::string_view program_path) {
 
 namespace {
 
-int run(int argc, char** argv, std::optional<Output>& out) {
+int run_process(int argc, char** argv, std::optional<Output>& out) {
     if (argc > 0 && invoked_as_cred_helper(argv[0])) {
         return credential_helper(argc > 1 ? argv[1] : "");
     }
@@ -83,7 +83,7 @@ int run_main(int argc, char** argv) {
 
     std::optional<Output> out;
     try {
-        return run(argc, argv, out);
+        return run_process(argc, argv, out);
     } catch (const std::bad_alloc&) {
         return report_uncaught(out, "out of memory");
     } catch (...) {

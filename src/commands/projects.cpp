@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include "commands/handlers.h"
+#include "commands/account/account.h"
 #include "session/resolve.h"
 
 namespace tavro {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "commands/handlers.h"
+#include "commands/self/self.h"
 
 namespace tavro::resources {
 extern const char SKILL_md[];

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app_fixture.h"
-#include "commands/handlers.h"
+#include "commands/app/app.h"
 #include "platform/sleep.h"
 
 namespace {
@@ -127,7 +127,7 @@ class EventsFollowInProcess : public TavroTest {
             EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
         }
     }
-    // Runs cmd_events with the output captured; returns (stdout, result).
+    // Runs `events --follow` in-process with the output captured; returns (stdout, result).
     std::pair<std::string, tavro::Status> follow(bool json) {
         tavro::Cli cli;
         cli.json = json;
@@ -137,7 +137,7 @@ class EventsFollowInProcess : public TavroTest {
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         tavro::Output o("events", json, out, err);
-        tavro::Status s = tavro::cmd_events(cli, true, o);
+        tavro::Status s = tavro::run(cli, tavro::cmd::Events{true}, o);
         std::rewind(out);
         std::string text;
         char buf[512];

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "commands/account/account.h"
-#include "commands/handlers.h"
 #include "http/client.h"
 #include "session/api.h"
 #include "session/credentials.h"
@@ -227,7 +226,7 @@ TEST(HttpTimeLimit, PairingAndLogoutHaveOneLimitPerRequest) {
         ASSERT_TRUE((Credentials{server.base(), "acct", "tok", "refresh-1"}).save().ok());
         const auto start = Clock::now();
         Output logout_out("logout", true, null, null);
-        auto r = cmd_logout(logout_out);
+        auto r = run(Cli{}, cmd::Logout{}, logout_out);
         const double took = seconds_since(start);
         EXPECT_TRUE(r.ok());
         EXPECT_LT(took, 4.5);  // two phases would end after 5 s

@@ -1,5 +1,8 @@
 #pragma once
-// The pieces of `login` shared by its two flows and by `whoami`.
+// The account commands: signing in and out (login.cpp, pairing.cpp, callback.cpp), who is
+// signed in (whoami.cpp), the project context (projects.cpp), and the registry login that
+// Docker and Podman get through the credential helper (credential_helper.cpp,
+// configure_docker.cpp). Also the pieces of `login` shared by its two flows and `whoami`.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -12,6 +15,24 @@
 #include "core/output.h"
 
 namespace tavro {
+
+Status run(const Cli& cli, const cmd::Login& c, Output& out);
+Status run(const Cli& cli, const cmd::Logout& c, Output& out);
+Status run(const Cli& cli, const cmd::Whoami& c, Output& out);
+Status run(const Cli& cli, const cmd::CredentialHelper& c, Output& out);  // ends the process
+
+// The Docker/Podman credential-helper protocol; returns the process exit code.
+int credential_helper(std::string_view verb);
+
+Status cmd_configure_docker(const std::string& registry, Output& out);
+inline Status run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
+    return cmd_configure_docker(c.registry, out);
+}
+
+Status cmd_projects(const Cli& cli, const ProjectsCmd& sub, Output& out);
+inline Status run(const Cli& cli, const cmd::Projects& c, Output& out) {
+    return cmd_projects(cli, c.cmd, out);
+}
 
 // True when SSH_CONNECTION or SSH_TTY is present (an empty value counts).
 bool is_remote_session();

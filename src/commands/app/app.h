@@ -1,16 +1,49 @@
 #pragma once
-// The pure parts of the app commands: lines, request bodies and comparisons built from
-// API replies and the manifest. The handlers around them only resolve, send and print.
+// The app commands: writing a manifest and deploying it (init, deploy, launch), reading an
+// app (status, releases, runs, open, events, logs, doctor), changing it (rollback, scale,
+// run, destroy, domains), checking the manifest (validate, diff) and the size catalog
+// (sizes). Each handler takes its command with the Cli and the Output, and returns
+// success or a CliError; handlers never print their own error.
+//
+// The pure parts live in `views`: lines, request bodies and comparisons built from API
+// replies and the manifest. The handlers around them only resolve, send and print.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
+#include "core/expected.h"
 #include "core/json.h"
+#include "core/output.h"
 #include "manifest/app_toml.h"
 
-namespace tavro::views {
+namespace tavro {
+
+// Writing the manifest and deploying it: init.cpp, deploy.cpp.
+Status run(const Cli& cli, const cmd::Init& c, Output& out);
+Status run(const Cli& cli, const cmd::Deploy& c, Output& out);
+Status run(const Cli& cli, const cmd::Launch& c, Output& out);
+// Reading the app: inspect.cpp, events.cpp, logs.cpp, doctor.cpp.
+Status run(const Cli& cli, const cmd::Status& c, Output& out);
+Status run(const Cli& cli, const cmd::Releases& c, Output& out);
+Status run(const Cli& cli, const cmd::Runs& c, Output& out);
+Status run(const Cli& cli, const cmd::Open& c, Output& out);
+Status run(const Cli& cli, const cmd::Events& c, Output& out);
+Status run(const Cli& cli, const cmd::Logs& c, Output& out);
+Status run(const Cli& cli, const cmd::Doctor& c, Output& out);
+// Changing the app: change.cpp, domains.cpp.
+Status run(const Cli& cli, const cmd::Rollback& c, Output& out);
+Status run(const Cli& cli, const cmd::Scale& c, Output& out);
+Status run(const Cli& cli, const cmd::Sizes& c, Output& out);
+Status run(const Cli& cli, const cmd::Run& c, Output& out);
+Status run(const Cli& cli, const cmd::Destroy& c, Output& out);
+Status run(const Cli& cli, const cmd::Domains& c, Output& out);
+// Checking the manifest: manifest.cpp.
+Status run(const Cli& cli, const cmd::Validate& c, Output& out);
+Status run(const Cli& cli, const cmd::Diff& c, Output& out);
+
+namespace views {
 
 // `status`: the labelled lines for the app object.
 std::vector<std::string> status_lines(const std::string& app, const Json& app_object);
@@ -49,4 +82,6 @@ std::string event_line(const Json& event);
 // `doctor`: the host to look up for an https URL, or nothing for any other URL.
 std::optional<std::string> dns_host(const std::string& url);
 
-}  // namespace tavro::views
+}  // namespace views
+
+}  // namespace tavro

@@ -1,10 +1,10 @@
 // `tavro deploy`: sends the manifest's deploy spec and follows the app until it runs,
-// fails or runs out of time.
+// fails or runs out of time. `tavro launch` is `init` followed by `deploy`.
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "commands/handlers.h"
+#include "commands/app/app.h"
 #include "deploy/converge.h"
 #include "deploy/spec.h"
 #include "deploy/static_site.h"
@@ -20,7 +20,7 @@ constexpr std::int64_t kDefaultTimeoutSecs = 300;
 
 }  // namespace
 
-Status cmd_deploy(const Cli& cli, const OptText& image, bool detach, const std::string& timeout, Output& out) {
+Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
     auto loaded = load_app_toml();
     if (!loaded) return fail(std::move(loaded).error());
     const AppToml& t = *loaded;
@@ -31,7 +31,7 @@ Status cmd_deploy(const Cli& cli, const OptText& image, bool detach, const std::
     auto api = Api::connect(cli);
     if (!api) return fail(std::move(api).error());
 
-    OptText override_image = image;
+    OptText override_image = c.image;
     if (t.kind == "static") {
         auto reference = static_site_step(*api, *project, t, out);
         if (!reference) return fail(std::move(reference).error());
@@ -51,12 +51,12 @@ Status cmd_deploy(const Cli& cli, const OptText& image, bool detach, const std::
     out.event(fmt::format("→ deploying {} v{} …", t.app, version),
               Json{{"app", t.app}, {"phase", "deploying"}, {"version", version}});
 
-    if (detach) {
+    if (c.detach) {
         out.success(Json{{"app", t.app}, {"detached", true}, {"id", *id}, {"version", version}});
         return {};
     }
 
-    auto secs = parse_duration_secs(timeout);
+    auto secs = parse_duration_secs(c.timeout);
     std::int64_t wait_secs = secs ? std::max<std::int64_t>(*secs, 1) : kDefaultTimeoutSecs;
     auto deadline = deadline_after(MonoClock::now(), wait_secs);
 
@@ -81,6 +81,11 @@ Status cmd_deploy(const Cli& cli, const OptText& image, bool detach, const std::
                                    json_string(*final_app, "/status/message").value_or("deploy failed")));
     }
     return fail(CliError::make(Exit::Timeout, fmt::format("app did not converge (last phase: {})", phase)));
+}
+
+Status run(const Cli& cli, const cmd::Launch& c, Output& out) {
+    TAVRO_TRY(run(cli, cmd::Init{c.name, c.image, c.port, c.kind}, out));
+    return run(cli, cmd::Deploy{c.image, c.detach, c.timeout}, out);
 }
 
 }  // namespace tavro

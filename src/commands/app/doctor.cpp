@@ -2,11 +2,31 @@
 #include <vector>
 
 #include "commands/app/app.h"
-#include "commands/handlers.h"
 #include "platform/host_lookup.h"
 #include "session/resolve.h"
 
 namespace tavro {
+
+namespace views {
+
+std::optional<std::string> dns_host(const std::string& url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.rfind(kScheme, 0) != 0) return std::nullopt;
+    // The authority ends at the path, query or fragment; a port or user part is not
+    // part of the name the resolver is asked for.
+    std::string host = url.substr(kScheme.size());
+    host = host.substr(0, host.find_first_of("/?#"));
+    if (auto at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+    if (!host.empty() && host.front() == '[') {
+        auto close = host.find(']');
+        host = close == std::string::npos ? host.substr(1) : host.substr(1, close - 1);
+    } else if (auto colon = host.rfind(':'); colon != std::string::npos) {
+        host.erase(colon);
+    }
+    return host;
+}
+
+}  // namespace views
 
 namespace {
 
@@ -29,7 +49,7 @@ std::optional<Json> manifest_app(const Cli& cli, const Api& api, const AppToml& 
 
 }  // namespace
 
-Status cmd_doctor(const Cli& cli, Output& out) {
+Status run(const Cli& cli, const cmd::Doctor&, Output& out) {
     std::vector<Check> checks;
     auto api = Api::connect(cli);
     if (api) {

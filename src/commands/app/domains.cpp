@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/handlers.h"
+#include "commands/app/app.h"
 #include "session/resolve.h"
 
 namespace tavro {
@@ -81,25 +81,25 @@ Status check(const Api& api, const std::string& path, const std::string& host, O
 
 }  // namespace
 
-Status cmd_domains(const Cli& cli, const DomainsCmd& sub, Output& out) {
+Status run(const Cli& cli, const cmd::Domains& c, Output& out) {
     auto target = resolve_app_target(cli);
     if (!target) return Unexpected(std::move(target).error());
     const Api& api = target->api;
     const std::string path = target->base + "/domains";
     return std::visit(
-        [&](const auto& c) -> Status {
-            using C = std::decay_t<decltype(c)>;
+        [&](const auto& sub) -> Status {
+            using C = std::decay_t<decltype(sub)>;
             if constexpr (std::is_same_v<C, domains_cmd::List>) {
                 return list(api, path, out);
             } else if constexpr (std::is_same_v<C, domains_cmd::Add>) {
-                return add(api, path, c.host, out);
+                return add(api, path, sub.host, out);
             } else if constexpr (std::is_same_v<C, domains_cmd::Remove>) {
-                return remove(api, path, c.host, out);
+                return remove(api, path, sub.host, out);
             } else {
-                return check(api, path, c.host, out);
+                return check(api, path, sub.host, out);
             }
         },
-        sub);
+        c.cmd);
 }
 
 }  // namespace tavro

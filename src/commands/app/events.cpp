@@ -4,17 +4,30 @@
 #include <set>
 
 #include "commands/app/app.h"
-#include "commands/handlers.h"
 #include "platform/sleep.h"
 #include "session/resolve.h"
 
 namespace tavro {
 
+namespace views {
+
+std::string event_key(const Json& event) {
+    return std::to_string(json_i64(event, "/at").value_or(0)) + "-" +
+           json_string(event, "/kind").value_or("");
+}
+
+std::string event_line(const Json& event) {
+    return json_string(event, "/kind").value_or("") + "  " +
+           json_string(event, "/message").value_or("");
+}
+
+}  // namespace views
+
 namespace {
 constexpr std::chrono::seconds kFollowInterval{2};
 }  // namespace
 
-Status cmd_events(const Cli& cli, bool follow, Output& out) {
+Status run(const Cli& cli, const cmd::Events& c, Output& out) {
     auto target = resolve_app_target(cli);
     if (!target) return fail(std::move(target).error());
     const std::string path = target->base + "/events";
@@ -32,7 +45,7 @@ Status cmd_events(const Cli& cli, bool follow, Output& out) {
                 }
             }
         }
-        if (!follow) break;
+        if (!c.follow) break;
         // Nobody reads any more (a closed pipe): polling on would never end.
         if (std::ferror(stdout))
             return fail(CliError::failure("stdout is closed; stopped following"));

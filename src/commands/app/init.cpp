@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/handlers.h"
+#include "commands/app/app.h"
 #include "manifest/app_toml.h"
 
 namespace tavro {
@@ -77,17 +77,17 @@ Status write_manifest(const std::string& text) {
 
 }  // namespace
 
-Status cmd_init(const OptText& name, const OptText& image, const OptI64& port, const std::string& kind, Output& out) {
+Status run(const Cli&, const cmd::Init& c, Output& out) {
     struct stat st {};
     if (::stat(kAppTomlPath, &st) == 0) {
         return fail(CliError::make(Exit::Conflict, "app.toml already exists (edit it, or delete it to re-init)"));
     }
 
     AppToml t;
-    t.app = name ? *name : directory_name();
-    t.kind = kind;
-    t.deploy.image = image;
-    if (kind == "web") t.http.port = port.value_or(8080);
+    t.app = c.name ? *c.name : directory_name();
+    t.kind = c.kind;
+    t.deploy.image = c.image;
+    if (c.kind == "web") t.http.port = c.port.value_or(8080);
     t.scale.replicas = 1;
 
     TAVRO_TRY(write_manifest(t.serialize()));

@@ -1,10 +1,14 @@
-// Lines of the read-only app commands: status, releases, runs, open.
+// The read-only app commands: status, releases, runs and open, with their lines.
 #include <fmt/format.h>
 
 #include "commands/app/app.h"
 #include "core/text.h"
+#include "platform/open_browser.h"
+#include "session/resolve.h"
 
-namespace tavro::views {
+namespace tavro {
+
+namespace views {
 
 std::vector<std::string> status_lines(const std::string& app, const Json& app_object) {
     Json status = nullptr;
@@ -49,4 +53,59 @@ bool browsable_url(const std::string& url) {
     return starts_with_ci(url, "http://") || starts_with_ci(url, "https://");
 }
 
-}  // namespace tavro::views
+}  // namespace views
+
+// Phase, version, replicas, URL and message of one app.
+Status run(const Cli& cli, const cmd::Status&, Output& out) {
+    auto target = resolve_app_target(cli);
+    if (!target) return fail(std::move(target).error());
+    auto app = target->api.get(target->base);
+    if (!app) return fail(std::move(app).error());
+    for (const std::string& line : views::status_lines(target->app, *app)) out.line(line);
+    out.success(*app);
+    return {};
+}
+
+// The app's deployment history, in the server's order.
+Status run(const Cli& cli, const cmd::Releases&, Output& out) {
+    auto target = resolve_app_target(cli);
+    if (!target) return fail(std::move(target).error());
+    auto reply = target->api.get(target->base + "/deployments");
+    if (!reply) return fail(std::move(reply).error());
+    if (!out.json) {
+        for (const std::string& line : views::release_lines(*reply)) out.line(line);
+    }
+    out.success(*reply);
+    return {};
+}
+
+// The app's one-off runs, in the server's order.
+Status run(const Cli& cli, const cmd::Runs&, Output& out) {
+    auto target = resolve_app_target(cli);
+    if (!target) return fail(std::move(target).error());
+    auto reply = target->api.get(target->base + "/runs");
+    if (!reply) return fail(std::move(reply).error());
+    if (!out.json) {
+        for (const std::string& line : views::run_lines(*reply)) out.line(line);
+    }
+    out.success(*reply);
+    return {};
+}
+
+// Prints the app's URL and hands a web URL to the browser.
+Status run(const Cli& cli, const cmd::Open&, Output& out) {
+    auto target = resolve_app_target(cli);
+    if (!target) return fail(std::move(target).error());
+    auto app = target->api.get(target->base);
+    if (!app) return fail(std::move(app).error());
+    auto url = json_string(*app, "/status/url");
+    if (!url) return fail(CliError::not_found("the app has no URL yet"));
+    out.line(*url);
+    // Only a web address reaches the opener: any other scheme from the server (a file or
+    // a custom handler) is shown and left alone.
+    if (!out.json && views::browsable_url(*url)) platform::open_browser(*url);
+    out.success(Json{{"url", *url}});
+    return {};
+}
+
+}  // namespace tavro

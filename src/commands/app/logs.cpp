@@ -5,7 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "commands/handlers.h"
+#include "commands/app/app.h"
 #include "logs/context.h"
 #include "logs/follow.h"
 #include "logs/page.h"
@@ -115,7 +115,7 @@ Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::P
 
 }  // namespace
 
-Status cmd_logs(const Cli& cli, const cmd::Logs& l, Output& out) {
+Status run(const Cli& cli, const cmd::Logs& l, Output& out) {
     if (l.schema) {
         out.raw_out(dump_pretty(logs::row_schema()) + "\n");
         out.success(Json{{"schema", "printed"}});

@@ -1,8 +1,12 @@
-// The manifest lint of `validate` and the comparison of `diff`.
+// `validate` lints app.toml offline; `diff` compares its image and replica count with
+// the platform's desired state.
 #include "commands/app/app.h"
 #include "core/text.h"
+#include "session/resolve.h"
 
-namespace tavro::views {
+namespace tavro {
+
+namespace views {
 
 std::vector<std::string> manifest_problems(const AppToml& m) {
     std::vector<std::string> problems;
@@ -45,4 +49,50 @@ std::string diff_line(const Json& difference) {
            " server=" + dump_compact(server ? *server : Json());
 }
 
-}  // namespace tavro::views
+}  // namespace views
+
+Status run(const Cli& cli, const cmd::Validate&, Output& out) {
+    auto manifest = load_app_toml();
+    if (!manifest) return fail(std::move(manifest).error());
+    std::vector<std::string> problems = views::manifest_problems(*manifest);
+    auto project = resolve_project(cli, &*manifest);
+    if (!project) return fail(std::move(project).error());
+    if (problems.empty()) {
+        out.line("✓ app.toml is valid.");
+        out.success(Json{{"valid", true}});
+        return {};
+    }
+    std::string message;
+    for (const std::string& p : problems) {
+        out.line("✗ " + p);
+        if (!message.empty()) message += "; ";
+        message += p;
+    }
+    return fail(CliError::usage(message));
+}
+
+Status run(const Cli& cli, const cmd::Diff&, Output& out) {
+    auto manifest = load_app_toml();
+    if (!manifest) return fail(std::move(manifest).error());
+    auto project = resolve_project(cli, &*manifest);
+    if (!project) return fail(std::move(project).error());
+    auto api = Api::connect(cli);
+    if (!api) return fail(std::move(api).error());
+    // The manifest names the app; -a/--app does not apply here.
+    auto id = app_id_by_name(*api, *project, manifest->app);
+    if (!id) return fail(std::move(id).error());
+    auto app = api->get(app_base(*project, *id));
+    if (!app) return fail(std::move(app).error());
+
+    Json diff = views::manifest_diff(*manifest, *app);
+    if (diff.empty()) {
+        out.line("✓ app.toml matches the server's desired state.");
+    } else {
+        for (const Json& d : diff) out.line(views::diff_line(d));
+    }
+    bool in_sync = diff.empty();
+    out.success(Json{{"diff", std::move(diff)}, {"inSync", in_sync}});
+    return {};
+}
+
+}  // namespace tavro

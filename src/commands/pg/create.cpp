@@ -3,11 +3,22 @@
 // it again resumes where the platform is.
 #include <fmt/format.h>
 
+#include <limits>
+
 #include "commands/pg/pg.h"
 
 namespace tavro {
 
 namespace {
+
+std::string network_id(const Json& network) {
+    return json_string(network, "/metadata/id").value_or("");
+}
+
+bool named(const Json& network, std::string_view pointer, std::string_view text) {
+    auto v = json_string(network, pointer);
+    return v && *v == text;
+}
 
 constexpr const char* kReplicaWithoutPersistence =
     "--topology replica needs a persistence mode: a restarted non-persistent primary comes back "
@@ -54,6 +65,60 @@ Status wire_endpoint(const PgSession& s, const pg_cmd::Create& c, const std::str
 }
 
 }  // namespace
+
+// Choosing the project network in which the database endpoint is wired.
+Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted) {
+    auto reply = s.api.get(s.path("/networks"));
+    if (!reply) return fail(std::move(reply).error());
+    const Json empty = Json::array();
+    const Json& networks = reply->is_array() ? *reply : empty;
+
+    if (wanted) {
+        for (const Json& n : networks) {
+            if (named(n, "/metadata/id", *wanted) || named(n, "/spec/name", *wanted))
+                return network_id(n);
+        }
+        return fail(
+            CliError::not_found(fmt::format("network '{}' not found in {}", *wanted, s.project)));
+    }
+    for (const Json& n : networks) {
+        if (json_bool(n, "/spec/default") == true) return network_id(n);
+    }
+    for (const Json& n : networks) {
+        if (named(n, "/spec/name", "paas")) return network_id(n);
+    }
+    if (networks.size() == 1) return network_id(networks[0]);
+    if (networks.empty()) {
+        return fail(
+            CliError::usage("no network in this project — create one first or pass --network"));
+    }
+    return fail(CliError::usage("multiple networks — pass --network"));
+}
+
+// Waiting until an ordered database is ready: a poll every 2 seconds for at most
+// 180 seconds of wall-clock time.
+Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
+                                  const std::string& name, const PgClock& clock) {
+    const std::int64_t start = clock.now();
+    const std::int64_t deadline = start > std::numeric_limits<std::int64_t>::max() - kPgReadySecs
+                                      ? std::numeric_limits<std::int64_t>::max()
+                                      : start + kPgReadySecs;
+    for (;;) {
+        auto seen = poll();
+        if (!seen) return fail(std::move(seen).error());
+        if (seen->phase == "Ready" && !seen->vip.empty()) return seen->vip;
+        if (seen->phase == "Failed") {
+            return fail(CliError::failure(
+                fmt::format("provisioning failed: {}", seen->message.value_or("unknown"))));
+        }
+        if (clock.now() > deadline) {
+            return fail(CliError::make(
+                Exit::DeployFailed,
+                fmt::format("timed out waiting for {} (phase {})", name, seen->phase)));
+        }
+        clock.sleep(kPgPollInterval);
+    }
+}
 
 Json pg_instance_spec(const pg_cmd::Create& c, const std::string& offering_id) {
     Json params = Json::object();

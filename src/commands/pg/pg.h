@@ -1,6 +1,8 @@
 #pragma once
-// Managed databases: the pieces of `tavro pg` shared between its sub-commands, and the
-// entry points that tests drive with a virtual clock.
+// Managed databases, `tavro pg` (also typed `db`): the handler, the pieces shared
+// between its sub-commands, and the entry points that tests drive with a virtual clock.
+// pg.cpp opens every sub-command and holds `list` and `destroy`; create.cpp, uri.cpp
+// (`uri` and `attach`) and failover.cpp hold the others.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,8 @@
 #include "session/api.h"
 
 namespace tavro {
+
+Status run(const Cli& cli, const cmd::Pg& c, Output& out);
 
 // The opening of every `pg` sub-command: the project and a connected API client.
 struct PgSession {

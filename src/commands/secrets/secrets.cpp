@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "commands/secrets/dotenv.h"
-#include "commands/handlers.h"
 #include "commands/secrets/secrets.h"
+#include "deploy/spec.h"
 #include "session/resolve.h"
 #include "core/utf8.h"
 #include "platform/files.h"
@@ -36,6 +36,32 @@ Result<Target> open_target(const Cli& cli) {
     auto api = Api::connect(cli);
     if (!api) return Unexpected(std::move(api).error());
     return Target{std::move(*project), std::move(*app), std::move(*api)};
+}
+
+// After a secret change: leave it staged, or redeploy the app of ./app.toml (without
+// waiting), and report.
+Status finish_secret_change(const Api& api, const std::string& project, const std::string& app, bool stage,
+                            Output& out, const std::string& description) {
+    if (stage) {
+        out.line(fmt::format("✓ Secrets {} (staged — deploy to apply).", description));
+        out.success(Json{{"app", app}, {"staged", true}});
+        return {};
+    }
+    auto manifest = load_app_toml();
+    if (!manifest) {
+        out.line(fmt::format("✓ Secrets {}. Run `tavro deploy` to roll the change out.", description));
+    } else {
+        // The same body a deploy of the manifest sends (no image override).
+        auto body = deploy_spec(*manifest, std::nullopt);
+        if (!body) return Unexpected(std::move(body).error());
+        // The project resolved at the start, not the manifest's: the secrets were
+        // written there.
+        TAVRO_TRY(api.send_unread(
+            "POST", fmt::format("/v1/projects/{}/apps", path_segment(project)), *body));
+        out.line(fmt::format("✓ Secrets {}; redeploying.", description));
+    }
+    out.success(Json{{"app", app}, {"applied", true}});
+    return {};
 }
 
 // The .env text on stdin, bounded: a pipe that never ends must not eat the memory.
@@ -107,7 +133,7 @@ Status import(const Target& t, const secrets_cmd::Import& c, Output& out) {
 
 }  // namespace
 
-Status cmd_secrets(const Cli& cli, const SecretsCmd& sub, Output& out) {
+Status run(const Cli& cli, const cmd::Secrets& secrets, Output& out) {
     auto target = open_target(cli);
     if (!target) return Unexpected(std::move(target).error());
     const Target& t = *target;
@@ -124,7 +150,7 @@ Status cmd_secrets(const Cli& cli, const SecretsCmd& sub, Output& out) {
                 return import(t, c, out);
             }
         },
-        sub);
+        secrets.cmd);
 }
 
 }  // namespace tavro

@@ -1,9 +1,11 @@
-// `docs`: a fixed, offline summary of the CLI for agents and scripts.
+// `docs`: a fixed, offline summary of the CLI for agents and scripts. `completions`: the
+// completion script of one shell.
 #include <string>
 
+#include "cli/completions.h"
 #include "cli/grammar.h"
 #include "cli/help.h"
-#include "commands/handlers.h"
+#include "commands/self/self.h"
 #include "core/exit.h"
 #include "core/json.h"
 
@@ -43,15 +45,32 @@ Json reference() {
                 {"openapi", "/v1/openapi.json"}};
 }
 
+const char* shell_title(cmd::Shell s) {
+    switch (s) {
+        case cmd::Shell::Bash: return "Bash";
+        case cmd::Shell::Elvish: return "Elvish";
+        case cmd::Shell::Fish: return "Fish";
+        case cmd::Shell::Powershell: return "PowerShell";
+        case cmd::Shell::Zsh: return "Zsh";
+    }
+    return "Bash";
+}
+
 }  // namespace
 
-Status cmd_docs(bool full, Output& out) {
+Status run(const Cli&, const cmd::Docs& c, Output& out) {
     Json doc = reference();
     if (!out.json) {
         out.line(dump_pretty(doc));
-        if (full) out.raw_out(cli::render_help("tavro", {&cli::root_command()}, true));
+        if (c.full) out.raw_out(cli::render_help("tavro", {&cli::root_command()}, true));
     }
     out.success(doc);
+    return {};
+}
+
+Status run(const Cli&, const cmd::Completions& c, Output& out) {
+    out.raw_out(completion_script(c.shell));
+    out.success(Json{{"shell", shell_title(c.shell)}});
     return {};
 }
 
