@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/sleep.h"
+#include "platform/clock.h"
 
 namespace tavro::logs {
 

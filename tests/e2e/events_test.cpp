@@ -8,7 +8,7 @@
 
 #include "app_fixture.h"
 #include "commands/app/app.h"
-#include "platform/sleep.h"
+#include "platform/clock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "commands/app/app.h"
-#include "platform/sleep.h"
+#include "platform/clock.h"
 #include "session/resolve.h"
 
 namespace tavro {

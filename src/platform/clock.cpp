@@ -1,4 +1,4 @@
-#include "platform/sleep.h"
+#include "platform/clock.h"
 
 #include <thread>
 
