@@ -1,26 +1,34 @@
 #include "platform/clock.h"
 
+#include <time.h>
+
 #include <thread>
 
 namespace tavro::platform {
 
 namespace {
 
-void real_sleep(std::chrono::milliseconds d) {
-    std::this_thread::sleep_for(d);
-}
+class SystemClock final : public Clock {
+  public:
+    std::int64_t unix_secs() override {
+        struct timespec ts {};
+        if (clock_gettime(CLOCK_REALTIME, &ts) != 0 || ts.tv_sec < 0) return 0;
+        return static_cast<std::int64_t>(ts.tv_sec);
+    }
+    MonoTime monotonic() override { return std::chrono::steady_clock::now(); }
+    void sleep(std::chrono::milliseconds d) override { std::this_thread::sleep_for(d); }
+};
 
-Sleeper g_sleeper = &real_sleep;
+SystemClock g_system_clock;
+Clock* g_clock = &g_system_clock;
 
 }  // namespace
 
-void sleep_for(std::chrono::milliseconds d) {
-    g_sleeper(d);
-}
+Clock& clock() { return *g_clock; }
 
-Sleeper replace_sleeper_for_tests(Sleeper s) {
-    Sleeper previous = g_sleeper;
-    g_sleeper = s ? s : &real_sleep;
+Clock* replace_clock_for_tests(Clock* c) {
+    Clock* previous = g_clock;
+    g_clock = c ? c : &g_system_clock;
     return previous;
 }
 

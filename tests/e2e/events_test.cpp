@@ -8,7 +8,7 @@
 
 #include "app_fixture.h"
 #include "commands/app/app.h"
-#include "platform/clock.h"
+#include "harness/virtual_clock.h"
 
 namespace {
 
@@ -98,17 +98,11 @@ TEST_F(Events, FollowStopsWhenStdoutIsClosed) {
     EXPECT_EQ(api.count("GET", kEvents), 2u);
 }
 
-// In-process: the follow loop over many polls, with the sleeper recorded instead of slept.
-std::vector<std::chrono::milliseconds> g_sleeps;
-void record_sleep(std::chrono::milliseconds d) {
-    g_sleeps.push_back(d);
-}
-
+// In-process: the follow loop over many polls, on a virtual clock that records the sleeps
+// instead of sleeping.
 class EventsFollowInProcess : public TavroTest {
   protected:
     void SetUp() override {
-        g_sleeps.clear();
-        previous_ = tavro::platform::replace_sleeper_for_tests(&record_sleep);
         ASSERT_EQ(setenv("TAVRO_API_TOKEN", "svc-key", 1), 0);
         ASSERT_EQ(setenv("TAVRO_API", api.base().c_str(), 1), 0);
         if (const char* h = std::getenv("HOME")) old_home_ = h;
@@ -119,7 +113,6 @@ class EventsFollowInProcess : public TavroTest {
         ASSERT_EQ(chdir(cwd.path.c_str()), 0);
     }
     void TearDown() override {
-        tavro::platform::replace_sleeper_for_tests(previous_);
         unsetenv("TAVRO_API_TOKEN");
         unsetenv("TAVRO_API");
         if (old_home_) setenv("HOME", old_home_->c_str(), 1);
@@ -146,7 +139,7 @@ class EventsFollowInProcess : public TavroTest {
         std::fclose(err);
         return {text, std::move(s)};
     }
-    tavro::platform::Sleeper previous_ = nullptr;
+    VirtualClock clock;
     std::string old_cwd_;
     std::optional<std::string> old_home_;
 };
@@ -170,7 +163,7 @@ TEST_F(EventsFollowInProcess, PrintsEachEventOnceAcrossPolls) {
     EXPECT_EQ(status.error().message, "HTTP 502 Bad Gateway");
     EXPECT_EQ(out, "A  first\nB  second\nC  third\n");
     EXPECT_EQ(api.count("GET", kEvents), 6u);
-    EXPECT_EQ(g_sleeps, std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(2000)));
+    EXPECT_EQ(clock.sleeps, std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(2000)));
     // The app is looked up once, not on every poll.
     EXPECT_EQ(api.count("GET", "/v1/projects/proj/apps"), 1u);
 }
@@ -189,7 +182,7 @@ TEST_F(EventsFollowInProcess, JsonLinesAndNoEnvelope) {
                    "\n"
                    R"({"at":9,"kind":"Z"})"
                    "\n");
-    EXPECT_EQ(g_sleeps.size(), 2u);
+    EXPECT_EQ(clock.sleeps.size(), 2u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "commands/account/account.h"
+#include "harness/virtual_clock.h"
 #include "http/client.h"
 #include "session/api.h"
 #include "session/credentials.h"
@@ -209,9 +210,9 @@ TEST(HttpTimeLimit, PairingAndLogoutHaveOneLimitPerRequest) {
         // The headers after 2 s, the body 2 s later: the time runs out in the body, which
         // then counts as broken.
         ScriptServer server({{{2000, pair_head}, {2000, pair_body}}}, false);
-        PairingClock clock{[] { return Clock::now(); }, [](std::chrono::seconds) {}};
+        test::VirtualClock clock;  // no real sleep between polls
         const auto start = Clock::now();
-        auto r = cmd_login_pairing(out, server.base(), std::nullopt, clock);
+        auto r = login_pairing(out, server.base(), std::nullopt);
         EXPECT_LT(seconds_since(start), 4.0);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), CliError::failure("bad pairing response: operation timed out"));

@@ -1,10 +1,9 @@
 #pragma once
 // The account commands: signing in and out (login.cpp, pairing.cpp, callback.cpp), who is
-// signed in (whoami.cpp), the project context (projects.cpp), and the registry login that
-// Docker and Podman get through the credential helper (credential_helper.cpp,
-// configure_docker.cpp). Also the pieces of `login` shared by its two flows and `whoami`.
-#include <chrono>
-#include <functional>
+// signed in (whoami.cpp), the project context (commands/projects.cpp), and the registry
+// login that Docker and Podman get through the credential helper (credential_helper.cpp,
+// commands/configure_docker.cpp). Also the pieces of `login` shared by its two flows and
+// `whoami`.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,15 +44,8 @@ Status finish_login(Output& out, const std::string& api_base, const std::string&
 // body names none.
 std::string account_label(const Json& me, const std::string& account);
 
-// The time source of the pairing wait. Production uses the monotonic clock and real
-// sleeps; tests hand in a virtual clock.
-struct PairingClock {
-    std::function<std::chrono::steady_clock::time_point()> now;
-    std::function<void(std::chrono::seconds)> sleep;
-    static PairingClock real();
-};
-
-// Device pairing against `api_base` (without trailing "/").
-Status cmd_login_pairing(Output& out, const std::string& api_base, const OptText& email, const PairingClock& clock);
+// Device pairing against `api_base` (without trailing "/"). The wait runs on the
+// monotonic clock of platform::clock().
+Status login_pairing(Output& out, const std::string& api_base, const OptText& email);
 
 }  // namespace tavro

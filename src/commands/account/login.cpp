@@ -34,7 +34,7 @@ Status run(const Cli& cli, const cmd::Login& c, Output& out) {
         out.success(Json{{"api", base}, {"mode", "service-account-key"}});
         return {};
     }
-    if (c.no_browser || is_remote_session()) return cmd_login_pairing(out, base, c.email, PairingClock::real());
+    if (c.no_browser || is_remote_session()) return login_pairing(out, base, c.email);
 
     auto listener = LoopbackListener::bind();
     if (!listener) return fail(std::move(listener).error());

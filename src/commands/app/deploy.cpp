@@ -9,6 +9,7 @@
 #include "deploy/spec.h"
 #include "deploy/static_site.h"
 #include "manifest/app_toml.h"
+#include "platform/clock.h"
 #include "session/api.h"
 #include "session/resolve.h"
 
@@ -58,7 +59,7 @@ Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
 
     auto secs = parse_duration_secs(c.timeout);
     std::int64_t wait_secs = secs ? std::max<std::int64_t>(*secs, 1) : kDefaultTimeoutSecs;
-    auto deadline = deadline_after(MonoClock::now(), wait_secs);
+    auto deadline = deadline_after(platform::clock().monotonic(), wait_secs);
 
     auto final_app = wait_for_converge(*api, *project, *id, deadline, out);
     if (!final_app) return fail(std::move(final_app).error());

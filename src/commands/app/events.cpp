@@ -49,7 +49,7 @@ Status run(const Cli& cli, const cmd::Events& c, Output& out) {
         // Nobody reads any more (a closed pipe): polling on would never end.
         if (std::ferror(stdout))
             return fail(CliError::failure("stdout is closed; stopped following"));
-        platform::sleep_for(kFollowInterval);
+        platform::clock().sleep(kFollowInterval);
     }
     out.success(Json{{"app", target->app}, {"count", seen.size()}});
     return {};

@@ -17,7 +17,7 @@
 #include "logs/table.h"
 #include "logs/time.h"
 #include "manifest/app_toml.h"
-#include "session/credentials.h"
+#include "platform/clock.h"
 #include "session/resolve.h"
 
 namespace tavro {
@@ -121,7 +121,7 @@ Status run(const Cli& cli, const cmd::Logs& l, Output& out) {
         out.success(Json{{"schema", "printed"}});
         return {};
     }
-    const std::int64_t now = now_secs();
+    const std::int64_t now = platform::clock().unix_secs();
     auto api = Api::connect(cli);
     if (!api) return fail(std::move(api.error()));
     auto scope = resolve_scope(cli, l);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "commands/pg/pg.h"
+#include "platform/clock.h"
 
 namespace tavro {
 
@@ -98,8 +99,9 @@ Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted
 // Waiting until an ordered database is ready: a poll every 2 seconds for at most
 // 180 seconds of wall-clock time.
 Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
-                                  const std::string& name, const PgClock& clock) {
-    const std::int64_t start = clock.now();
+                                  const std::string& name) {
+    platform::Clock& clock = platform::clock();
+    const std::int64_t start = clock.unix_secs();
     const std::int64_t deadline = start > std::numeric_limits<std::int64_t>::max() - kPgReadySecs
                                       ? std::numeric_limits<std::int64_t>::max()
                                       : start + kPgReadySecs;
@@ -111,7 +113,7 @@ Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
             return fail(CliError::failure(
                 fmt::format("provisioning failed: {}", seen->message.value_or("unknown"))));
         }
-        if (clock.now() > deadline) {
+        if (clock.unix_secs() > deadline) {
             return fail(CliError::make(
                 Exit::DeployFailed,
                 fmt::format("timed out waiting for {} (phase {})", name, seen->phase)));
@@ -139,7 +141,7 @@ Json pg_instance_spec(const pg_cmd::Create& c, const std::string& offering_id) {
     return spec;
 }
 
-Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out, const PgClock& clock) {
+Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out) {
     if (c.topology == "replica" && c.persistence == "none")
         return fail(CliError::usage(kReplicaWithoutPersistence));
 
@@ -181,7 +183,7 @@ Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out, const
         }
         return seen;
     };
-    auto vip = pg_wait_ready(poll, c.name, clock);
+    auto vip = pg_wait_ready(poll, c.name);
     if (!vip) return fail(std::move(vip).error());
 
     // A credential secret that is not there yet is no failure: the database is ready.

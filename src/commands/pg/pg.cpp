@@ -5,13 +5,11 @@
 #include <fmt/format.h>
 
 #include <string_view>
-#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
 #include "core/text.h"
 #include "manifest/app_toml.h"
-#include "session/credentials.h"
 #include "session/resolve.h"
 
 namespace tavro {
@@ -62,11 +60,6 @@ std::string pg_instance_id(const Json& instance) {
     return json_string(instance, "/metadata/id").value_or("");
 }
 
-PgClock PgClock::real() {
-    return {[] { return tavro::now_secs(); },
-            [](std::chrono::seconds s) { std::this_thread::sleep_for(s); }};
-}
-
 Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {
     // The manifest only names the project here; a missing or broken one is ignored.
     std::optional<AppToml> manifest;
@@ -81,7 +74,7 @@ Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {
         [&](const auto& c) -> Status {
             using T = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<T, pg_cmd::Create>) {
-                return pg_create(s, c, out, PgClock::real());
+                return pg_create(s, c, out);
             } else if constexpr (std::is_same_v<T, pg_cmd::Failover>) {
                 return pg_failover(s, c, out);
             } else if constexpr (std::is_same_v<T, pg_cmd::List>) {

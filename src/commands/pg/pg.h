@@ -1,6 +1,6 @@
 #pragma once
 // Managed databases, `tavro pg` (also typed `db`): the handler, the pieces shared
-// between its sub-commands, and the entry points that tests drive with a virtual clock.
+// between its sub-commands, and the entry points that tests drive in-process.
 // pg.cpp opens every sub-command and holds `list` and `destroy`; create.cpp, uri.cpp
 // (`uri` and `attach`) and failover.cpp hold the others.
 #include <chrono>
@@ -27,14 +27,6 @@ struct PgSession {
 
     // "/v1/projects/{project}" with the project made safe for a path, then `rest`.
     std::string path(std::string_view rest) const;
-};
-
-// The time source of the readiness wait: the wall clock in whole seconds and a sleep.
-// Production uses the real ones; tests hand in a virtual clock.
-struct PgClock {
-    std::function<std::int64_t()> now;  // whole seconds since the Unix epoch
-    std::function<void(std::chrono::seconds)> sleep;
-    static PgClock real();
 };
 
 // How long `pg create` waits for a database, and how often it looks.
@@ -69,11 +61,12 @@ struct PgPoll {
 };
 
 // Polls until the database is "Ready" with a VIP (returns the VIP), "Failed" (Failure),
-// or the wall clock passes 180 seconds (DeployFailed). A failed poll ends the wait.
+// or the wall clock passes 180 seconds (DeployFailed). A failed poll ends the wait. The
+// time and the sleeps come from platform::clock().
 Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
-                                  const std::string& name, const PgClock& clock);
+                                  const std::string& name);
 
-Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out, const PgClock& clock);
+Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out);
 Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out);
 Status pg_list(const PgSession& s, Output& out);
 Status pg_uri(const PgSession& s, const pg_cmd::Uri& c, Output& out);

@@ -1,7 +1,7 @@
 #pragma once
 // The commands about the program itself: its reference (`docs`) and shell completion
-// scripts (`completions`) in docs.cpp, the bundled agent skill (skill.cpp) and
-// self-upgrade (upgrade.cpp).
+// scripts (`completions`) in docs.cpp, the bundled agent skill (commands/skill.cpp) and
+// self-upgrade (commands/upgrade.cpp).
 #include "cli/cli.h"
 #include "core/expected.h"
 #include "core/output.h"
