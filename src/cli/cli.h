@@ -1,8 +1,8 @@
 #pragma once
-// The parsed command line: plain values owned by one Cli, read by the router and the
-// command handlers and never changed by them. Every command and sub-command struct
-// carries its name in the grammar table as `kName`: the parse is converted to the struct
-// of that name (cli/convert.cpp), and the router hands the struct to the handler
+// The parsed command line: plain values owned by one Cli, read by the command handlers and
+// never changed by them. Every command and sub-command struct carries its name in the
+// grammar table as `kName`: the parse is converted to the struct of that name
+// (cli/convert.cpp), and commands/entry.cpp hands the struct to the handler
 // `run(cli, command, out)` declared by its family under commands/.
 #include <cstddef>
 #include <cstdint>

@@ -5,11 +5,15 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cli/parse.h"
 #include "commands/account/account.h"
-#include "commands/router.h"
+#include "commands/app/app.h"
+#include "commands/pg/pg.h"
+#include "commands/secrets/secrets.h"
+#include "commands/self/self.h"
 #include "platform/platform.h"
 
 namespace tavro {
@@ -31,6 +35,13 @@ bool invoked_as_cred_helper(std::string_view program_path) {
 }
 
 namespace {
+
+// Hands the parsed command to its handler and returns the handler's result unchanged.
+// Each command struct has one handler, `run(cli, command, out)`, declared by its family's
+// header; `credential-helper` ends the process with the helper's code.
+Status dispatch(const Cli& cli, Output& out) {
+    return std::visit([&](const auto& command) { return run(cli, command, out); }, cli.cmd);
+}
 
 int run_process(int argc, char** argv, std::optional<Output>& out) {
     if (argc > 0 && invoked_as_cred_helper(argv[0])) {

@@ -1,5 +1,5 @@
 // The grammar table and the command structs name the same commands in the same order:
-// a parse is converted to the struct whose kName is the parsed name, and the router hands
+// a parse is converted to the struct whose kName is the parsed name, and the entry hands
 // that struct to its handler.
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@ namespace tavro {
 Status run(const Cli& cli, const cmd::Init& c, Output& out);
 Status run(const Cli& cli, const cmd::Deploy& c, Output& out);
 Status run(const Cli& cli, const cmd::Launch& c, Output& out);
-// Reading the app: inspect.cpp, events.cpp, logs.cpp, doctor.cpp.
+// Reading the app: inspect.cpp, logs.cpp, doctor.cpp.
 Status run(const Cli& cli, const cmd::Status& c, Output& out);
 Status run(const Cli& cli, const cmd::Releases& c, Output& out);
 Status run(const Cli& cli, const cmd::Runs& c, Output& out);
