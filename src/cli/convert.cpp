@@ -119,8 +119,12 @@ std::optional<V> read_named(const Levels& levels, std::size_t depth, std::string
 // How each command struct is filled from its level, in the order of the grammar table.
 // A struct without fields needs no entry.
 
-void fill(Reader& r, cmd::Login& c) { c = {r.opt_text("email"), r.flag("no_browser")}; }
-void fill(Reader& r, cmd::ConfigureDocker& c) { c = {r.text("registry")}; }
+void fill(Reader& r, cmd::Login& c) {
+    c = {r.opt_text("email"), r.flag("no_browser")};
+}
+void fill(Reader& r, cmd::ConfigureDocker& c) {
+    c = {r.text("registry")};
+}
 void fill(Reader& r, cmd::Init& c) {
     c = {r.opt_text("name"), r.opt_text("image"), r.opt_i64("port"), r.text("kind")};
 }
@@ -132,8 +136,12 @@ void fill(Reader& r, cmd::Deploy& c) {
     c = {r.opt_text("image"), r.flag("detach"), r.text("timeout")};
 }
 
-void fill(Reader& r, logs_cmd::Stats& c) { c = {r.size("buckets")}; }
-void fill(Reader& r, logs_cmd::Sql& c) { c = {r.text("statement")}; }
+void fill(Reader& r, logs_cmd::Stats& c) {
+    c = {r.size("buckets")};
+}
+void fill(Reader& r, logs_cmd::Sql& c) {
+    c = {r.text("statement")};
+}
 void fill(Reader& r, cmd::Logs& c) {
     c.cmd = r.optional_sub<LogsCmd>();
     c.follow = r.flag("follow");
@@ -159,25 +167,57 @@ void fill(Reader& r, cmd::Logs& c) {
     c.utc = r.flag("utc");
 }
 
-void fill(Reader& r, cmd::Rollback& c) { c = {r.opt_i64("to")}; }
-void fill(Reader& r, cmd::Destroy& c) { c = {r.flag("yes")}; }
-void fill(Reader& r, cmd::Events& c) { c = {r.flag("follow")}; }
-void fill(Reader& r, cmd::Docs& c) { c = {r.flag("full")}; }
-void fill(Reader& r, cmd::Scale& c) { c = {r.opt_i64("replicas"), r.opt_text("size")}; }
-void fill(Reader& r, cmd::Run& c) { c = {r.opt_text("image"), r.texts("command")}; }
+void fill(Reader& r, cmd::Rollback& c) {
+    c = {r.opt_i64("to")};
+}
+void fill(Reader& r, cmd::Destroy& c) {
+    c = {r.flag("yes")};
+}
+void fill(Reader& r, cmd::Events& c) {
+    c = {r.flag("follow")};
+}
+void fill(Reader& r, cmd::Docs& c) {
+    c = {r.flag("full")};
+}
+void fill(Reader& r, cmd::Scale& c) {
+    c = {r.opt_i64("replicas"), r.opt_text("size")};
+}
+void fill(Reader& r, cmd::Run& c) {
+    c = {r.opt_text("image"), r.texts("command")};
+}
 
-void fill(Reader& r, secrets_cmd::Set& c) { c = {r.texts("pairs"), r.flag("stage")}; }
-void fill(Reader& r, secrets_cmd::Unset& c) { c = {r.text("key"), r.flag("stage")}; }
-void fill(Reader& r, secrets_cmd::Import& c) { c = {r.flag("stage")}; }
-void fill(Reader& r, cmd::Secrets& c) { c = {r.sub<SecretsCmd>()}; }
+void fill(Reader& r, secrets_cmd::Set& c) {
+    c = {r.texts("pairs"), r.flag("stage")};
+}
+void fill(Reader& r, secrets_cmd::Unset& c) {
+    c = {r.text("key"), r.flag("stage")};
+}
+void fill(Reader& r, secrets_cmd::Import& c) {
+    c = {r.flag("stage")};
+}
+void fill(Reader& r, cmd::Secrets& c) {
+    c = {r.sub<SecretsCmd>()};
+}
 
-void fill(Reader& r, domains_cmd::Add& c) { c = {r.text("host")}; }
-void fill(Reader& r, domains_cmd::Remove& c) { c = {r.text("host")}; }
-void fill(Reader& r, domains_cmd::Check& c) { c = {r.text("host")}; }
-void fill(Reader& r, cmd::Domains& c) { c = {r.sub<DomainsCmd>()}; }
+void fill(Reader& r, domains_cmd::Add& c) {
+    c = {r.text("host")};
+}
+void fill(Reader& r, domains_cmd::Remove& c) {
+    c = {r.text("host")};
+}
+void fill(Reader& r, domains_cmd::Check& c) {
+    c = {r.text("host")};
+}
+void fill(Reader& r, cmd::Domains& c) {
+    c = {r.sub<DomainsCmd>()};
+}
 
-void fill(Reader& r, projects_cmd::Use& c) { c = {r.text("project")}; }
-void fill(Reader& r, cmd::Projects& c) { c = {r.sub<ProjectsCmd>()}; }
+void fill(Reader& r, projects_cmd::Use& c) {
+    c = {r.text("project")};
+}
+void fill(Reader& r, cmd::Projects& c) {
+    c = {r.sub<ProjectsCmd>()};
+}
 
 void fill(Reader& r, pg_cmd::Create& c) {
     c.name = r.text("name");
@@ -195,17 +235,31 @@ void fill(Reader& r, pg_cmd::Create& c) {
 void fill(Reader& r, pg_cmd::Failover& c) {
     c = {r.text("name"), r.text("state"), r.opt_u64("after")};
 }
-void fill(Reader& r, pg_cmd::Uri& c) { c = {r.text("name")}; }
-void fill(Reader& r, pg_cmd::Attach& c) { c = {r.text("name")}; }
-void fill(Reader& r, pg_cmd::Destroy& c) { c = {r.text("name"), r.flag("yes")}; }
-void fill(Reader& r, cmd::Pg& c) { c = {r.sub<PgCmd>()}; }
+void fill(Reader& r, pg_cmd::Uri& c) {
+    c = {r.text("name")};
+}
+void fill(Reader& r, pg_cmd::Attach& c) {
+    c = {r.text("name")};
+}
+void fill(Reader& r, pg_cmd::Destroy& c) {
+    c = {r.text("name"), r.flag("yes")};
+}
+void fill(Reader& r, cmd::Pg& c) {
+    c = {r.sub<PgCmd>()};
+}
 
 void fill(Reader& r, cmd::Upgrade& c) {
     c = {r.flag("check"), r.opt_text("version"), r.flag("force")};
 }
-void fill(Reader& r, cmd::Completions& c) { c = {r.shell("shell")}; }
-void fill(Reader& r, cmd::Skill& c) { c = {r.flag("install"), r.opt_text("dir")}; }
-void fill(Reader& r, cmd::CredentialHelper& c) { c = {r.text("verb")}; }
+void fill(Reader& r, cmd::Completions& c) {
+    c = {r.shell("shell")};
+}
+void fill(Reader& r, cmd::Skill& c) {
+    c = {r.flag("install"), r.opt_text("dir")};
+}
+void fill(Reader& r, cmd::CredentialHelper& c) {
+    c = {r.text("verb")};
+}
 
 // The alternative of V whose kName is the name of the command at `depth`, filled from
 // that level; nothing (with `why` set) when V has no such alternative.
@@ -224,7 +278,8 @@ std::optional<V> read_named(const Levels& levels, std::size_t depth, std::string
     };
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (read_if_named(std::type_identity<std::variant_alternative_t<I, V>>{}), ...);
-    }(std::make_index_sequence<std::variant_size_v<V>>{});
+    }
+    (std::make_index_sequence<std::variant_size_v<V>>{});
     if (!result && why.empty()) why = fmt::format("the subcommand '{}' wasn't recognized", name);
     return result;
 }

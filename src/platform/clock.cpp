@@ -24,7 +24,9 @@ Clock* g_clock = &g_system_clock;
 
 }  // namespace
 
-Clock& clock() { return *g_clock; }
+Clock& clock() {
+    return *g_clock;
+}
 
 Clock* replace_clock_for_tests(Clock* c) {
     Clock* previous = g_clock;
