@@ -1,12 +1,16 @@
-// From the parser's levels to the plain Cli value. Each field is read back by its parse
-// id with the kind its declaration gives it; a read that disagrees with the table is a
-// programming error and stops the program.
+// From the parser's levels to the plain Cli value. Each level becomes the command struct
+// whose kName is the level's name; each field is read back by its parse id with the kind
+// its declaration gives it. A read that disagrees with the table is a programming error
+// and stops the program.
 #include "cli/convert.h"
 
 #include <fmt/format.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "cli/number.h"
 
@@ -24,7 +28,8 @@ namespace {
 // Reads the values of one level. The first missing value is remembered in `why`.
 class Reader {
   public:
-    Reader(const Level& level, std::string& why) : level_(level), why_(why) {}
+    Reader(const Levels& levels, std::size_t depth, std::string& why)
+        : levels_(levels), depth_(depth), level_(levels[depth]), why_(why) {}
 
     bool flag(const char* id) {
         declared(id, Kind::Flag);
@@ -60,6 +65,13 @@ class Reader {
             if (t == kShellNames[i]) return static_cast<cmd::Shell>(i);
         return cmd::Shell::Bash;
     }
+    // The sub-command given below this level, as the alternative of V of that name;
+    // nothing when none was given.
+    template <class V>
+    std::optional<V> optional_sub();
+    // The same where the parser requires a sub-command.
+    template <class V>
+    V sub();
 
   private:
     const Arg& declared(std::string_view id, Kind kind) const {
@@ -95,70 +107,43 @@ class Reader {
         return v ? std::move(*v) : missing(id, std::string());
     }
 
+    const Levels& levels_;
+    std::size_t depth_;
     const Level& level_;
     std::string& why_;
 };
 
-LogsCmd logs_verb(const Level& level, std::string& why) {
-    Reader r(level, why);
-    if (std::string_view(level.cmd->name) == "stats") return logs_cmd::Stats{r.size("buckets")};
-    return logs_cmd::Sql{r.text("statement")};
+template <class V>
+std::optional<V> read_named(const Levels& levels, std::size_t depth, std::string& why);
+
+// How each command struct is filled from its level, in the order of the grammar table.
+// A struct without fields needs no entry.
+
+void fill(Reader& r, cmd::Login& c) {
+    c = {r.opt_text("email"), r.flag("no_browser")};
+}
+void fill(Reader& r, cmd::ConfigureDocker& c) {
+    c = {r.text("registry")};
+}
+void fill(Reader& r, cmd::Init& c) {
+    c = {r.opt_text("name"), r.opt_text("image"), r.opt_i64("port"), r.text("kind")};
+}
+void fill(Reader& r, cmd::Launch& c) {
+    c = {r.opt_text("name"), r.opt_text("image"), r.opt_i64("port"),
+         r.text("kind"),     r.flag("detach"),    r.text("timeout")};
+}
+void fill(Reader& r, cmd::Deploy& c) {
+    c = {r.opt_text("image"), r.flag("detach"), r.text("timeout")};
 }
 
-SecretsCmd secrets(const Level& level, std::string& why) {
-    Reader r(level, why);
-    std::string_view name = level.cmd->name;
-    if (name == "set") return secrets_cmd::Set{r.texts("pairs"), r.flag("stage")};
-    if (name == "unset") return secrets_cmd::Unset{r.text("key"), r.flag("stage")};
-    if (name == "import") return secrets_cmd::Import{r.flag("stage")};
-    return secrets_cmd::List{};
+void fill(Reader& r, logs_cmd::Stats& c) {
+    c = {r.size("buckets")};
 }
-
-DomainsCmd domains(const Level& level, std::string& why) {
-    Reader r(level, why);
-    std::string_view name = level.cmd->name;
-    if (name == "add") return domains_cmd::Add{r.text("host")};
-    if (name == "remove") return domains_cmd::Remove{r.text("host")};
-    if (name == "check") return domains_cmd::Check{r.text("host")};
-    return domains_cmd::List{};
+void fill(Reader& r, logs_cmd::Sql& c) {
+    c = {r.text("statement")};
 }
-
-ProjectsCmd projects(const Level& level, std::string& why) {
-    Reader r(level, why);
-    if (std::string_view(level.cmd->name) == "use") return projects_cmd::Use{r.text("project")};
-    return projects_cmd::List{};
-}
-
-PgCmd pg(const Level& level, std::string& why) {
-    Reader r(level, why);
-    std::string_view name = level.cmd->name;
-    if (name == "create") {
-        pg_cmd::Create c;
-        c.name = r.text("name");
-        c.offering = r.text("offering");
-        c.plan = r.text("plan");
-        c.network = r.opt_text("network");
-        c.security_group = r.texts("security_group");
-        c.topology = r.opt_text("topology");
-        c.persistence = r.opt_text("persistence");
-        c.fsync = r.opt_text("fsync");
-        c.auto_failover = r.flag("auto_failover");
-        c.failover_after = r.opt_u64("failover_after");
-        c.detach = r.flag("detach");
-        return c;
-    }
-    if (name == "failover")
-        return pg_cmd::Failover{r.text("name"), r.text("state"), r.opt_u64("after")};
-    if (name == "uri") return pg_cmd::Uri{r.text("name")};
-    if (name == "attach") return pg_cmd::Attach{r.text("name")};
-    if (name == "destroy") return pg_cmd::Destroy{r.text("name"), r.flag("yes")};
-    return pg_cmd::List{};
-}
-
-cmd::Logs logs(const Levels& levels, std::string& why) {
-    Reader r(levels[1], why);
-    cmd::Logs c;
-    if (levels.size() > 2) c.cmd = logs_verb(levels[2], why);
+void fill(Reader& r, cmd::Logs& c) {
+    c.cmd = r.optional_sub<LogsCmd>();
     c.follow = r.flag("follow");
     c.no_follow = r.flag("no_follow");
     c.since = r.opt_text("since");
@@ -180,79 +165,151 @@ cmd::Logs logs(const Levels& levels, std::string& why) {
     c.schema = r.flag("schema");
     c.no_color = r.flag("no_color");
     c.utc = r.flag("utc");
-    return c;
 }
 
-// The sub-command level of a group; the parser guarantees it exists.
-const Level* sub_level(const Levels& levels, std::string& why) {
-    if (levels.size() > 2) return &levels[2];
-    if (why.empty()) why = "a subcommand is required but one was not provided";
-    return nullptr;
+void fill(Reader& r, cmd::Rollback& c) {
+    c = {r.opt_i64("to")};
+}
+void fill(Reader& r, cmd::Destroy& c) {
+    c = {r.flag("yes")};
+}
+void fill(Reader& r, cmd::Events& c) {
+    c = {r.flag("follow")};
+}
+void fill(Reader& r, cmd::Docs& c) {
+    c = {r.flag("full")};
+}
+void fill(Reader& r, cmd::Scale& c) {
+    c = {r.opt_i64("replicas"), r.opt_text("size")};
+}
+void fill(Reader& r, cmd::Run& c) {
+    c = {r.opt_text("image"), r.texts("command")};
 }
 
-std::optional<Cmd> command(const Levels& levels, std::string& why) {
-    if (levels.size() < 2) {
-        why = "a subcommand is required but one was not provided";
-        return std::nullopt;
+void fill(Reader& r, secrets_cmd::Set& c) {
+    c = {r.texts("pairs"), r.flag("stage")};
+}
+void fill(Reader& r, secrets_cmd::Unset& c) {
+    c = {r.text("key"), r.flag("stage")};
+}
+void fill(Reader& r, secrets_cmd::Import& c) {
+    c = {r.flag("stage")};
+}
+void fill(Reader& r, cmd::Secrets& c) {
+    c = {r.sub<SecretsCmd>()};
+}
+
+void fill(Reader& r, domains_cmd::Add& c) {
+    c = {r.text("host")};
+}
+void fill(Reader& r, domains_cmd::Remove& c) {
+    c = {r.text("host")};
+}
+void fill(Reader& r, domains_cmd::Check& c) {
+    c = {r.text("host")};
+}
+void fill(Reader& r, cmd::Domains& c) {
+    c = {r.sub<DomainsCmd>()};
+}
+
+void fill(Reader& r, projects_cmd::Use& c) {
+    c = {r.text("project")};
+}
+void fill(Reader& r, cmd::Projects& c) {
+    c = {r.sub<ProjectsCmd>()};
+}
+
+void fill(Reader& r, pg_cmd::Create& c) {
+    c.name = r.text("name");
+    c.offering = r.text("offering");
+    c.plan = r.text("plan");
+    c.network = r.opt_text("network");
+    c.security_group = r.texts("security_group");
+    c.topology = r.opt_text("topology");
+    c.persistence = r.opt_text("persistence");
+    c.fsync = r.opt_text("fsync");
+    c.auto_failover = r.flag("auto_failover");
+    c.failover_after = r.opt_u64("failover_after");
+    c.detach = r.flag("detach");
+}
+void fill(Reader& r, pg_cmd::Failover& c) {
+    c = {r.text("name"), r.text("state"), r.opt_u64("after")};
+}
+void fill(Reader& r, pg_cmd::Uri& c) {
+    c = {r.text("name")};
+}
+void fill(Reader& r, pg_cmd::Attach& c) {
+    c = {r.text("name")};
+}
+void fill(Reader& r, pg_cmd::Destroy& c) {
+    c = {r.text("name"), r.flag("yes")};
+}
+void fill(Reader& r, cmd::Pg& c) {
+    c = {r.sub<PgCmd>()};
+}
+
+void fill(Reader& r, cmd::Upgrade& c) {
+    c = {r.flag("check"), r.opt_text("version"), r.flag("force")};
+}
+void fill(Reader& r, cmd::Completions& c) {
+    c = {r.shell("shell")};
+}
+void fill(Reader& r, cmd::Skill& c) {
+    c = {r.flag("install"), r.opt_text("dir")};
+}
+void fill(Reader& r, cmd::CredentialHelper& c) {
+    c = {r.text("verb")};
+}
+
+// The alternative of V whose kName is the name of the command at `depth`, filled from
+// that level; nothing (with `why` set) when V has no such alternative.
+template <class V>
+std::optional<V> read_named(const Levels& levels, std::size_t depth, std::string& why) {
+    const std::string_view name = levels[depth].cmd->name;
+    std::optional<V> result;
+    auto read_if_named = [&]<class T>(std::type_identity<T>) {
+        if (result || name != T::kName) return;
+        T command{};
+        if constexpr (!std::is_empty_v<T>) {
+            Reader r(levels, depth, why);
+            fill(r, command);
+        }
+        result.emplace(std::move(command));
+    };
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (read_if_named(std::type_identity<std::variant_alternative_t<I, V>>{}), ...);
     }
-    Reader r(levels[1], why);
-    std::string_view name = levels[1].cmd->name;
-    if (name == "login") return cmd::Login{r.opt_text("email"), r.flag("no_browser")};
-    if (name == "logout") return cmd::Logout{};
-    if (name == "whoami") return cmd::Whoami{};
-    if (name == "configure-docker") return cmd::ConfigureDocker{r.text("registry")};
-    if (name == "init")
-        return cmd::Init{r.opt_text("name"), r.opt_text("image"), r.opt_i64("port"),
-                         r.text("kind")};
-    if (name == "launch") {
-        return cmd::Launch{r.opt_text("name"), r.opt_text("image"), r.opt_i64("port"),
-                           r.text("kind"),     r.flag("detach"),    r.text("timeout")};
-    }
-    if (name == "deploy")
-        return cmd::Deploy{r.opt_text("image"), r.flag("detach"), r.text("timeout")};
-    if (name == "status") return cmd::Status{};
-    if (name == "logs") return logs(levels, why);
-    if (name == "open") return cmd::Open{};
-    if (name == "releases") return cmd::Releases{};
-    if (name == "rollback") return cmd::Rollback{r.opt_i64("to")};
-    if (name == "destroy") return cmd::Destroy{r.flag("yes")};
-    if (name == "validate") return cmd::Validate{};
-    if (name == "diff") return cmd::Diff{};
-    if (name == "events") return cmd::Events{r.flag("follow")};
-    if (name == "doctor") return cmd::Doctor{};
-    if (name == "docs") return cmd::Docs{r.flag("full")};
-    if (name == "sizes") return cmd::Sizes{};
-    if (name == "scale") return cmd::Scale{r.opt_i64("replicas"), r.opt_text("size")};
-    if (name == "run") return cmd::Run{r.opt_text("image"), r.texts("command")};
-    if (name == "runs") return cmd::Runs{};
-    if (name == "upgrade")
-        return cmd::Upgrade{r.flag("check"), r.opt_text("version"), r.flag("force")};
-    if (name == "completions") return cmd::Completions{r.shell("shell")};
-    if (name == "skill") return cmd::Skill{r.flag("install"), r.opt_text("dir")};
-    if (name == "credential-helper") return cmd::CredentialHelper{r.text("verb")};
-    const Level* sub = sub_level(levels, why);
-    if (!sub) return std::nullopt;
-    if (name == "secrets") return cmd::Secrets{secrets(*sub, why)};
-    if (name == "domains") return cmd::Domains{domains(*sub, why)};
-    if (name == "projects") return cmd::Projects{projects(*sub, why)};
-    if (name == "pg") return cmd::Pg{pg(*sub, why)};
-    why = fmt::format("the subcommand '{}' wasn't recognized", name);
-    return std::nullopt;
+    (std::make_index_sequence<std::variant_size_v<V>>{});
+    if (!result && why.empty()) why = fmt::format("the subcommand '{}' wasn't recognized", name);
+    return result;
+}
+
+template <class V>
+std::optional<V> Reader::optional_sub() {
+    if (depth_ + 1 >= levels_.size()) return std::nullopt;
+    return read_named<V>(levels_, depth_ + 1, why_);
+}
+
+template <class V>
+V Reader::sub() {
+    std::optional<V> v = optional_sub<V>();
+    if (v) return std::move(*v);
+    if (why_.empty()) why_ = "a subcommand is required but one was not provided";
+    return V{};
 }
 
 }  // namespace
 
 std::optional<Cli> convert(const Levels& levels, std::string& why) {
     why.clear();
-    Reader r(levels[0], why);
+    Reader r(levels, 0, why);
     Cli cli;
     cli.json = r.flag("json");
     cli.api = r.opt_text("api");
     cli.project = r.opt_text("project");
     cli.app = r.opt_text("app");
-    std::optional<Cmd> c = command(levels, why);
-    if (!c || !why.empty()) return std::nullopt;
-    cli.cmd = std::move(*c);
+    cli.cmd = r.sub<Cmd>();
+    if (!why.empty()) return std::nullopt;
     return cli;
 }
 

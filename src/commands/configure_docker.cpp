@@ -8,8 +8,7 @@
 #include <fmt/format.h>
 
 #include "commands/configure_docker.h"
-#include "commands/dotenv.h"
-#include "commands/handlers.h"
+#include "commands/account/account.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "platform/files.h"

@@ -5,11 +5,15 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cli/parse.h"
-#include "commands/handlers.h"
-#include "commands/router.h"
+#include "commands/account/account.h"
+#include "commands/app/app.h"
+#include "commands/pg/pg.h"
+#include "commands/secrets/secrets.h"
+#include "commands/self/self.h"
 #include "platform/platform.h"
 
 namespace tavro {
@@ -32,7 +36,14 @@ bool invoked_as_cred_helper(std::string_view program_path) {
 
 namespace {
 
-int run(int argc, char** argv, std::optional<Output>& out) {
+// Hands the parsed command to its handler and returns the handler's result unchanged.
+// Each command struct has one handler, `run(cli, command, out)`, declared by its family's
+// header; `credential-helper` ends the process with the helper's code.
+Status dispatch(const Cli& cli, Output& out) {
+    return std::visit([&](const auto& command) { return run(cli, command, out); }, cli.cmd);
+}
+
+int run_process(int argc, char** argv, std::optional<Output>& out) {
     if (argc > 0 && invoked_as_cred_helper(argv[0])) {
         return credential_helper(argc > 1 ? argv[1] : "");
     }
@@ -83,7 +94,7 @@ int run_main(int argc, char** argv) {
 
     std::optional<Output> out;
     try {
-        return run(argc, argv, out);
+        return run_process(argc, argv, out);
     } catch (const std::bad_alloc&) {
         return report_uncaught(out, "out of memory");
     } catch (...) {

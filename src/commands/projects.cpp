@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/handlers.h"
+#include "commands/account/account.h"
 #include "platform/files.h"
 #include "session/resolve.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "commands/handlers.h"
+#include "commands/self/self.h"
 #include "platform/files.h"
 
 namespace tavro::resources {

@@ -1,7 +1,7 @@
 // `tavro upgrade`: report or install another published build of the program.
 #include <fmt/format.h>
 
-#include "commands/handlers.h"
+#include "commands/self/self.h"
 #include "core/text.h"
 #include "upgrade/endpoints.h"
 #include "upgrade/fetch.h"

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "platform/shared_lib.h"
+#include "core/shared_lib.h"
 
 namespace tavro {
 
@@ -20,9 +20,9 @@ const Crypto& crypto() {
     static Crypto c;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* lib = platform::load_library("libcrypto.so.3", &c.error);
-        if (lib && !(platform::load_symbol(lib, "EVP_Digest", c.digest) &&
-                     platform::load_symbol(lib, "EVP_sha256", c.sha256))) {
+        void* lib = load_library("libcrypto.so.3", &c.error);
+        if (lib && !(load_symbol(lib, "EVP_Digest", c.digest) &&
+                     load_symbol(lib, "EVP_sha256", c.sha256))) {
             c.digest = nullptr;
             c.error = "cannot load libcrypto.so.3: missing symbols";
         }

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/shared_lib.h"
+#include "core/shared_lib.h"
 
 namespace tavro {
 
@@ -23,10 +23,10 @@ const Icu& icu() {
     static Icu icu;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* lib = platform::load_library("libicuuc.so." U_ICU_VERSION_SHORT, nullptr);
-        icu.ok = platform::load_symbol(lib, "u_strFromUTF8WithSub_" U_ICU_VERSION_SHORT, icu.from_utf8) &&
-                 platform::load_symbol(lib, "u_strToUpper_" U_ICU_VERSION_SHORT, icu.to_upper) &&
-                 platform::load_symbol(lib, "u_strToUTF8WithSub_" U_ICU_VERSION_SHORT, icu.to_utf8);
+        void* lib = load_library("libicuuc.so." U_ICU_VERSION_SHORT, nullptr);
+        icu.ok = load_symbol(lib, "u_strFromUTF8WithSub_" U_ICU_VERSION_SHORT, icu.from_utf8) &&
+                 load_symbol(lib, "u_strToUpper_" U_ICU_VERSION_SHORT, icu.to_upper) &&
+                 load_symbol(lib, "u_strToUTF8WithSub_" U_ICU_VERSION_SHORT, icu.to_utf8);
     });
     return icu;
 }

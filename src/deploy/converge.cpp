@@ -1,9 +1,8 @@
 #include "deploy/converge.h"
 
-#include <thread>
-
 #include <fmt/format.h>
 
+#include "platform/clock.h"
 #include "session/resolve.h"
 
 namespace tavro {
@@ -17,7 +16,7 @@ MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t sec
 }
 
 Result<Json> converge_loop(const std::function<Result<Json>()>& fetch, MonoClock::time_point deadline,
-                           const Output& out, const WaitHooks& hooks) {
+                           const Output& out) {
     std::string last_line;
     for (;;) {
         auto app = fetch();
@@ -36,12 +35,8 @@ Result<Json> converge_loop(const std::function<Result<Json>()>& fetch, MonoClock
         }
 
         if (phase == "Running" || phase == "Failed") return std::move(app).value();
-        if (hooks.now() >= deadline) return std::move(app).value();
-        if (hooks.sleep) {
-            hooks.sleep(std::chrono::seconds(2));
-        } else {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-        }
+        if (platform::clock().monotonic() >= deadline) return std::move(app).value();
+        platform::clock().sleep(std::chrono::seconds(2));
     }
 }
 

@@ -17,18 +17,13 @@ using MonoClock = std::chrono::steady_clock;
 // `now` plus `secs` seconds; a point beyond the clock's range saturates at its end.
 MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t secs);
 
-// The clock and the sleep of the wait; replaced only by tests.
-struct WaitHooks {
-    std::function<MonoClock::time_point()> now = [] { return MonoClock::now(); };
-    std::function<void(std::chrono::seconds)> sleep;  // empty: the thread sleeps
-};
-
 // Polls `fetch` (no delay before the first call, 2 seconds between calls), emitting a
 // status event whenever the status line changes, until the phase is "Running" or
 // "Failed" or the deadline has passed; returns the last app object. A failed fetch
-// ends the wait with its error.
+// ends the wait with its error. The deadline is on the monotonic clock of
+// platform::clock(), which also sleeps.
 Result<Json> converge_loop(const std::function<Result<Json>()>& fetch, MonoClock::time_point deadline,
-                           const Output& out, const WaitHooks& hooks = {});
+                           const Output& out);
 
 // The wait on GET /v1/projects/{project}/apps/{id}.
 Result<Json> wait_for_converge(const Api& api, const std::string& project, const std::string& id,

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <new>
 
-#include "platform/shared_lib.h"
+#include "core/shared_lib.h"
 
 namespace tavro::http {
 
@@ -34,17 +34,17 @@ const Curl& curl() {
     static Curl c;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* lib = platform::load_library("libcurl.so.4", &c.load_error);
+        void* lib = load_library("libcurl.so.4", &c.load_error);
         if (!lib) return;
-        bool ok = platform::load_symbol(lib, "curl_global_init", c.global_init) &&
-                  platform::load_symbol(lib, "curl_easy_init", c.easy_init) &&
-                  platform::load_symbol(lib, "curl_easy_setopt", c.easy_setopt) &&
-                  platform::load_symbol(lib, "curl_easy_perform", c.easy_perform) &&
-                  platform::load_symbol(lib, "curl_easy_getinfo", c.easy_getinfo) &&
-                  platform::load_symbol(lib, "curl_easy_cleanup", c.easy_cleanup) &&
-                  platform::load_symbol(lib, "curl_easy_strerror", c.easy_strerror) &&
-                  platform::load_symbol(lib, "curl_slist_append", c.slist_append) &&
-                  platform::load_symbol(lib, "curl_slist_free_all", c.slist_free_all);
+        bool ok = load_symbol(lib, "curl_global_init", c.global_init) &&
+                  load_symbol(lib, "curl_easy_init", c.easy_init) &&
+                  load_symbol(lib, "curl_easy_setopt", c.easy_setopt) &&
+                  load_symbol(lib, "curl_easy_perform", c.easy_perform) &&
+                  load_symbol(lib, "curl_easy_getinfo", c.easy_getinfo) &&
+                  load_symbol(lib, "curl_easy_cleanup", c.easy_cleanup) &&
+                  load_symbol(lib, "curl_easy_strerror", c.easy_strerror) &&
+                  load_symbol(lib, "curl_slist_append", c.slist_append) &&
+                  load_symbol(lib, "curl_slist_free_all", c.slist_free_all);
         if (!ok) {
             c.load_error = "cannot load libcurl: missing symbols";
             c.easy_init = nullptr;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/sleep.h"
+#include "platform/clock.h"
 
 namespace tavro::logs {
 
@@ -21,6 +21,6 @@ std::chrono::milliseconds follow_pause() {
     return std::chrono::milliseconds(ms < 20 ? 20 : ms);
 }
 
-void follow_sleep() { platform::sleep_for(follow_pause()); }
+void follow_sleep() { platform::clock().sleep(follow_pause()); }
 
 }  // namespace tavro::logs

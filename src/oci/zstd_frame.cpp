@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/shared_lib.h"
+#include "core/shared_lib.h"
 
 namespace tavro::oci {
 
@@ -29,16 +29,16 @@ const Zstd& zstd() {
     static Zstd z;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* lib = platform::load_library("libzstd.so.1", &z.error);
+        void* lib = load_library("libzstd.so.1", &z.error);
         if (!lib) return;
-        bool ok = platform::load_symbol(lib, "ZSTD_createCCtx", z.create) &&
-                  platform::load_symbol(lib, "ZSTD_freeCCtx", z.free) &&
-                  platform::load_symbol(lib, "ZSTD_CCtx_setParameter", z.set_parameter) &&
-                  platform::load_symbol(lib, "ZSTD_CCtx_loadDictionary", z.load_dictionary) &&
-                  platform::load_symbol(lib, "ZSTD_compressStream", z.compress_stream) &&
-                  platform::load_symbol(lib, "ZSTD_endStream", z.end_stream) &&
-                  platform::load_symbol(lib, "ZSTD_isError", z.is_error) &&
-                  platform::load_symbol(lib, "ZSTD_getErrorName", z.error_name);
+        bool ok = load_symbol(lib, "ZSTD_createCCtx", z.create) &&
+                  load_symbol(lib, "ZSTD_freeCCtx", z.free) &&
+                  load_symbol(lib, "ZSTD_CCtx_setParameter", z.set_parameter) &&
+                  load_symbol(lib, "ZSTD_CCtx_loadDictionary", z.load_dictionary) &&
+                  load_symbol(lib, "ZSTD_compressStream", z.compress_stream) &&
+                  load_symbol(lib, "ZSTD_endStream", z.end_stream) &&
+                  load_symbol(lib, "ZSTD_isError", z.is_error) &&
+                  load_symbol(lib, "ZSTD_getErrorName", z.error_name);
         if (!ok) {
             z.create = nullptr;
             z.error = "cannot load libzstd.so.1: missing symbols";

@@ -48,8 +48,6 @@ struct Credentials {
 
 // The integer "exp" claim of a JWT, or nothing.
 std::optional<std::int64_t> jwt_exp(const std::string& token);
-// Whole seconds since the Unix epoch; 0 before it.
-std::int64_t now_secs();
 // Seconds until the token's "exp" (negative once expired, saturated instead of
 // overflowing), or nothing when the expiry cannot be read.
 std::optional<std::int64_t> seconds_left(const std::string& token);

@@ -1,6 +1,4 @@
-// The expiry claim of a session token, and the wall clock it is compared with.
-#include <time.h>
-
+// The expiry claim of a session token.
 #include "core/json.h"
 #include "session/credentials.h"
 
@@ -51,12 +49,6 @@ std::optional<std::int64_t> jwt_exp(const std::string& token) {
     auto doc = parse_json(*decoded);
     if (!doc || !doc->is_object()) return std::nullopt;
     return json_i64(*doc, "/exp");
-}
-
-std::int64_t now_secs() {
-    struct timespec ts {};
-    if (clock_gettime(CLOCK_REALTIME, &ts) != 0 || ts.tv_sec < 0) return 0;
-    return static_cast<std::int64_t>(ts.tv_sec);
 }
 
 }  // namespace tavro

@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 #include "http/client.h"
+#include "platform/clock.h"
 #include "platform/input_limits.h"
 #include "session/credentials.h"
 #include "session/env.h"
@@ -29,7 +30,7 @@ std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
 std::optional<std::int64_t> seconds_left(const std::string& token) {
     auto exp = jwt_exp(token);
     if (!exp) return std::nullopt;
-    return saturating_sub(*exp, now_secs());
+    return saturating_sub(*exp, platform::clock().unix_secs());
 }
 
 Expected<std::string, std::string> Credentials::fresh_session() {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
-#include "commands/handlers.h"
-#include "platform/sleep.h"
+#include "commands/app/app.h"
+#include "harness/virtual_clock.h"
 
 namespace {
 
@@ -94,21 +94,12 @@ TEST_F(Events, FollowStopsWhenStdoutIsClosed) {
     EXPECT_EQ(api.count("GET", kEvents), 2u);
 }
 
-// In-process: the follow loop over many polls, with the sleeper recorded instead of slept.
-std::vector<std::chrono::milliseconds> g_sleeps;
-void record_sleep(std::chrono::milliseconds d) {
-    g_sleeps.push_back(d);
-}
-
+// In-process: the follow loop over many polls, on a virtual clock that records the sleeps
+// instead of sleeping.
 class EventsFollowInProcess : public InProcessTest {
   protected:
-    void SetUp() override {
-        g_sleeps.clear();
-        previous_ = tavro::platform::replace_sleeper_for_tests(&record_sleep);
-        env.set("TAVRO_API_TOKEN", "svc-key").set("TAVRO_API", api.base());
-    }
-    void TearDown() override { tavro::platform::replace_sleeper_for_tests(previous_); }
-    // Runs cmd_events with the output captured; returns (stdout, result).
+    void SetUp() override { env.set("TAVRO_API_TOKEN", "svc-key").set("TAVRO_API", api.base()); }
+    // Runs `events --follow` in-process with the output captured; returns (stdout, result).
     std::pair<std::string, tavro::Status> follow(bool json) {
         tavro::Cli cli;
         cli.json = json;
@@ -117,10 +108,10 @@ class EventsFollowInProcess : public InProcessTest {
         cli.cmd = tavro::cmd::Events{true};
         Captured streams;
         tavro::Output o("events", json, streams.out, streams.err);
-        tavro::Status s = tavro::cmd_events(cli, true, o);
+        tavro::Status s = tavro::run(cli, tavro::cmd::Events{true}, o);
         return {streams.out_text(), std::move(s)};
     }
-    tavro::platform::Sleeper previous_ = nullptr;
+    VirtualClock clock;
 };
 
 TEST_F(EventsFollowInProcess, PrintsEachEventOnceAcrossPolls) {
@@ -142,7 +133,7 @@ TEST_F(EventsFollowInProcess, PrintsEachEventOnceAcrossPolls) {
     EXPECT_EQ(status.error().message, "HTTP 502 Bad Gateway");
     EXPECT_EQ(out, "A  first\nB  second\nC  third\n");
     EXPECT_EQ(api.count("GET", kEvents), 6u);
-    EXPECT_EQ(g_sleeps, std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(2000)));
+    EXPECT_EQ(clock.sleeps, std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(2000)));
     // The app is looked up once, not on every poll.
     EXPECT_EQ(api.count("GET", "/v1/projects/proj/apps"), 1u);
 }
@@ -161,7 +152,7 @@ TEST_F(EventsFollowInProcess, JsonLinesAndNoEnvelope) {
                    "\n"
                    R"({"at":9,"kind":"Z"})"
                    "\n");
-    EXPECT_EQ(g_sleeps.size(), 2u);
+    EXPECT_EQ(clock.sleeps.size(), 2u);
 }
 
 }  // namespace

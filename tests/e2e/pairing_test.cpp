@@ -2,8 +2,9 @@
 // way out of it, without real sleeps.
 #include <gtest/gtest.h>
 
-#include "commands/account/login.h"
+#include "commands/account/account.h"
 #include "harness/harness.h"
+#include "harness/virtual_clock.h"
 
 namespace {
 
@@ -14,13 +15,11 @@ using tavro::Json;
 
 class Pairing : public ::testing::Test {
 protected:
-    // Virtual time: the real monotonic clock plus every sleep requested so far.
-    tavro::PairingClock clock() {
-        return tavro::PairingClock{[this] { return std::chrono::steady_clock::now() + slept_; },
-                                   [this](std::chrono::seconds s) {
-                                       sleeps.push_back(s.count());
-                                       slept_ += s;
-                                   }};
+    // The sleeps so far, in seconds.
+    std::vector<std::int64_t> sleeps() const {
+        std::vector<std::int64_t> secs;
+        for (auto d : clock.sleeps) secs.push_back(std::chrono::duration_cast<std::chrono::seconds>(d).count());
+        return secs;
     }
     void pair_reply(const std::string& body) { api.on("POST", "/v1/auth/cli/pair", Reply::json(200, body)); }
     void pair(std::int64_t interval, std::int64_t expires) {
@@ -30,18 +29,18 @@ protected:
     }
     tavro::Status run(bool json = false, tavro::OptText email = std::nullopt) {
         tavro::Output o("login", json, streams.out, streams.err);
-        return tavro::cmd_login_pairing(o, api.base(), email, clock());
+        return tavro::login_pairing(o, api.base(), email);
     }
     std::string out() { return streams.out_text(); }
 
     TempDir home;
     InProcessEnv env{home.path};
     FakeApi api;
-    std::vector<std::int64_t> sleeps;
     Captured streams;
-
-private:
-    std::chrono::steady_clock::duration slept_{0};
+    // Virtual time: the real monotonic clock plus every sleep requested so far.
+    struct : VirtualClock {
+        MonoTime monotonic() override { return std::chrono::steady_clock::now() + elapsed; }
+    } clock;
 };
 
 const Reply kPending = Reply::json(200, R"({"status":"pending"})");
@@ -53,7 +52,7 @@ TEST_F(Pairing, CompletesAndSavesTheLogin) {
             Reply::json(200, R"({"status":"ready","token":"tk","refresh":"rf","account":"ac","x":1})")});
     api.on("GET", "/v1/me", Reply::json(200, R"({"displayName":"Dana"})"));
     ASSERT_TRUE(run(false, std::string("d@x.io")).ok());
-    EXPECT_EQ(sleeps, (std::vector<std::int64_t>{2, 2, 2, 2, 2}));
+    EXPECT_EQ(sleeps(), (std::vector<std::int64_t>{2, 2, 2, 2, 2}));
     EXPECT_EQ(out(),
               "To sign in, open this URL in a browser on any device:\n\n  https://verify/x\n\n"
               "Waiting for you to finish signing in… (Ctrl-C to cancel)\n✓ Logged in as Dana.\n");
@@ -91,15 +90,15 @@ TEST_F(Pairing, IntervalAndLifetimeAreClamped) {
     };
     for (const auto& c : cases) {
         api.clear_requests();
-        sleeps.clear();
+        clock.sleeps.clear();
         pair(c.interval, c.expires);
         api.on("POST", "/v1/auth/cli/claim", kPending);
         auto r = run();
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), CliError::auth("login timed out — run `tavro login` again"));
         EXPECT_EQ(api.count("POST", "/v1/auth/cli/claim"), c.polls) << c.interval << " " << c.expires;
-        EXPECT_EQ(sleeps.size(), c.polls + 1);
-        for (auto s : sleeps) EXPECT_EQ(s, c.step);
+        EXPECT_EQ(sleeps().size(), c.polls + 1);
+        for (auto s : sleeps()) EXPECT_EQ(s, c.step);
     }
 }
 
@@ -145,7 +144,7 @@ TEST_F(Pairing, EndsOnTheDocumentedFailures) {
         closed = gone.port();
     }
     tavro::Output o("login", false, streams.out, streams.err);
-    auto r = tavro::cmd_login_pairing(o, "http://127.0.0.1:" + std::to_string(closed), std::nullopt, clock());
+    auto r = tavro::login_pairing(o, "http://127.0.0.1:" + std::to_string(closed), std::nullopt);
     EXPECT_EQ(r.error().code, Exit::Network);
 }
 

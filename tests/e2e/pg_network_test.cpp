@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 #include "harness/harness.h"
 
 namespace {

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 #include "harness/harness.h"
+#include "harness/virtual_clock.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ Reply vip(const char* v) {
 class PgWait : public ::testing::Test {
   protected:
     FakeApi api;
-    std::int64_t now = 1'700'000'000;
-    std::vector<std::int64_t> slept_at;  // the virtual time of each sleep
+    VirtualClock clock{1'700'000'000};
 
     void SetUp() override {
         clear_proxy_env();
@@ -41,12 +41,15 @@ class PgWait : public ::testing::Test {
         api.on("GET", "/v1/projects/proj/secrets", Reply::json(200, "[]"));
     }
 
-    tavro::PgClock clock() {
-        return {[this] { return now; },
-                [this](std::chrono::seconds s) {
-                    slept_at.push_back(now);
-                    now += s.count();
-                }};
+    // The virtual wall-clock time of each sleep.
+    std::vector<std::int64_t> slept_at() const {
+        std::vector<std::int64_t> at;
+        std::int64_t t = clock.unix_start;
+        for (auto d : clock.sleeps) {
+            at.push_back(t);
+            t += std::chrono::duration_cast<std::chrono::seconds>(d).count();
+        }
+        return at;
     }
 
     // Runs `pg create shop` (the instance and its endpoint exist) and returns the
@@ -57,7 +60,7 @@ class PgWait : public ::testing::Test {
         tavro::pg_cmd::Create c;
         c.name = "shop";
         tavro::Status st =
-            tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out, clock());
+            tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out);
         return {std::move(st), streams.out_text()};
     }
 
@@ -75,26 +78,27 @@ TEST_F(PgWait, TimesOutOnceTheWallClockPassesTheBound) {
     // Polls at +0, +2, … +182: the poll at +180 is still inside the bound.
     EXPECT_EQ(polls(), 92u);
     EXPECT_EQ(api.count("GET", kEndpoints), 1u + 92u);
-    ASSERT_EQ(slept_at.size(), 91u);
-    EXPECT_EQ(slept_at.front(), 1'700'000'000);
-    EXPECT_EQ(slept_at.back(), 1'700'000'180);
+    ASSERT_EQ(slept_at().size(), 91u);
+    EXPECT_EQ(slept_at().front(), 1'700'000'000);
+    EXPECT_EQ(slept_at().back(), 1'700'000'180);
     EXPECT_EQ(api.count("GET", "/v1/projects/proj/secrets"), 0u);
 }
 
 TEST_F(PgWait, TimeOutNamesTheLastPhaseEvenWhenNoneWasSeen) {
     api.on("GET", kInstance, Reply::json(200, R"J({"status":{"phase":7}})J"));
     api.on("GET", kEndpoints, Reply::json(200, R"J([{"spec":{"network":"n-1"}}])J"));
-    now = 0;
     // A clock that jumps far ahead after the first poll: one poll, no sleep.
     auto [st, text] = [&] {
         Captured streams;
         tavro::Output out("pg", true, streams.out, streams.out);
         tavro::pg_cmd::Create c;
         c.name = "shop";
-        int calls = 0;
-        tavro::PgClock jumpy{[&] { return calls++ == 0 ? std::int64_t{0} : std::int64_t{181}; },
-                             [](std::chrono::seconds) { ADD_FAILURE() << "no sleep expected"; }};
-        tavro::Status r = tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out, jumpy);
+        struct Jumpy : VirtualClock {
+            int calls = 0;
+            std::int64_t unix_secs() override { return calls++ == 0 ? 0 : 181; }
+        } jumpy;
+        tavro::Status r = tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out);
+        EXPECT_TRUE(jumpy.sleeps.empty()) << "no sleep expected";
         return std::make_pair(std::move(r), streams.out_text());
     }();
     ASSERT_FALSE(st.ok());
@@ -112,7 +116,7 @@ TEST_F(PgWait, ReadyWithoutAVipKeepsWaiting) {
     ASSERT_TRUE(st.ok()) << st.error().message;
     EXPECT_EQ(text, "✓ Ordered shop (postgres/dev).\n✓ shop is ready at 10.0.0.7.\n");
     EXPECT_EQ(polls(), 3u);
-    EXPECT_EQ(slept_at, (std::vector<std::int64_t>{1'700'000'000, 1'700'000'002}));
+    EXPECT_EQ(slept_at(), (std::vector<std::int64_t>{1'700'000'000, 1'700'000'002}));
 }
 
 TEST_F(PgWait, FailureAfterSomePolls) {
@@ -124,7 +128,7 @@ TEST_F(PgWait, FailureAfterSomePolls) {
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error(), tavro::CliError::failure("provisioning failed: disk full"));
     EXPECT_EQ(polls(), 2u);
-    EXPECT_EQ(slept_at.size(), 1u);
+    EXPECT_EQ(slept_at().size(), 1u);
 }
 
 TEST_F(PgWait, AFailedPollEndsTheWait) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/dotenv.h"
+#include "commands/secrets/dotenv.h"
 #include "core/text.h"
 #include "fuzz_check.h"
 

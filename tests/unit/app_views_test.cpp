@@ -1,4 +1,4 @@
-#include "commands/app_views.h"
+#include "commands/app/app.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/account/login.h"
+#include "commands/account/account.h"
 #include "harness/raw_server.h"
+#include "harness/virtual_clock.h"
 #include "oci/registry_push.h"
 #include "session/api.h"
 #include "session/credentials.h"
@@ -67,15 +68,13 @@ TEST(BrokenBody, PairingEndsOnABrokenReply) {
         R"({"pairingId":"p1","secret":"s1","verificationUrl":"https://v","interval":1,"expiresIn":60})";
     const std::string pair_ok =
         "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(pair_body.size()) + "\r\n\r\n" + pair_body;
-    // 40 virtual seconds pass per reading: the one poll is made, a second never is.
-    int readings = 0;
-    PairingClock clock{[&] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(40 * readings++); },
-                       [](std::chrono::seconds) {}};
+    // Time moves only by the sleeps: the first poll is made one virtual second in.
+    test::VirtualClock clock;
     std::FILE* null = std::fopen("/dev/null", "w");
     Output out("login", true, null, null);
     {
         RawServer server({broken("200 OK", "{\"pairingId\":")}, kOnce);
-        auto r = cmd_login_pairing(out, server.base(), std::nullopt, clock);
+        auto r = login_pairing(out, server.base(), std::nullopt);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().code, Exit::Failure);
         EXPECT_EQ(r.error().message.rfind("bad pairing response: ", 0), 0u) << r.error().message;
@@ -83,10 +82,11 @@ TEST(BrokenBody, PairingEndsOnABrokenReply) {
     {
         RawServer server({pair_ok, broken("200 OK", "{\"status\":\"ready\",\"token\":\"sec")},
                          kOnce);
-        auto r = cmd_login_pairing(out, server.base(), std::nullopt, clock);
+        auto r = login_pairing(out, server.base(), std::nullopt);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().code, Exit::Failure);
         EXPECT_EQ(r.error().message.rfind("bad claim response: ", 0), 0u) << r.error().message;
+        EXPECT_EQ(clock.sleeps.size(), 1u);
     }
     std::fclose(null);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness/capture.h"
+#include "harness/virtual_clock.h"
 
 namespace tavro {
 namespace {
@@ -21,28 +22,25 @@ Json app(const char* phase, std::int64_t ready, const char* message = nullptr) {
     return Json{{"status", status}};
 }
 
-// A scripted platform and a fake clock that only moves when the wait sleeps.
+// A scripted platform on a virtual clock that only moves when the wait sleeps.
 struct Script {
     std::vector<Json> replies;
     std::size_t polls = 0;
     int sleeps = 0;
-    MonoClock::time_point now{};
 
     Result<Json> run(MonoClock::time_point deadline, const Output& out) {
-        WaitHooks hooks;
-        hooks.now = [this] { return now; };
-        hooks.sleep = [this](std::chrono::seconds s) {
-            ++sleeps;
-            now += s;
-        };
-        return converge_loop(
+        test::VirtualClock clock;  // the monotonic clock starts at MonoClock::time_point{}
+        auto result = converge_loop(
             [this]() -> Result<Json> {
                 const Json& r = replies[std::min(polls, replies.size() - 1)];
                 ++polls;
                 if (r.is_string()) return fail(CliError::not_found(r.get<std::string>()));
                 return r;
             },
-            deadline, out, hooks);
+            deadline, out);
+        sleeps = static_cast<int>(clock.sleeps.size());
+        for (auto d : clock.sleeps) EXPECT_EQ(d, std::chrono::seconds(2));
+        return result;
     }
 };
 

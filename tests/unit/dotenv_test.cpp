@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/dotenv.h"
+#include "commands/secrets/dotenv.h"
 #include "core/utf8.h"
 
 namespace tavro {

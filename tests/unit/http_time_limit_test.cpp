@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/account/login.h"
-#include "commands/handlers.h"
+#include "commands/account/account.h"
 #include "harness/env.h"
 #include "harness/files.h"
 #include "harness/raw_server.h"
+#include "harness/virtual_clock.h"
 #include "http/client.h"
 #include "session/api.h"
 #include "session/credentials.h"
@@ -126,9 +126,9 @@ TEST(HttpTimeLimit, PairingAndLogoutHaveOneLimitPerRequest) {
         // The headers after 2 s, the body 2 s later: the time runs out in the body, which
         // then counts as broken.
         ScriptServer server({{{2000, pair_head}, {2000, pair_body}}}, false);
-        PairingClock clock{[] { return Clock::now(); }, [](std::chrono::seconds) {}};
+        test::VirtualClock clock;  // no real sleep between polls
         const auto start = Clock::now();
-        auto r = cmd_login_pairing(out, server.base(), std::nullopt, clock);
+        auto r = login_pairing(out, server.base(), std::nullopt);
         EXPECT_LT(seconds_since(start), 4.0);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), CliError::failure("bad pairing response: operation timed out"));
@@ -141,7 +141,7 @@ TEST(HttpTimeLimit, PairingAndLogoutHaveOneLimitPerRequest) {
         ASSERT_TRUE((Credentials{server.base(), "acct", "tok", "refresh-1"}).save().ok());
         const auto start = Clock::now();
         Output logout_out("logout", true, null, null);
-        auto r = cmd_logout(logout_out);
+        auto r = run(Cli{}, cmd::Logout{}, logout_out);
         const double took = seconds_since(start);
         EXPECT_TRUE(r.ok());
         EXPECT_LT(took, 4.5);  // two phases would end after 5 s

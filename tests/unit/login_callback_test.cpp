@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/account/callback.h"
-#include "commands/account/login.h"
+#include "commands/account/account.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // mask of the human line, and the database lookup.
 #include <gtest/gtest.h>
 
-#include "commands/pg.h"
+#include "commands/pg/pg.h"
 
 namespace tavro {
 namespace {

@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "commands/handlers.h"
+#include "commands/account/account.h"
 #include "core/json.h"
 #include "core/output.h"
 #include "core/text.h"
@@ -57,6 +58,11 @@ int credential_helper(std::string_view verb) {
     if (verb == "get") return helper_get();
     write_all(stderr, fmt::format("docker-credential-tavro: unknown verb '{}'\n", verb));
     return 2;
+}
+
+Status run(const Cli&, const cmd::CredentialHelper& c, Output&) {
+    std::fflush(stdout);
+    std::exit(credential_helper(c.verb));
 }
 
 }  // namespace tavro

@@ -1,12 +1,14 @@
-// `tavro login`: the service-key short-cut, the loopback browser flow, or pairing.
+// `tavro login`: the service-key short-cut, the loopback browser flow, or pairing (see
+// pairing.cpp), and the common end of both flows. `tavro logout`: revoke the refresh
+// token (best effort) and delete the saved login.
 #include <cstdlib>
 
 #include <fmt/format.h>
 
+#include "commands/account/account.h"
 #include "commands/account/callback.h"
-#include "commands/account/login.h"
-#include "commands/handlers.h"
 #include "core/text.h"
+#include "http/client.h"
 #include "platform/open_browser.h"
 #include "session/api.h"
 #include "session/credentials.h"
@@ -16,7 +18,7 @@ namespace tavro {
 
 bool is_remote_session() { return std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr; }
 
-Status cmd_login(const Cli& cli, const OptText& email, bool no_browser, Output& out) {
+Status run(const Cli& cli, const cmd::Login& c, Output& out) {
     std::string base;
     if (cli.api) {
         base = *cli.api;
@@ -32,12 +34,12 @@ Status cmd_login(const Cli& cli, const OptText& email, bool no_browser, Output& 
         out.success(Json{{"api", base}, {"mode", "service-account-key"}});
         return {};
     }
-    if (no_browser || is_remote_session()) return cmd_login_pairing(out, base, email, PairingClock::real());
+    if (c.no_browser || is_remote_session()) return login_pairing(out, base, c.email);
 
     auto listener = LoopbackListener::bind();
     if (!listener) return fail(std::move(listener).error());
     std::string url = fmt::format("{}/v1/auth/cli/hrd?return_to={}", base, urlencode(listener->return_address()));
-    if (email) url += "&login_hint=" + urlencode(*email);
+    if (c.email) url += "&login_hint=" + urlencode(*c.email);
 
     out.line("Opening your browser to sign in…");
     out.line("If it doesn't open, visit:");
@@ -48,6 +50,51 @@ Status cmd_login(const Cli& cli, const OptText& email, bool no_browser, Output& 
     auto tokens = listener->wait_for_callback();
     if (!tokens) return fail(std::move(tokens).error());
     return finish_login(out, base, tokens->token, tokens->refresh, tokens->account);
+}
+
+std::string account_label(const Json& me, const std::string& account) {
+    if (me.is_object()) {
+        for (const char* key : {"displayName", "display_name", "username", "email"}) {
+            auto it = me.find(key);
+            if (it == me.end() || !it->is_string()) continue;
+            std::string_view value = trim(it->get_ref<const std::string&>());
+            if (!value.empty()) return std::string(value);
+        }
+    }
+    return account;
+}
+
+Status finish_login(Output& out, const std::string& api_base, const std::string& token, const std::string& refresh,
+                    const std::string& account) {
+    Api api{api_base, token};
+    auto me = api.get("/v1/me");
+    std::string label = me ? account_label(*me, account) : account;
+    auto saved = Credentials{api_base, account, token, refresh}.save();
+    if (!saved) return fail(CliError::failure(fmt::format("could not save credentials: {}", saved.error())));
+    out.line(fmt::format("✓ Logged in as {}.", label));
+    out.success(Json{{"account", account}, {"api", api_base}, {"label", label}});
+    return {};
+}
+
+// The revoke is best effort; the saved login is deleted whatever its outcome.
+Status run(const Cli&, const cmd::Logout&, Output& out) {
+    if (auto saved = Credentials::load(); saved && !saved->refresh_token.empty()) {
+        http::Request req;
+        req.method = "POST";
+        req.url = session::strip_trailing_slashes(saved->api_base) + "/v1/auth/cli/logout";
+        req.headers = {{"Content-Type", "application/json"}};
+        req.body = dump_compact(Json{{"refresh_token", saved->refresh_token}});
+        req.timeout_secs = 30;
+        req.single_deadline = true;  // 30 s for the whole request, body included
+        req.max_body_bytes = 1 << 20;  // the reply is not read; a long one is not kept
+        (void)http::send(req);  // the outcome does not matter
+    }
+    if (auto cleared = Credentials::clear(); !cleared) {
+        return fail(CliError::failure(fmt::format("could not clear credentials: {}", cleared.error())));
+    }
+    out.line("✓ Logged out.");
+    out.success(Json{{"logged_out", true}});
+    return {};
 }
 
 }  // namespace tavro

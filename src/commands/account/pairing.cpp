@@ -1,11 +1,11 @@
 // Device-pairing login: show a verification URL, poll until the sign-in is done.
 #include <algorithm>
-#include <thread>
 
 #include <fmt/format.h>
 
-#include "commands/account/login.h"
+#include "commands/account/account.h"
 #include "http/client.h"
+#include "platform/clock.h"
 #include "session/json_record.h"
 
 namespace tavro {
@@ -122,12 +122,7 @@ http::Request json_post(const std::string& url, const Json& body) {
 
 }  // namespace
 
-PairingClock PairingClock::real() {
-    return PairingClock{[] { return std::chrono::steady_clock::now(); },
-                        [](std::chrono::seconds s) { std::this_thread::sleep_for(s); }};
-}
-
-Status cmd_login_pairing(Output& out, const std::string& api_base, const OptText& email, const PairingClock& clock) {
+Status login_pairing(Output& out, const std::string& api_base, const OptText& email) {
     Json hint = email ? Json(*email) : Json(nullptr);
     auto start = http::send(json_post(api_base + "/v1/auth/cli/pair", Json{{"login_hint", hint}}));
     if (!start) return fail(CliError::make(Exit::Network, fmt::format("could not start remote login: {}", start.error())));
@@ -149,11 +144,12 @@ Status cmd_login_pairing(Output& out, const std::string& api_base, const OptText
 
     const auto interval = std::chrono::seconds(std::clamp<std::int64_t>(pair->interval, 1, 10));
     const auto lifetime = std::chrono::seconds(std::clamp<std::int64_t>(pair->expires_in, 30, 1800));
-    const auto deadline = clock.now() + lifetime;
+    platform::Clock& clock = platform::clock();
+    const auto deadline = clock.monotonic() + lifetime;
     const Json claim_body{{"pairing_id", pair->pairing_id}, {"secret", pair->secret}};
     for (;;) {
         clock.sleep(interval);
-        if (clock.now() > deadline) return fail(CliError::auth("login timed out — run `tavro login` again"));
+        if (clock.monotonic() > deadline) return fail(CliError::auth("login timed out — run `tavro login` again"));
         auto poll = http::send(json_post(api_base + "/v1/auth/cli/claim", claim_body));
         if (!poll) continue;
         if (poll->status == 410) return fail(CliError::auth("login expired — run `tavro login` again"));

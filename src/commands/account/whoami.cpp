@@ -1,14 +1,13 @@
 // `tavro whoami`: which credentials a command would use, and for how long.
 #include <fmt/format.h>
 
-#include "commands/account/login.h"
-#include "commands/handlers.h"
+#include "commands/account/account.h"
 #include "session/api.h"
 #include "session/credentials.h"
 
 namespace tavro {
 
-Status cmd_whoami(const Cli& cli, Output& out) {
+Status run(const Cli& cli, const cmd::Whoami&, Output& out) {
     auto creds = Credentials::resolve(cli.api);
     if (!creds) return fail(CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
     if (creds->is_static()) {

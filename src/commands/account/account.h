@@ -1,0 +1,51 @@
+#pragma once
+// The account commands: signing in and out (login.cpp, pairing.cpp, callback.cpp), who is
+// signed in (whoami.cpp), the project context (commands/projects.cpp), and the registry
+// login that Docker and Podman get through the credential helper (credential_helper.cpp,
+// commands/configure_docker.cpp). Also the pieces of `login` shared by its two flows and
+// `whoami`.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/cli.h"
+#include "core/expected.h"
+#include "core/json.h"
+#include "core/output.h"
+
+namespace tavro {
+
+Status run(const Cli& cli, const cmd::Login& c, Output& out);
+Status run(const Cli& cli, const cmd::Logout& c, Output& out);
+Status run(const Cli& cli, const cmd::Whoami& c, Output& out);
+Status run(const Cli& cli, const cmd::CredentialHelper& c, Output& out);  // ends the process
+
+// The Docker/Podman credential-helper protocol; returns the process exit code.
+int credential_helper(std::string_view verb);
+
+Status cmd_configure_docker(const std::string& registry, Output& out);
+inline Status run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
+    return cmd_configure_docker(c.registry, out);
+}
+
+Status cmd_projects(const Cli& cli, const ProjectsCmd& sub, Output& out);
+inline Status run(const Cli& cli, const cmd::Projects& c, Output& out) {
+    return cmd_projects(cli, c.cmd, out);
+}
+
+// True when SSH_CONNECTION or SSH_TTY is present (an empty value counts).
+bool is_remote_session();
+
+// The common end of both login flows: look up the label, save the login, report.
+Status finish_login(Output& out, const std::string& api_base, const std::string& token,
+                    const std::string& refresh, const std::string& account);
+
+// The display label of an account from the body of "/v1/me"; the account id when the
+// body names none.
+std::string account_label(const Json& me, const std::string& account);
+
+// Device pairing against `api_base` (without trailing "/"). The wait runs on the
+// monotonic clock of platform::clock().
+Status login_pairing(Output& out, const std::string& api_base, const OptText& email);
+
+}  // namespace tavro

@@ -1,0 +1,92 @@
+// `tavro deploy`: sends the manifest's deploy spec and follows the app until it runs,
+// fails or runs out of time. `tavro launch` is `init` followed by `deploy`.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "commands/app/app.h"
+#include "deploy/converge.h"
+#include "deploy/spec.h"
+#include "deploy/static_site.h"
+#include "manifest/app_toml.h"
+#include "platform/clock.h"
+#include "session/api.h"
+#include "session/resolve.h"
+
+namespace tavro {
+
+namespace {
+
+constexpr std::int64_t kDefaultTimeoutSecs = 300;
+
+}  // namespace
+
+Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
+    auto loaded = load_app_toml();
+    if (!loaded) return fail(std::move(loaded).error());
+    const AppToml& t = *loaded;
+
+    auto project = resolve_project(cli, &t);
+    if (!project) return fail(std::move(project).error());
+
+    auto api = Api::connect(cli);
+    if (!api) return fail(std::move(api).error());
+
+    OptText override_image = c.image;
+    if (t.kind == "static") {
+        auto reference = static_site_step(*api, *project, t, out);
+        if (!reference) return fail(std::move(reference).error());
+        override_image = *reference;
+    }
+
+    auto body = deploy_spec(t, override_image);
+    if (!body) return fail(std::move(body).error());
+
+    auto reply = api->post(fmt::format("/v1/projects/{}/apps", path_segment(*project)), *body);
+    if (!reply) return fail(std::move(reply).error());
+
+    auto id = json_string(*reply, "/metadata/id");
+    if (!id) return fail(CliError::failure("deploy response missing id"));
+    std::int64_t version = json_i64(*reply, "/status/currentVersion").value_or(0);
+
+    out.event(fmt::format("→ deploying {} v{} …", t.app, version),
+              Json{{"app", t.app}, {"phase", "deploying"}, {"version", version}});
+
+    if (c.detach) {
+        out.success(Json{{"app", t.app}, {"detached", true}, {"id", *id}, {"version", version}});
+        return {};
+    }
+
+    auto secs = parse_duration_secs(c.timeout);
+    std::int64_t wait_secs = secs ? std::max<std::int64_t>(*secs, 1) : kDefaultTimeoutSecs;
+    auto deadline = deadline_after(platform::clock().monotonic(), wait_secs);
+
+    auto final_app = wait_for_converge(*api, *project, *id, deadline, out);
+    if (!final_app) return fail(std::move(final_app).error());
+
+    std::string phase = json_string(*final_app, "/status/phase").value_or("Unknown");
+    if (phase == "Running") {
+        auto url = json_string(*final_app, "/status/url");
+        std::string line = fmt::format("✓ {} is Running.", t.app);
+        if (url) line += " URL: " + *url;
+        out.line(line);
+        out.success(Json{{"app", t.app},
+                         {"id", *id},
+                         {"phase", "Running"},
+                         {"url", url ? Json(*url) : Json(nullptr)},
+                         {"version", version}});
+        return {};
+    }
+    if (phase == "Failed") {
+        return fail(CliError::make(Exit::DeployFailed,
+                                   json_string(*final_app, "/status/message").value_or("deploy failed")));
+    }
+    return fail(CliError::make(Exit::Timeout, fmt::format("app did not converge (last phase: {})", phase)));
+}
+
+Status run(const Cli& cli, const cmd::Launch& c, Output& out) {
+    TAVRO_TRY(run(cli, cmd::Init{c.name, c.image, c.port, c.kind}, out));
+    return run(cli, cmd::Deploy{c.image, c.detach, c.timeout}, out);
+}
+
+}  // namespace tavro

@@ -1,0 +1,105 @@
+// `domains`: the custom host names of one app, with the DNS and certificate state the
+// platform reports.
+#include <optional>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "commands/app/app.h"
+#include "session/resolve.h"
+
+namespace tavro {
+
+namespace {
+
+std::string dns_word(const Json& domain) { return json_string(domain, "/dnsState").value_or("?"); }
+
+std::string cert_word(const Json& domain) {
+    const Json* c = domain.is_object() ? json_at(domain, "/certificate") : nullptr;
+    return c != nullptr && c->is_string() ? "requested" : "none";
+}
+
+// The first element that is an object whose "hostname" is the host, byte for byte.
+const Json* find_domain(const Json& list, const std::string& host) {
+    if (!list.is_array()) return nullptr;
+    for (const Json& d : list) {
+        if (d.is_object() && json_string(d, "/hostname") == host) return &d;
+    }
+    return nullptr;
+}
+
+CliError not_attached(const std::string& host) {
+    return CliError::not_found(fmt::format("domain '{}' not found", host));
+}
+
+Status list(const Api& api, const std::string& path, Output& out) {
+    auto reply = api.get(path);
+    if (!reply) return Unexpected(std::move(reply).error());
+    if (reply->is_array()) {
+        for (const Json& d : *reply) {
+            bool is_default = json_bool(d, "/isDefault") == true;
+            out.line(fmt::format("{}{}  dns={} cert={}", json_string(d, "/hostname").value_or(""),
+                                 is_default ? " (default)" : "", dns_word(d), cert_word(d)));
+        }
+    }
+    out.success(*reply);
+    return {};
+}
+
+Status add(const Api& api, const std::string& path, const std::string& host, Output& out) {
+    auto reply = api.post(path, Json{{"spec", Json{{"hostname", host}}}});
+    if (!reply) return Unexpected(std::move(reply).error());
+    out.line(fmt::format("✓ Added {}.", host));
+    out.line(fmt::format("  Point an A record for {0} at your project's ingress VIP (the load balancer's "
+                         "front-end), then `tavro domains check {0}`.",
+                         host));
+    out.success(*reply);
+    return {};
+}
+
+Status remove(const Api& api, const std::string& path, const std::string& host, Output& out) {
+    auto reply = api.get(path);
+    if (!reply) return Unexpected(std::move(reply).error());
+    const Json* d = find_domain(*reply, host);
+    std::optional<std::string> id = d != nullptr ? json_string(*d, "/id") : std::nullopt;
+    if (!id) return fail(not_attached(host));
+    TAVRO_TRY(api.send_unread("DELETE", path + "/" + path_segment(*id)));
+    out.line(fmt::format("✓ Removed {}.", host));
+    out.success(Json{{"removed", host}});
+    return {};
+}
+
+Status check(const Api& api, const std::string& path, const std::string& host, Output& out) {
+    auto reply = api.get(path);
+    if (!reply) return Unexpected(std::move(reply).error());
+    const Json* d = find_domain(*reply, host);
+    if (d == nullptr) return fail(not_attached(host));
+    out.line(fmt::format("{}: dns={} cert={}", host, dns_word(*d), cert_word(*d)));
+    out.success(*d);
+    return {};
+}
+
+}  // namespace
+
+Status run(const Cli& cli, const cmd::Domains& c, Output& out) {
+    auto target = resolve_app_target(cli);
+    if (!target) return Unexpected(std::move(target).error());
+    const Api& api = target->api;
+    const std::string path = target->base + "/domains";
+    return std::visit(
+        [&](const auto& sub) -> Status {
+            using C = std::decay_t<decltype(sub)>;
+            if constexpr (std::is_same_v<C, domains_cmd::List>) {
+                return list(api, path, out);
+            } else if constexpr (std::is_same_v<C, domains_cmd::Add>) {
+                return add(api, path, sub.host, out);
+            } else if constexpr (std::is_same_v<C, domains_cmd::Remove>) {
+                return remove(api, path, sub.host, out);
+            } else {
+                return check(api, path, sub.host, out);
+            }
+        },
+        c.cmd);
+}
+
+}  // namespace tavro

@@ -1,0 +1,206 @@
+// `tavro pg create`: order a database, wire a private endpoint into a project network,
+// and wait until the database answers. Every step reuses what already exists, so running
+// it again resumes where the platform is.
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "commands/pg/pg.h"
+#include "platform/clock.h"
+
+namespace tavro {
+
+namespace {
+
+std::string network_id(const Json& network) {
+    return json_string(network, "/metadata/id").value_or("");
+}
+
+bool named(const Json& network, std::string_view pointer, std::string_view text) {
+    auto v = json_string(network, pointer);
+    return v && *v == text;
+}
+
+constexpr const char* kReplicaWithoutPersistence =
+    "--topology replica needs a persistence mode: a restarted non-persistent primary comes back "
+    "empty and its replica resyncs the void over the last surviving copy. Use --topology single "
+    "for a pure cache, or give the pair a persistence mode.";
+
+Json endpoint_spec(const std::string& network, const Texts& security_groups) {
+    Json spec{{"network", network}};
+    if (!security_groups.empty()) spec["securityGroups"] = security_groups;
+    return spec;
+}
+
+// The instance id: the existing instance's, or that of the one ordered now.
+Result<std::string> order_instance(const PgSession& s, const pg_cmd::Create& c,
+                                   const std::string& offering_id) {
+    auto instances = s.api.get(s.path("/service-instances"));
+    if (!instances) return fail(std::move(instances).error());
+    if (const Json* found = pg_find_instance(*instances, c.name)) return pg_instance_id(*found);
+
+    auto ordered =
+        s.api.post(s.path("/service-instances"), Json{{"spec", pg_instance_spec(c, offering_id)}});
+    if (!ordered) return fail(std::move(ordered).error());
+    return json_string(*ordered, "/metadata/id").value_or("");
+}
+
+Status wire_endpoint(const PgSession& s, const pg_cmd::Create& c, const std::string& endpoints_path,
+                     const std::string& network, Output& out) {
+    auto endpoints = s.api.get(endpoints_path);
+    if (!endpoints) return fail(std::move(endpoints).error());
+    if (endpoints->is_array() && !endpoints->empty()) {
+        if (auto existing = json_string((*endpoints)[0], "/spec/network")) {
+            if (*existing != network) {
+                out.line(fmt::format("• {} is already reachable in network {}; leaving it there.",
+                                     c.name, *existing));
+            }
+            return {};
+        }
+    }
+    auto wired =
+        s.api.post(endpoints_path, Json{{"spec", endpoint_spec(network, c.security_group)}});
+    if (!wired) return fail(std::move(wired).error());
+    out.line("✓ Wiring private endpoint into your network…");
+    return {};
+}
+
+}  // namespace
+
+// Choosing the project network in which the database endpoint is wired.
+Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted) {
+    auto reply = s.api.get(s.path("/networks"));
+    if (!reply) return fail(std::move(reply).error());
+    const Json empty = Json::array();
+    const Json& networks = reply->is_array() ? *reply : empty;
+
+    if (wanted) {
+        for (const Json& n : networks) {
+            if (named(n, "/metadata/id", *wanted) || named(n, "/spec/name", *wanted))
+                return network_id(n);
+        }
+        return fail(
+            CliError::not_found(fmt::format("network '{}' not found in {}", *wanted, s.project)));
+    }
+    for (const Json& n : networks) {
+        if (json_bool(n, "/spec/default") == true) return network_id(n);
+    }
+    for (const Json& n : networks) {
+        if (named(n, "/spec/name", "paas")) return network_id(n);
+    }
+    if (networks.size() == 1) return network_id(networks[0]);
+    if (networks.empty()) {
+        return fail(
+            CliError::usage("no network in this project — create one first or pass --network"));
+    }
+    return fail(CliError::usage("multiple networks — pass --network"));
+}
+
+// Waiting until an ordered database is ready: a poll every 2 seconds for at most
+// 180 seconds of wall-clock time.
+Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
+                                  const std::string& name) {
+    platform::Clock& clock = platform::clock();
+    const std::int64_t start = clock.unix_secs();
+    const std::int64_t deadline = start > std::numeric_limits<std::int64_t>::max() - kPgReadySecs
+                                      ? std::numeric_limits<std::int64_t>::max()
+                                      : start + kPgReadySecs;
+    for (;;) {
+        auto seen = poll();
+        if (!seen) return fail(std::move(seen).error());
+        if (seen->phase == "Ready" && !seen->vip.empty()) return seen->vip;
+        if (seen->phase == "Failed") {
+            return fail(CliError::failure(
+                fmt::format("provisioning failed: {}", seen->message.value_or("unknown"))));
+        }
+        if (clock.unix_secs() > deadline) {
+            return fail(CliError::make(
+                Exit::DeployFailed,
+                fmt::format("timed out waiting for {} (phase {})", name, seen->phase)));
+        }
+        clock.sleep(kPgPollInterval);
+    }
+}
+
+Json pg_instance_spec(const pg_cmd::Create& c, const std::string& offering_id) {
+    Json params = Json::object();
+    if (c.topology) params["topology"] = *c.topology;
+    if (c.persistence || c.fsync) {
+        Json persistence = Json::object();
+        if (c.persistence) persistence["mode"] = *c.persistence;
+        if (c.fsync) persistence["fsync"] = *c.fsync;
+        params["persistence"] = std::move(persistence);
+    }
+    // Failover only means something for a replicated database.
+    if (c.auto_failover && c.topology == "replica") {
+        params["autoFailover"] = true;
+        if (c.failover_after) params["autoFailoverGraceSeconds"] = *c.failover_after;
+    }
+    Json spec{{"name", c.name}, {"offering", offering_id}, {"plan", c.plan}};
+    if (!params.empty()) spec["params"] = std::move(params);
+    return spec;
+}
+
+Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out) {
+    if (c.topology == "replica" && c.persistence == "none")
+        return fail(CliError::usage(kReplicaWithoutPersistence));
+
+    auto catalog = s.api.get(s.path("/service-catalog"));
+    if (!catalog) return fail(std::move(catalog).error());
+    // Catalog entries are found by "/spec/name" just like instances.
+    const Json* offering = pg_find_instance(*catalog, c.offering);
+    if (!offering) {
+        return fail(CliError::not_found(fmt::format(
+            "no offering '{}' in the catalog — ask an operator to publish one", c.offering)));
+    }
+    const std::string offering_id = json_string(*offering, "/metadata/id").value_or("");
+
+    auto id = order_instance(s, c, offering_id);
+    if (!id) return fail(std::move(id).error());
+    out.line(fmt::format("✓ Ordered {} ({}/{}).", c.name, c.offering, c.plan));
+
+    auto network = resolve_pg_network(s, c.network);
+    if (!network) return fail(std::move(network).error());
+    const std::string instance_path = s.path("/service-instances/" + path_segment(*id));
+    const std::string endpoints_path = instance_path + "/endpoints";
+    TAVRO_TRY(wire_endpoint(s, c, endpoints_path, *network, out));
+
+    if (c.detach) {
+        out.success(Json{{"detached", true}, {"instance", *id}, {"name", c.name}});
+        return {};
+    }
+
+    auto poll = [&]() -> Result<PgPoll> {
+        auto instance = s.api.get(instance_path);
+        if (!instance) return fail(std::move(instance).error());
+        auto endpoints = s.api.get(endpoints_path);
+        if (!endpoints) return fail(std::move(endpoints).error());
+        PgPoll seen;
+        seen.phase = json_string(*instance, "/status/phase").value_or("");
+        seen.message = json_string(*instance, "/status/status_message");
+        if (endpoints->is_array() && !endpoints->empty()) {
+            seen.vip = json_string((*endpoints)[0], "/status/vip").value_or("");
+        }
+        return seen;
+    };
+    auto vip = pg_wait_ready(poll, c.name);
+    if (!vip) return fail(std::move(vip).error());
+
+    // A credential secret that is not there yet is no failure: the database is ready.
+    std::string uri;
+    if (auto revealed = pg_reveal_uri(s, c.name)) uri = std::move(*revealed);
+    out.line(fmt::format("✓ {} is ready at {}.", c.name, *vip));
+    if (!uri.empty()) {
+        out.line(fmt::format("  DATABASE_URL = {}", mask_uri_password(uri)));
+        out.line(fmt::format("  reference it in an app:  tavro pg attach {}", c.name));
+    }
+    out.success(Json{{"instance", *id},
+                     {"name", c.name},
+                     {"phase", "Ready"},
+                     {"secret", "svc-" + c.name},
+                     {"uri", uri},
+                     {"vip", *vip}});
+    return {};
+}
+
+}  // namespace tavro

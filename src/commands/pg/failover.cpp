@@ -1,0 +1,79 @@
+// `tavro pg failover NAME on|off [--after S]`: the one setting of a running database
+// that can change, who promotes its replica.
+#include <fmt/format.h>
+
+#include <array>
+#include <cctype>
+
+#include "commands/pg/pg.h"
+#include "core/text.h"
+
+namespace tavro {
+
+namespace {
+
+std::optional<bool> state_word(const std::string& word) {
+    static constexpr std::array<std::string_view, 5> kOn{"on", "yes", "true", "enable", "enabled"};
+    static constexpr std::array<std::string_view, 5> kOff{"off", "no", "false", "disable",
+                                                          "disabled"};
+    for (auto w : kOn) {
+        if (word == w) return true;
+    }
+    for (auto w : kOff) {
+        if (word == w) return false;
+    }
+    return std::nullopt;
+}
+
+// "{n} s" from the platform's answer, which may differ from what was asked.
+std::string grace_text(const Json& reply) {
+    const Json* grace = json_at(reply, "/spec/params/autoFailoverGraceSeconds");
+    if (grace && grace->is_number_unsigned())
+        return fmt::format("{} s", grace->get<std::uint64_t>());
+    if (grace && grace->is_number_integer() && grace->get<std::int64_t>() >= 0) {
+        return fmt::format("{} s", grace->get<std::int64_t>());
+    }
+    return "the provider's default";
+}
+
+}  // namespace
+
+Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
+    std::string word(trim(c.state));
+    for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    auto on = state_word(word);
+    if (!on) return fail(CliError::usage(fmt::format("expected `on` or `off`, got '{}'", word)));
+    if (!*on && c.after) return fail(CliError::usage("--after only means something with `on`"));
+
+    auto instances = s.api.get(s.path("/service-instances"));
+    if (!instances) return fail(std::move(instances).error());
+    const Json* found = pg_find_instance(*instances, c.name);
+    if (!found) return fail(CliError::not_found(fmt::format("no database '{}'", c.name)));
+    const std::string id = pg_instance_id(*found);
+
+    Json params{{"autoFailover", *on},
+                {"autoFailoverGraceSeconds", *on && c.after ? Json(*c.after) : Json(nullptr)}};
+    auto reply = s.api.patch(s.path("/service-instances/" + path_segment(id)),
+                             Json{{"spec", {{"params", params}}}});
+    if (!reply) return fail(std::move(reply).error());
+
+    if (*on) {
+        out.line(fmt::format(
+            "✓ {}: the platform promotes the replica after {} of an unreachable primary.", c.name,
+            grace_text(*reply)));
+        out.line(
+            "  It promotes only when the replica also reports its link down; the unreplicated tail "
+            "is discarded.");
+    } else {
+        out.line(
+            fmt::format("✓ {}: automatic failover off — nothing moves the write address until you "
+                        "promote the replica yourself.",
+                        c.name));
+    }
+    const Json* kept = json_at(*reply, "/spec/params");
+    out.success(
+        Json{{"autoFailover", *on}, {"name", c.name}, {"params", kept ? *kept : Json(nullptr)}});
+    return {};
+}
+
+}  // namespace tavro

@@ -1,0 +1,133 @@
+// `tavro pg` (also typed `db`): the opening shared by the managed-database sub-commands,
+// finding a database by name, and the two short sub-commands `list` and `destroy`.
+#include "commands/pg/pg.h"
+
+#include <fmt/format.h>
+
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+
+#include "core/text.h"
+#include "manifest/app_toml.h"
+#include "session/resolve.h"
+
+namespace tavro {
+
+namespace {
+
+// The string at `pointer`, viewed in place; nothing when absent or not a string.
+const std::string* string_at(const Json& doc, std::string_view pointer) {
+    const Json* v = json_at(doc, pointer);
+    return v != nullptr && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
+}
+
+std::string_view text_or(const std::string* text, std::string_view fallback) {
+    return text != nullptr ? std::string_view(*text) : fallback;
+}
+
+// The VIP of each instance id, taken from the first endpoint that names the instance
+// (a later endpoint of the same instance never counts, even when the first has no VIP).
+// The views point into `endpoints`, which must outlive the index.
+std::unordered_map<std::string_view, std::string_view> vip_index(const Json& endpoints) {
+    std::unordered_map<std::string_view, std::string_view> index;
+    if (!endpoints.is_array()) return index;
+    index.reserve(endpoints.size());
+    for (const Json& e : endpoints) {
+        const std::string* owner = string_at(e, "/spec/instance");
+        if (owner == nullptr) continue;
+        index.try_emplace(*owner, text_or(string_at(e, "/status/vip"), "-"));
+    }
+    return index;
+}
+
+}  // namespace
+
+std::string PgSession::path(std::string_view rest) const {
+    return fmt::format("/v1/projects/{}{}", path_segment(project), rest);
+}
+
+const Json* pg_find_instance(const Json& list, std::string_view name) {
+    if (!list.is_array()) return nullptr;
+    for (const Json& item : list) {
+        auto found = json_string(item, "/spec/name");
+        if (found && *found == name) return &item;
+    }
+    return nullptr;
+}
+
+std::string pg_instance_id(const Json& instance) {
+    return json_string(instance, "/metadata/id").value_or("");
+}
+
+Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {
+    // The manifest only names the project here; a missing or broken one is ignored.
+    std::optional<AppToml> manifest;
+    if (auto loaded = load_app_toml()) manifest = std::move(*loaded);
+    auto project = resolve_project(cli, manifest ? &*manifest : nullptr);
+    if (!project) return fail(std::move(project).error());
+    auto api = Api::connect(cli);
+    if (!api) return fail(std::move(api).error());
+    const PgSession s{std::move(*api), std::move(*project)};
+
+    return std::visit(
+        [&](const auto& c) -> Status {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, pg_cmd::Create>) {
+                return pg_create(s, c, out);
+            } else if constexpr (std::is_same_v<T, pg_cmd::Failover>) {
+                return pg_failover(s, c, out);
+            } else if constexpr (std::is_same_v<T, pg_cmd::List>) {
+                return pg_list(s, out);
+            } else if constexpr (std::is_same_v<T, pg_cmd::Uri>) {
+                return pg_uri(s, c, out);
+            } else if constexpr (std::is_same_v<T, pg_cmd::Attach>) {
+                return pg_attach(s, c, out);
+            } else {
+                static_assert(std::is_same_v<T, pg_cmd::Destroy>);
+                return pg_destroy(s, c, out);
+            }
+        },
+        pg.cmd);
+}
+
+// `tavro pg list`: the project's databases with their phase and address.
+Status pg_list(const PgSession& s, Output& out) {
+    auto instances = s.api.get(s.path("/service-instances"));
+    if (!instances) return fail(std::move(instances).error());
+    auto endpoints = s.api.get(s.path("/service-endpoints"));
+    if (!endpoints) return fail(std::move(endpoints).error());
+
+    if (!out.json && instances->is_array()) {
+        const auto vips = vip_index(*endpoints);
+        for (const Json& db : *instances) {
+            auto vip = vips.find(text_or(string_at(db, "/metadata/id"), ""));
+            out.line(fmt::format("{} {} {}",
+                                 pad_right(text_or(string_at(db, "/spec/name"), "?"), 20),
+                                 pad_right(text_or(string_at(db, "/status/phase"), "?"), 12),
+                                 vip != vips.end() ? vip->second : std::string_view("-")));
+        }
+    }
+    out.success(*instances);
+    return {};
+}
+
+// `tavro pg destroy NAME --yes`: delete a database. It never prompts, and without --yes
+// it refuses in both modes: a database deleted unasked takes its data with it.
+Status pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
+    if (!c.yes)
+        return fail(CliError::usage(fmt::format("refusing to destroy '{}' without --yes", c.name)));
+
+    auto instances = s.api.get(s.path("/service-instances"));
+    if (!instances) return fail(std::move(instances).error());
+    const Json* found = pg_find_instance(*instances, c.name);
+    if (!found) return fail(CliError::not_found(fmt::format("no database '{}'", c.name)));
+
+    auto gone = s.api.del(s.path("/service-instances/" + path_segment(pg_instance_id(*found))));
+    if (!gone) return fail(std::move(gone).error());
+    out.line(fmt::format("✓ Destroyed {}.", c.name));
+    out.success(Json{{"destroyed", true}, {"name", c.name}});
+    return {};
+}
+
+}  // namespace tavro

@@ -1,0 +1,76 @@
+#pragma once
+// Managed databases, `tavro pg` (also typed `db`): the handler, the pieces shared
+// between its sub-commands, and the entry points that tests drive in-process.
+// pg.cpp opens every sub-command and holds `list` and `destroy`; create.cpp, uri.cpp
+// (`uri` and `attach`) and failover.cpp hold the others.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/cli.h"
+#include "core/expected.h"
+#include "core/json.h"
+#include "core/output.h"
+#include "session/api.h"
+
+namespace tavro {
+
+Status run(const Cli& cli, const cmd::Pg& c, Output& out);
+
+// The opening of every `pg` sub-command: the project and a connected API client.
+struct PgSession {
+    Api api;
+    std::string project;
+
+    // "/v1/projects/{project}" with the project made safe for a path, then `rest`.
+    std::string path(std::string_view rest) const;
+};
+
+// How long `pg create` waits for a database, and how often it looks.
+inline constexpr std::int64_t kPgReadySecs = 180;
+inline constexpr std::chrono::seconds kPgPollInterval{2};
+
+// The first element of `list` (when it is an array) whose "/spec/name" is the string
+// `name`; nothing otherwise.
+const Json* pg_find_instance(const Json& list, std::string_view name);
+// The instance's "/metadata/id", or the empty text.
+std::string pg_instance_id(const Json& instance);
+
+// The id of the network for a database endpoint: the wanted one by id or name, else the
+// project's default, else the one named "paas", else the only one.
+Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted);
+
+// The connection URI held by the credential secret "svc-{name}" ("" when the reveal
+// carries none).
+Result<std::string> pg_reveal_uri(const PgSession& s, const std::string& name);
+
+// The URI with any password replaced by "****", for human eyes.
+std::string mask_uri_password(std::string_view uri);
+
+// The instance spec that orders a database (without the outer {"spec": …}).
+Json pg_instance_spec(const pg_cmd::Create& c, const std::string& offering_id);
+
+// What one poll of the wait saw.
+struct PgPoll {
+    std::string phase;
+    std::optional<std::string> message;  // "/status/status_message"
+    std::string vip;                     // "" when none
+};
+
+// Polls until the database is "Ready" with a VIP (returns the VIP), "Failed" (Failure),
+// or the wall clock passes 180 seconds (DeployFailed). A failed poll ends the wait. The
+// time and the sleeps come from platform::clock().
+Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
+                                  const std::string& name);
+
+Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out);
+Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out);
+Status pg_list(const PgSession& s, Output& out);
+Status pg_uri(const PgSession& s, const pg_cmd::Uri& c, Output& out);
+Status pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out);
+Status pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out);
+
+}  // namespace tavro

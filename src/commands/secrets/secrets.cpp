@@ -1,0 +1,156 @@
+// `secrets`: list the key names of an app's secrets, or set, unset and import values.
+#include <cerrno>
+#include <optional>
+#include <variant>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "commands/secrets/dotenv.h"
+#include "commands/secrets/secrets.h"
+#include "deploy/spec.h"
+#include "session/resolve.h"
+#include "core/utf8.h"
+#include "platform/files.h"
+#include "platform/input_limits.h"
+
+namespace tavro {
+
+namespace {
+
+struct Target {
+    std::string project;
+    std::string app;
+    Api api;
+};
+
+// Manifest (failures ignored), project, app, connection. No app id is needed: the
+// secret is named after the app.
+Result<Target> open_target(const Cli& cli) {
+    auto manifest = load_app_toml();
+    const AppToml* m = manifest ? &*manifest : nullptr;
+    auto project = resolve_project(cli, m);
+    if (!project) return Unexpected(std::move(project).error());
+    auto app = resolve_app(cli, m);
+    if (!app) return Unexpected(std::move(app).error());
+    auto api = Api::connect(cli);
+    if (!api) return Unexpected(std::move(api).error());
+    return Target{std::move(*project), std::move(*app), std::move(*api)};
+}
+
+// After a secret change: leave it staged, or redeploy the app of ./app.toml (without
+// waiting), and report.
+Status finish_secret_change(const Api& api, const std::string& project, const std::string& app, bool stage,
+                            Output& out, const std::string& description) {
+    if (stage) {
+        out.line(fmt::format("✓ Secrets {} (staged — deploy to apply).", description));
+        out.success(Json{{"app", app}, {"staged", true}});
+        return {};
+    }
+    auto manifest = load_app_toml();
+    if (!manifest) {
+        out.line(fmt::format("✓ Secrets {}. Run `tavro deploy` to roll the change out.", description));
+    } else {
+        // The same body a deploy of the manifest sends (no image override).
+        auto body = deploy_spec(*manifest, std::nullopt);
+        if (!body) return Unexpected(std::move(body).error());
+        // The project resolved at the start, not the manifest's: the secrets were
+        // written there.
+        TAVRO_TRY(api.send_unread(
+            "POST", fmt::format("/v1/projects/{}/apps", path_segment(project)), *body));
+        out.line(fmt::format("✓ Secrets {}; redeploying.", description));
+    }
+    out.success(Json{{"app", app}, {"applied", true}});
+    return {};
+}
+
+// The .env text on stdin, bounded: a pipe that never ends must not eat the memory.
+Result<std::string> read_stdin_text() {
+    int error_number = 0;
+    auto text = platform::read_fd(STDIN_FILENO, platform::kDotenvStdinMaxBytes, "standard input", &error_number);
+    if (!text && error_number == EFBIG) return fail(CliError::failure(std::move(text).error()));
+    if (!text) return fail(CliError::failure(fmt::format("cannot read standard input: {}", text.error())));
+    if (!valid_utf8(*text)) return fail(CliError::failure("standard input is not valid UTF-8 text"));
+    return std::move(text).value();
+}
+
+Status list(const Target& t, Output& out) {
+    auto reply = t.api.get(fmt::format("/v1/projects/{}/secrets", path_segment(t.project)));
+    if (!reply) return Unexpected(std::move(reply).error());
+    Json keys = Json::array();
+    if (reply->is_array()) {
+        const std::string name = secret_name_for(t.app);
+        for (const Json& item : *reply) {
+            if (json_string(item, "/spec/name") != name) continue;
+            if (const Json* k = json_at(item, "/spec/keys")) keys = *k;
+            break;
+        }
+    }
+    if (keys.is_array()) {
+        for (const Json& k : keys) out.line(k.is_string() ? k.get<std::string>() : std::string());
+    }
+    out.success(Json{{"app", t.app}, {"keys", keys}});
+    return {};
+}
+
+Status set(const Target& t, const secrets_cmd::Set& c, Output& out) {
+    const std::string name = secret_name_for(t.app);
+    auto map = current_secret_map(t.api, t.project, name);
+    if (!map) return Unexpected(std::move(map).error());
+    for (const std::string& pair : c.pairs) {
+        auto eq = pair.find('=');
+        if (eq == std::string::npos) return fail(CliError::usage(fmt::format("bad KEY=VALUE: '{}'", pair)));
+        (*map)[pair.substr(0, eq)] = pair.substr(eq + 1);
+    }
+    TAVRO_TRY(write_secret(t.api, t.project, name, *map));
+    return finish_secret_change(t.api, t.project, t.app, c.stage, out,
+                                fmt::format("set {} key(s)", c.pairs.size()));
+}
+
+Status unset(const Target& t, const secrets_cmd::Unset& c, Output& out) {
+    const std::string name = secret_name_for(t.app);
+    auto map = current_secret_map(t.api, t.project, name);
+    if (!map) return Unexpected(std::move(map).error());
+    if (map->erase(c.key) == 0) {
+        return fail(CliError::not_found(fmt::format("no such secret key '{}'", c.key)));
+    }
+    TAVRO_TRY(write_secret(t.api, t.project, name, *map));
+    return finish_secret_change(t.api, t.project, t.app, c.stage, out, fmt::format("unset '{}'", c.key));
+}
+
+Status import(const Target& t, const secrets_cmd::Import& c, Output& out) {
+    auto text = read_stdin_text();
+    if (!text) return Unexpected(std::move(text).error());
+    const std::string name = secret_name_for(t.app);
+    auto map = current_secret_map(t.api, t.project, name);
+    if (!map) return Unexpected(std::move(map).error());
+    auto entries = parse_dotenv(*text);
+    for (auto& e : entries) (*map)[std::move(e.key)] = std::move(e.value);
+    TAVRO_TRY(write_secret(t.api, t.project, name, *map));
+    return finish_secret_change(t.api, t.project, t.app, c.stage, out,
+                                fmt::format("imported {} key(s)", entries.size()));
+}
+
+}  // namespace
+
+Status run(const Cli& cli, const cmd::Secrets& secrets, Output& out) {
+    auto target = open_target(cli);
+    if (!target) return Unexpected(std::move(target).error());
+    const Target& t = *target;
+    return std::visit(
+        [&](const auto& c) -> Status {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, secrets_cmd::List>) {
+                return list(t, out);
+            } else if constexpr (std::is_same_v<C, secrets_cmd::Set>) {
+                return set(t, c, out);
+            } else if constexpr (std::is_same_v<C, secrets_cmd::Unset>) {
+                return unset(t, c, out);
+            } else {
+                return import(t, c, out);
+            }
+        },
+        secrets.cmd);
+}
+
+}  // namespace tavro
