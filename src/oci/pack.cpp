@@ -13,10 +13,10 @@
 #include <stdexcept>
 #include <fmt/format.h>
 
+#include "core/utf8.h"
 #include "oci/digest.h"
 #include "oci/path_order.h"
 #include "oci/tar_writer.h"
-#include "oci/utf8_lossy.h"
 #include "oci/zstd_frame.h"
 
 namespace tavro::oci {

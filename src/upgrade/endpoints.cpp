@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/utf8.h"
 #include "platform/platform.h"
-#include "upgrade/utf8.h"
 
 namespace tavro::upgrade {
 
@@ -24,7 +24,7 @@ std::string without_trailing_slashes(std::string s) {
 
 std::string base_from(const char* variable, const char* fallback) {
     const char* v = std::getenv(variable);
-    if (v && is_valid_utf8(v)) return without_trailing_slashes(v);
+    if (v && valid_utf8(v)) return without_trailing_slashes(v);
     return without_trailing_slashes(fallback);
 }
 

@@ -4,9 +4,9 @@
 
 #include "core/sha256.h"
 #include "core/text.h"
+#include "core/utf8.h"
 #include "http/client.h"
 #include "platform/input_limits.h"
-#include "upgrade/utf8.h"
 #include "upgrade/version.h"
 
 namespace tavro::upgrade {

@@ -13,7 +13,6 @@
 #include "fuzz_check.h"
 #include "oci/path_order.h"
 #include "oci/tar_writer.h"
-#include "oci/utf8_lossy.h"
 
 namespace {
 
@@ -144,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::uint64_t file_size = 0;
     for (const auto& comps : all) {
-        const std::string name = tavro::oci::utf8_lossy(join(comps));
+        const std::string name = tavro::utf8_lossy(join(comps));
         check_header(name, file_size);
         file_size = file_size * 977 + name.size();  // small and huge sizes both occur
     }
