@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/json.h"
+#include "core/url.h"
 #include "oci/base64.h"
 #include "oci/digest.h"
 #include "platform/input_limits.h"
@@ -18,24 +19,6 @@ bool visible_ascii(std::string_view s) {
         if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
     }
     return true;
-}
-
-// The repository as a URL path: "%", "?", "#", blanks and control bytes are
-// percent-encoded so that no name can turn part of the path into a query or fragment.
-// Valid repository names never hold them, so for those the path is the name itself.
-std::string repo_path(std::string_view repo) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : repo) {
-        if (c == '%' || c == '?' || c == '#' || c <= 0x20 || c == 0x7f) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0f];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 // The JSON reader's message without the input it quotes after "; last read: ": in a
@@ -103,7 +86,7 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_b
 Expected<bool, std::string> RegistryPush::blob_exists(const std::string& digest) const {
     http::Request req;
     req.method = "HEAD";
-    req.url = fmt::format("{}/v2/{}/blobs/{}", base, repo_path(repo), digest);
+    req.url = fmt::format("{}/v2/{}/blobs/{}", base, path_segment(repo), digest);
     req.headers.emplace_back("Authorization", "Bearer " + token);
     auto sent = http.send(std::move(req));
     if (!sent) return Unexpected("blob HEAD: " + sent.error());
@@ -118,7 +101,7 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, s
 
     http::Request start;
     start.method = "POST";
-    start.url = fmt::format("{}/v2/{}/blobs/uploads/", base, repo_path(repo));
+    start.url = fmt::format("{}/v2/{}/blobs/uploads/", base, path_segment(repo));
     start.headers.emplace_back("Authorization", "Bearer " + token);
     start.headers.emplace_back("Content-Length", "0");
     auto started = http.send(std::move(start));
@@ -187,7 +170,7 @@ Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_si
     for (const auto& ref : refs) {
         http::Request put;
         put.method = "PUT";
-        put.url = fmt::format("{}/v2/{}/manifests/{}", base, repo_path(repo), ref);
+        put.url = fmt::format("{}/v2/{}/manifests/{}", base, path_segment(repo), ref);
         put.headers.emplace_back("Authorization", "Bearer " + token);
         put.headers.emplace_back("Content-Type", kManifestMediaType);
         put.body = *manifest;

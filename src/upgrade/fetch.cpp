@@ -4,6 +4,7 @@
 
 #include "core/sha256.h"
 #include "core/text.h"
+#include "core/url.h"
 #include "core/utf8.h"
 #include "http/client.h"
 #include "platform/input_limits.h"
@@ -98,21 +99,6 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-std::string path_segment(std::string_view s) {
-    bool dots_only = s == "." || s == "..";
-    std::string out;
-    for (unsigned char c : s) {
-        bool escape = c <= 0x20 || c >= 0x7f || c == '%' || c == '/' || c == '\\' || c == '?' ||
-                      c == '#' || (dots_only && c == '.');
-        if (escape) {
-            out += fmt::format("%{:02X}", c);
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
-
 Expected<std::string, std::string> latest_version(std::string_view base) {
     std::string url = fmt::format("{}/version", base);
     auto resp = get(url, kVersionTimeoutSecs, platform::kSmallReplyMaxBytes);
@@ -131,7 +117,7 @@ Expected<std::string, std::string> latest_version(std::string_view base) {
 Expected<std::string, std::string> download_verified(std::string_view pkg_base,
                                                      std::string_view version,
                                                      std::string_view asset) {
-    std::string url = fmt::format("{}/{}/{}", pkg_base, path_segment(version), asset);
+    std::string url = fmt::format("{}/{}/{}", pkg_base, strict_path_segment(version), asset);
     std::string sum_url = url + ".sha256";
 
     auto fetch = [](const std::string& u,

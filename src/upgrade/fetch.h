@@ -26,7 +26,4 @@ std::string sha256_hex(std::string_view bytes);
 // characters (C0, DEL and C1) escaped.
 std::string quoted(std::string_view text);
 
-// `s` with the bytes that would end or restructure a URL path segment percent-encoded.
-std::string path_segment(std::string_view s);
-
 }  // namespace tavro::upgrade

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/url.h"
 #include "oci/digest.h"
 #include "oci/pack.h"
 #include "oci/tar_writer.h"

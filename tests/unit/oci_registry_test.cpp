@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 #include "oci/base64.h"
+#include "core/url.h"
 #include "oci/digest.h"
 #include "oci/pack.h"
 #include "oci/registry_push.h"
