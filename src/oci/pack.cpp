@@ -193,7 +193,9 @@ Expected<Packed, std::string> pack(const std::string& dir) {
         if (!frame) return Unexpected(std::move(frame).error());
         layer = std::move(*frame);
     }
-    packed.digest = sha256_digest(layer);
+    auto digest = sha256_digest(layer);
+    if (!digest) return Unexpected("layer digest: " + digest.error());
+    packed.digest = std::move(*digest);
     packed.size = layer.size();
     packed.layer = std::move(layer);
     return packed;

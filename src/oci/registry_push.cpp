@@ -136,13 +136,15 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, s
 }
 
 Expected<std::string, std::string> site_manifest(const Packed& packed) {
+    auto config_digest = sha256_digest(std::string_view("{}"));
+    if (!config_digest) return Unexpected("config digest: " + config_digest.error());
     try {
         Json m = {
             {"annotations",
              {{"dev.tavro.site.files", std::to_string(packed.files)},
               {"org.opencontainers.image.created", "1970-01-01T00:00:00Z"}}},
             {"artifactType", kSiteArtifactType},
-            {"config", {{"digest", sha256_digest(std::string_view("{}"))}, {"mediaType", kEmptyConfigMediaType}, {"size", 2}}},
+            {"config", {{"digest", *config_digest}, {"mediaType", kEmptyConfigMediaType}, {"size", 2}}},
             {"layers", Json::array({{{"digest", packed.digest}, {"mediaType", kLayerMediaType}, {"size", packed.size}}})},
             {"mediaType", kManifestMediaType},
             {"schemaVersion", 2},
@@ -158,12 +160,16 @@ Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_si
     std::string_view layer_bytes(reinterpret_cast<const char*>(packed.layer.data()), packed.layer.size());
     auto layer = push_blob(packed.digest, "site layer", layer_bytes);
     if (!layer) return Unexpected(std::move(layer).error());
-    auto config = push_blob(sha256_digest(std::string_view("{}")), "empty config", "{}");
+    auto config_digest = sha256_digest(std::string_view("{}"));
+    if (!config_digest) return Unexpected("config digest: " + config_digest.error());
+    auto config = push_blob(*config_digest, "empty config", "{}");
     if (!config) return Unexpected(std::move(config).error());
 
     auto manifest = site_manifest(packed);
     if (!manifest) return Unexpected(std::move(manifest).error());
-    std::string digest = sha256_digest(*manifest);
+    auto manifest_digest = sha256_digest(*manifest);
+    if (!manifest_digest) return Unexpected("manifest digest: " + manifest_digest.error());
+    const std::string& digest = *manifest_digest;
 
     std::vector<std::string> refs = tags;
     refs.push_back(digest);

@@ -50,11 +50,6 @@ std::string ascii_lower(std::string_view s) {
 
 }  // namespace
 
-std::string sha256_hex(std::string_view bytes) {
-    auto hex = tavro::sha256_hex(bytes);
-    return hex.ok() ? std::move(hex).value() : std::string();
-}
-
 std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -140,7 +135,7 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
     auto build = fetch(url, platform::kLargeReplyMaxBytes);
     if (!build) return Unexpected(std::move(build).error());
     if (!build->body_error.empty()) return Unexpected(fmt::format("download failed: {}", build->body_error));
-    auto digest = tavro::sha256_hex(build->body);
+    auto digest = sha256_hex(build->body);
     if (!digest) return Unexpected(std::move(digest).error());
     const std::string& got = digest.value();
     if (got != want) {

@@ -76,7 +76,7 @@ TEST_F(RegistryPushTest, RealRegistryStoresTheArtifactUnderTagsAndDigest) {
                           &raw),
                       0)
                 << raw;
-            EXPECT_EQ(sha256_digest(raw), digest) << ref;
+            EXPECT_EQ(sha256_digest(raw).value(), digest) << ref;
             auto m = parse_json(raw);
             ASSERT_TRUE(m.has_value());
             EXPECT_EQ(json_string(*m, "/artifactType"), "application/vnd.tavro.static-site.v1");
@@ -217,7 +217,7 @@ void serve(FakeServer& reg, std::shared_ptr<Script> s) {
             res.set_content(s->manifest_body, "text/plain");
         } else if (req.method == "PUT") {
             std::string digest = req.get_param_value("digest");
-            res.status = sha256_digest(req.body) == digest ? s->put : 400;
+            res.status = sha256_digest(req.body).value() == digest ? s->put : 400;
         } else {
             res.status = 405;
         }
@@ -252,7 +252,7 @@ TEST_F(ScriptedPush, RequestSequenceWithRelativeLocation) {
     ASSERT_TRUE(r.ok()) << r.error();
     auto manifest = site_manifest(packed_);
     ASSERT_TRUE(manifest.ok());
-    std::string md = sha256_digest(*manifest);
+    std::string md = sha256_digest(*manifest).value();
     EXPECT_EQ(r->first, md);
     EXPECT_EQ(r->second, reg_->host() + "/shop/web@" + md);
     EXPECT_EQ(lines(), (std::vector<std::string>{
