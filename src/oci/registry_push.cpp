@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/json.h"
+#include "core/text.h"
 #include "core/url.h"
 #include "oci/base64.h"
 #include "oci/digest.h"
@@ -14,23 +15,11 @@ namespace {
 
 constexpr std::string_view kHttps = "https://";
 
-bool visible_ascii(std::string_view s) {
-    for (unsigned char c : s) {
-        if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
-    }
-    return true;
-}
-
 // The JSON reader's message without the input it quotes after "; last read: ": in a
 // token reply that input is the registry token itself.
 std::string without_quoted_input(std::string message) {
     if (auto at = message.find("; last read: "); at != std::string::npos) message.erase(at);
     return message;
-}
-
-std::string strip_trailing_slashes(std::string_view s) {
-    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
-    return std::string(s);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ Result<Api> Api::connect(const Cli& cli) {
     return Api{creds->api_base, *token};
 }
 
-std::string Api::url(std::string_view path) const { return session::strip_trailing_slashes(base) + std::string(path); }
+std::string Api::url(std::string_view path) const { return strip_trailing_slashes(base) + std::string(path); }
 
 Result<Json> Api::get(std::string_view path) const { return send("GET", path, std::nullopt); }
 Result<Json> Api::post(std::string_view path, const Json& body) const { return send("POST", path, body); }

@@ -27,9 +27,4 @@ std::string json_error_brief(const std::string& description) {
     return cut == std::string::npos ? description : description.substr(0, cut);
 }
 
-std::string strip_trailing_slashes(std::string_view base) {
-    while (!base.empty() && base.back() == '/') base.remove_suffix(1);
-    return std::string(base);
-}
-
 }  // namespace tavro::session

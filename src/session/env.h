@@ -19,7 +19,4 @@ std::optional<std::string> config_file(std::string_view file);
 // carry tokens).
 std::string json_error_brief(const std::string& description);
 
-// `base` without its trailing "/" characters.
-std::string strip_trailing_slashes(std::string_view base);
-
 }  // namespace tavro::session

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/json.h"
+#include "core/text.h"
 #include "http/client.h"
 #include "platform/input_limits.h"
 #include "session/credentials.h"
@@ -44,7 +45,7 @@ Expected<std::string, std::string> Credentials::fresh_session() {
 Expected<void, std::string> Credentials::refresh() {
     http::Request req;
     req.method = "POST";
-    req.url = session::strip_trailing_slashes(api_base) + "/v1/auth/cli/refresh";
+    req.url = strip_trailing_slashes(api_base) + "/v1/auth/cli/refresh";
     req.headers = {{"Content-Type", "application/json"}};
     req.body = dump_compact(Json{{"refresh_token", refresh_token}});
     req.timeout_secs = 30;

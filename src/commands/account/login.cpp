@@ -25,7 +25,7 @@ Status cmd_login(const Cli& cli, const OptText& email, bool no_browser, Output& 
     } else {
         base = kDefaultApiBase;
     }
-    base = session::strip_trailing_slashes(base);
+    base = strip_trailing_slashes(base);
 
     if (auto key = session::env_text("TAVRO_API_TOKEN"); key && !is_blank(*key)) {
         out.line("✓ Using the TAVRO_API_TOKEN service-account key — no browser login needed.");

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "commands/handlers.h"
+#include "core/text.h"
 #include "http/client.h"
 #include "session/credentials.h"
 #include "session/env.h"
@@ -12,7 +13,7 @@ Status cmd_logout(Output& out) {
     if (auto saved = Credentials::load(); saved && !saved->refresh_token.empty()) {
         http::Request req;
         req.method = "POST";
-        req.url = session::strip_trailing_slashes(saved->api_base) + "/v1/auth/cli/logout";
+        req.url = strip_trailing_slashes(saved->api_base) + "/v1/auth/cli/logout";
         req.headers = {{"Content-Type", "application/json"}};
         req.body = dump_compact(Json{{"refresh_token", saved->refresh_token}});
         req.timeout_secs = 30;
