@@ -15,13 +15,6 @@ namespace {
 
 constexpr std::string_view kHttps = "https://";
 
-// The JSON reader's message without the input it quotes after "; last read: ": in a
-// token reply that input is the registry token itself.
-std::string without_quoted_input(std::string message) {
-    if (auto at = message.find("; last read: "); at != std::string::npos) message.erase(at);
-    return message;
-}
-
 }  // namespace
 
 Expected<http::Response, std::string> RegistryHttp::send(http::Request request) const {
@@ -56,7 +49,7 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_b
     }
     std::string parse_error;
     auto doc = parse_json(res.body, &parse_error);
-    if (!doc) return Unexpected("bad token response: " + without_quoted_input(std::move(parse_error)));
+    if (!doc) return Unexpected("bad token response: " + parse_error);
     const Json* chosen = nullptr;
     if (doc->is_object()) {
         auto it = doc->find("token");

@@ -101,7 +101,7 @@ Result<Json> Api::send(std::string_view method, std::string_view path,
     auto doc = parse_json(resp->body, &why);
     if (!doc) {
         return fail(
-            CliError::failure(fmt::format("bad response: {}", session::json_error_brief(why))));
+            CliError::failure(fmt::format("bad response: {}", why)));
     }
     return std::move(*doc);
 }

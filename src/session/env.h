@@ -15,8 +15,4 @@ std::optional<std::string> env_text(const char* name);
 // An empty HOME gives a relative path.
 std::optional<std::string> config_file(std::string_view file);
 
-// A reader's error description without the input bytes it may quote (a body can
-// carry tokens).
-std::string json_error_brief(const std::string& description);
-
 }  // namespace tavro::session
