@@ -5,14 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "commands/configure_docker.h"
 #include "commands/dotenv.h"
-#include "commands/file_replace.h"
 #include "commands/handlers.h"
 #include "core/text.h"
 #include "core/utf8.h"
@@ -68,7 +64,7 @@ Status cmd_configure_docker(const std::string& registry, Output& out) {
 
     // A linked configuration stays linked: the file at the end of the links is read
     // and replaced (and created when the last link dangles).
-    auto target = link_destination(path);
+    auto target = platform::link_destination(path);
     if (!target) {
         return fail(CliError::failure(
             fmt::format("cannot read {}: {} (the file was left unchanged)", path, target.error())));
@@ -83,8 +79,8 @@ Status cmd_configure_docker(const std::string& registry, Output& out) {
         return fail(CliError::failure(
             fmt::format("cannot update {}: {} (the file was left unchanged)", path, config.error())));
     }
-    auto written =
-        replace_file(*target, dump_pretty(*config), existing_mode(*target).value_or(0600));
+    auto written = platform::replace_file(*target, dump_pretty(*config),
+                                          platform::existing_mode(*target).value_or(0600));
     if (!written) return fail(CliError::failure(fmt::format("cannot write {}: {}", path, written.error())));
 
     auto shim = ensure_cred_shim();

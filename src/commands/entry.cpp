@@ -27,7 +27,7 @@ bool invoked_as_cred_helper(std::string_view program_path) {
     if (name != "..") {
         if (auto dot = name.rfind('.'); dot != std::string_view::npos && dot != 0) name = name.substr(0, dot);
     }
-    return name == "docker-credential-tavro";
+    return name == platform::kHelperStem;
 }
 
 namespace {

@@ -1,39 +1,17 @@
 // `projects`: save the default project of this machine, or list the projects of every
 // organisation the credentials can see.
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <string_view>
 #include <variant>
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include "commands/handlers.h"
+#include "platform/files.h"
 #include "session/resolve.h"
 
 namespace tavro {
 
 namespace {
-
-// Creates or truncates `path` and writes `text` under that name.
-Expected<void, std::string> write_in_place(const std::string& path, std::string_view text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Unexpected(std::string(std::strerror(errno)));
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            std::string err = std::strerror(errno);
-            ::close(fd);
-            return Unexpected(err);
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) return Unexpected(std::string(std::strerror(errno)));
-    return {};
-}
 
 Status use(const std::string& project, Output& out) {
     auto path = context_path();
@@ -44,7 +22,9 @@ Status use(const std::string& project, Output& out) {
         std::filesystem::create_directories(parent, ec);
         if (ec) return fail(CliError::failure(ec.message()));
     }
-    auto written = write_in_place(*path, dump_pretty(Json{{"project", project}}));
+    // Written in place under its own name, as readers of the saved context expect.
+    auto written =
+        platform::write_file_in_place(*path, dump_pretty(Json{{"project", project}}), 0666);
     if (!written) return fail(CliError::failure(written.error()));
     out.line(fmt::format("✓ Default project set to {}.", project));
     out.success(Json{{"project", project}});

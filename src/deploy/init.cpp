@@ -1,9 +1,5 @@
 // `tavro init`: writes a first app.toml into the current directory.
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -12,6 +8,7 @@
 #include "commands/handlers.h"
 #include "core/utf8.h"
 #include "manifest/app_toml.h"
+#include "platform/files.h"
 
 namespace tavro {
 
@@ -28,20 +25,10 @@ std::string directory_name() {
 }
 
 Status write_manifest(const std::string& text) {
-    int fd = ::open(kAppTomlPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return fail(CliError::failure(fmt::format("cannot write app.toml: {}", std::strerror(errno))));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            return fail(CliError::failure(fmt::format("cannot write app.toml: {}", std::strerror(err))));
-        }
-        done += static_cast<std::size_t>(n);
+    auto written = platform::write_file_in_place(kAppTomlPath, text, 0666);
+    if (!written) {
+        return fail(CliError::failure(fmt::format("cannot write app.toml: {}", written.error())));
     }
-    if (::close(fd) != 0) return fail(CliError::failure(fmt::format("cannot write app.toml: {}", std::strerror(errno))));
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -56,6 +57,25 @@ const Curl& curl() {
         }
     });
     return c;
+}
+
+// Owners of a transfer handle and of a header list: freed on every way out of `send`.
+struct EasyCleanup {
+    void operator()(CURL* h) const noexcept { curl().easy_cleanup(h); }
+};
+struct SlistFree {
+    void operator()(curl_slist* list) const noexcept { curl().slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
+// Appends `line` to `list`; false when libcurl cannot (the list stays as it was).
+bool append(HeaderList& list, const char* line) {
+    curl_slist* grown = curl().slist_append(list.get(), line);
+    if (!grown) return false;
+    (void)list.release();  // `grown` is the same list, or a new one when it was empty
+    list.reset(grown);
+    return true;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -235,8 +255,9 @@ std::optional<std::string> Response::header(std::string_view name) const {
 Expected<Response, std::string> send(const Request& request) {
     const Curl& c = curl();
     if (!c.easy_init) return Unexpected(c.load_error);
-    CURL* h = c.easy_init();
-    if (!h) return Unexpected(std::string("cannot create an HTTP client"));
+    EasyHandle handle(c.easy_init());
+    if (!handle) return Unexpected(std::string("cannot create an HTTP client"));
+    CURL* h = handle.get();
 
     Transfer t;
     t.follow_redirects = request.follow_redirects;
@@ -244,7 +265,7 @@ Expected<Response, std::string> send(const Request& request) {
     t.max_body_bytes = request.max_body_bytes;
     t.limit = time_limit(request.timeout_secs);
     char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_slist* headers = nullptr;
+    HeaderList headers;
 
     c.easy_setopt(h, CURLOPT_URL, request.url.c_str());
     c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -287,18 +308,19 @@ Expected<Response, std::string> send(const Request& request) {
             c.easy_setopt(h, CURLOPT_POSTFIELDS, "");
             c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
         }
-        headers = c.slist_append(headers, "Expect:");
+        if (!append(headers, "Expect:")) return Unexpected(std::string(kOutOfMemory));
     }
     for (const auto& [k, v] : request.headers) {
         std::string line = k + ": " + v;
         if (v.empty()) line = k + ";";  // libcurl's form for a header with an empty value
-        headers = c.slist_append(headers, line.c_str());
+        if (!append(headers, line.c_str())) return Unexpected(std::string(kOutOfMemory));
     }
     // libcurl adds a default content type to POST bodies; keep only what the caller set.
     bool has_type = false;
     for (const auto& [k, v] : request.headers) has_type = has_type || equals_ci(k, "Content-Type");
-    if (!has_type && (request.body || request.method == "POST")) headers = c.slist_append(headers, "Content-Type:");
-    if (headers) c.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    if (!has_type && (request.body || request.method == "POST") && !append(headers, "Content-Type:"))
+        return Unexpected(std::string(kOutOfMemory));
+    if (headers) c.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
     t.phase_start = Clock::now();
     CURLcode rc = c.easy_perform(h);
@@ -318,8 +340,8 @@ Expected<Response, std::string> send(const Request& request) {
             err = c.easy_strerror(rc);
         }
     }
-    c.easy_cleanup(h);
-    if (headers) c.slist_free_all(headers);
+    handle.reset();
+    headers.reset();
     t.response.status = status;
     if (t.fatal || !t.callback_error.empty()) {
         // What came of a body that was not read on is of no use; let it go at once.

@@ -18,6 +18,7 @@
 #include "oci/path_order.h"
 #include "oci/tar_writer.h"
 #include "oci/zstd_frame.h"
+#include "platform/fd.h"
 
 namespace tavro::oci {
 
@@ -50,20 +51,6 @@ std::string join(const std::string& base, std::string_view name) {
 }
 
 std::string os_error(int err) { return std::strerror(err); }
-
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : fd_(fd) {}
-    ~FdGuard() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Lists one directory: subdirectories go on the stack, regular files (and entries whose
 // metadata cannot be read, such as broken links) into `files`; other kinds are skipped.
@@ -167,8 +154,8 @@ Expected<Packed, std::string> pack(const std::string& dir) {
             struct stat st {};
             if (::stat(f.path.c_str(), &st) != 0) return Unexpected(fmt::format("stat {}: {}", f.path, os_error(errno)));
             if (!S_ISREG(st.st_mode)) continue;  // became a pipe, socket or device since the walk
-            FdGuard fd(::open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-            if (fd.get() < 0) return Unexpected(fmt::format("open {}: {}", f.path, os_error(errno)));
+            platform::Fd fd(::open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+            if (!fd.valid()) return Unexpected(fmt::format("open {}: {}", f.path, os_error(errno)));
             if (::fstat(fd.get(), &st) != 0) return Unexpected(fmt::format("stat {}: {}", f.path, os_error(errno)));
             if (!S_ISREG(st.st_mode)) continue;
             auto size = static_cast<std::uint64_t>(st.st_size);

@@ -16,7 +16,11 @@ inline constexpr const char* kExeSuffix = "";
 // The release target of this build ("x86_64-unknown-linux-gnu" here).
 inline constexpr const char* kReleaseTarget = TAVRO_RELEASE_TARGET;
 
+// The name container tools run this program by as their credential helper
+// ("docker-credential-" and the helper name "tavro"), without the executable suffix.
+inline constexpr const char* kHelperStem = "docker-credential-tavro";
+
 // File name of the credential-helper copy beside the executable.
-inline std::string helper_file_name() { return std::string("docker-credential-tavro") + kExeSuffix; }
+inline std::string helper_file_name() { return std::string(kHelperStem) + kExeSuffix; }
 
 }  // namespace tavro::platform

@@ -11,7 +11,6 @@
 #include "core/text.h"
 #include "session/env.h"
 #include "session/json_record.h"
-#include "session/secure_file.h"
 #include "platform/files.h"
 #include "platform/input_limits.h"
 
@@ -79,7 +78,9 @@ std::string Credentials::file_text() const {
 Expected<void, std::string> Credentials::save() const {
     auto p = path();
     if (!p) return Unexpected(p.error());
-    return session::write_private_file(*p, file_text());
+    // The file holds secrets: it, and the folders made for it, are the user's alone.
+    TAVRO_TRY(platform::make_parent_dirs(*p, 0700));
+    return platform::replace_file(*p, file_text(), 0600);
 }
 
 Expected<void, std::string> Credentials::clear() {

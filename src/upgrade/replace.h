@@ -32,6 +32,17 @@ using RenameFn = std::function<int(const char* from, const char* to)>;
 Expected<void, std::string> replace_executable(const fs::path& exe, std::string_view bytes,
                                                const RenameFn& rename_fn);
 
+// The credential-helper copy in `folder` (the folder of the executable it copies).
+fs::path helper_copy_path(const fs::path& folder);
+
+// Writes `bytes` as the helper copy in `folder`: through a temporary file and a rename
+// (a running copy cannot be overwritten in place), so that the copy is whole at every
+// moment, keeping the replaced copy's permission bits (0755 for a new one; set-id bits
+// are not carried over). Whatever is at that name is replaced, a link included: callers
+// leave a link alone before calling. Returns the copy's path or the operating system's
+// error text.
+Expected<fs::path, std::string> write_helper_copy(const fs::path& folder, std::string_view bytes);
+
 // Replaces the credential-helper copy beside `exe` when it exists as a regular file
 // (a symbolic link is left alone, a missing copy is not created). Returns its path when
 // it was replaced; never fails.

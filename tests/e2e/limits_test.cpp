@@ -146,5 +146,24 @@ TEST_F(Limits, OutOfMemoryEndsWithOneErrorLine) {
         "\n");
 }
 
+// A failed allocation while the HTTP client makes the request's header lines, after it
+// has its transfer handle: the run ends with its error line, and the handle and the
+// header list are freed on the way out (the sanitizer build checks for leaks at exit).
+TEST_F(Limits, OutOfMemoryWhileARequestIsMadeFreesTheClient) {
+    // The key travels as "Bearer {key}", 7 bytes more; only the header line
+    // "Authorization: Bearer {key}" needs more than the refused size.
+    const std::string key(100000, 'k');
+    RunOptions o = options({{"TAVRO_API_TOKEN", key},
+                            {"TAVRO_API", api.base()},
+                            {"TAVRO_PROBE_FAIL_ALLOC_AT", std::to_string(key.size() + 16)}});
+    o.program = TAVRO_OOM_PROBE_BIN;
+    o.argv0 = "tavro";
+    RunResult r = run_tavro({"status", "--project", "proj", "-a", "web"}, o);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: out of memory\n");
+    EXPECT_TRUE(api.requests().empty());
+}
+
 }  // namespace
 }  // namespace tavro::test

@@ -11,12 +11,14 @@
 #include <fstream>
 #include <string>
 
-#include "commands/file_replace.h"
+#include "platform/files.h"
 
 namespace tavro {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::link_destination;
+using platform::replace_file;
 
 TEST(CredHelperConfig, ChangesOnlyTheRegistryEntry) {
     struct Case {

@@ -97,65 +97,44 @@ void send_all(int fd, std::string_view data) {
 }  // namespace
 
 Result<LoopbackListener> LoopbackListener::bind() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(CliError::failure(fmt::format("cannot bind loopback: {}", sys_error())));
+    platform::Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid())
+        return fail(CliError::failure(fmt::format("cannot bind loopback: {}", sys_error())));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
-        std::string why = sys_error();
-        ::close(fd);
-        return fail(CliError::failure(fmt::format("cannot bind loopback: {}", why)));
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd.get(), 16) != 0) {
+        return fail(CliError::failure(fmt::format("cannot bind loopback: {}", sys_error())));
     }
     socklen_t len = sizeof addr;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        std::string why = sys_error();
-        ::close(fd);
-        return fail(CliError::failure(why));
+    if (::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        return fail(CliError::failure(sys_error()));
     }
     auto nonce = random_hex(16);
-    if (!nonce) {
-        ::close(fd);
-        return fail(CliError::failure(nonce.error()));
-    }
-    return LoopbackListener(fd, ntohs(addr.sin_port), "/callback/" + *nonce);
-}
-
-LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept
-    : fd_(other.fd_), port_(other.port_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
-}
-
-LoopbackListener::~LoopbackListener() {
-    if (fd_ >= 0) ::close(fd_);
+    if (!nonce) return fail(CliError::failure(nonce.error()));
+    return LoopbackListener(std::move(fd), ntohs(addr.sin_port), "/callback/" + *nonce);
 }
 
 std::string LoopbackListener::return_address() const { return fmt::format("http://127.0.0.1:{}{}", port_, path_); }
 
 Result<CallbackTokens> LoopbackListener::wait_for_callback() {
-    int conn;
+    // One connection is served; the listener closes whatever happens.
+    platform::Fd listener = std::move(fd_);
+    platform::Fd conn;
     do {
-        conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    } while (conn < 0 && errno == EINTR);
-    if (conn < 0) {
-        std::string why = sys_error();
-        ::close(fd_);
-        fd_ = -1;
-        return fail(CliError::failure(fmt::format("callback accept failed: {}", why)));
+        conn.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    } while (!conn.valid() && errno == EINTR);
+    if (!conn.valid()) {
+        return fail(CliError::failure(fmt::format("callback accept failed: {}", sys_error())));
     }
     char buf[8192];
     ssize_t n;
     do {
-        n = ::read(conn, buf, sizeof buf);
+        n = ::read(conn.get(), buf, sizeof buf);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        std::string why = sys_error();
-        ::close(conn);
-        ::close(fd_);
-        fd_ = -1;
-        return fail(CliError::failure(fmt::format("callback read failed: {}", why)));
-    }
+    if (n < 0) return fail(CliError::failure(fmt::format("callback read failed: {}", sys_error())));
     std::string text = utf8_lossy(std::string_view(buf, static_cast<std::size_t>(n)));
 
     Query q;
@@ -174,10 +153,9 @@ Result<CallbackTokens> LoopbackListener::wait_for_callback() {
     const char* message = q.error   ? "Login failed. You can close this tab and try again."
                           : q.token ? "You're signed in to tavro. You can close this tab and return to the terminal."
                                     : "Unexpected callback. You can close this tab.";
-    send_all(conn, callback_reply(message));
-    ::close(conn);
-    ::close(fd_);
-    fd_ = -1;
+    send_all(conn.get(), callback_reply(message));
+    conn.reset();
+    listener.reset();
 
     if (q.error) return fail(CliError::auth(fmt::format("identity provider returned an error: {}", *q.error)));
     if (!q.token || !q.refresh || !q.account) {

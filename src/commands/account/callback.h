@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/expected.h"
+#include "platform/fd.h"
 
 namespace tavro {
 
@@ -19,9 +20,8 @@ class LoopbackListener {
 public:
     // Binds 127.0.0.1 with a port the system picks.
     static Result<LoopbackListener> bind();
-    LoopbackListener(LoopbackListener&& other) noexcept;
+    LoopbackListener(LoopbackListener&& other) noexcept = default;
     LoopbackListener& operator=(LoopbackListener&&) = delete;
-    ~LoopbackListener();
 
     int port() const { return port_; }
     // "/callback/{32 hex digits}": a fresh random 128-bit nonce per login.
@@ -34,8 +34,9 @@ public:
     Result<CallbackTokens> wait_for_callback();
 
 private:
-    LoopbackListener(int fd, int port, std::string path) : fd_(fd), port_(port), path_(std::move(path)) {}
-    int fd_ = -1;
+    LoopbackListener(platform::Fd fd, int port, std::string path)
+        : fd_(std::move(fd)), port_(port), path_(std::move(path)) {}
+    platform::Fd fd_;
     int port_ = 0;
     std::string path_;
 };
