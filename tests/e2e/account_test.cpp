@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "harness/harness.h"
 
@@ -14,18 +13,7 @@ using tavro::Json;
 
 const std::string kNotLoggedIn = "error: not logged in — run `tavro login` or set TAVRO_API_TOKEN\n";
 
-class Account : public TavroTest {
-protected:
-    void save_session(const std::string& token, const std::string& base = "") {
-        session_token = token;
-        write_credentials(home.path, Credentials{base.empty() ? api.base() : base, account, token, refresh_token});
-    }
-    static void align_to_second() {
-        auto since = std::chrono::system_clock::now().time_since_epoch();
-        auto frac = since - std::chrono::duration_cast<std::chrono::seconds>(since);
-        if (frac > std::chrono::milliseconds(500)) std::this_thread::sleep_for(std::chrono::seconds(1) - frac);
-    }
-};
+class Account : public TavroTest {};
 
 TEST_F(Account, WhoamiWithAServiceKey) {
     login();

@@ -51,7 +51,7 @@ TEST_F(Change, RunSendsThePreparedWords) {
     EXPECT_EQ(r.out, "✓ Started run run-7f2 for web.\n");
     EXPECT_EQ(body_of("POST", kWeb + std::string("/runs")),
               R"({"spec":{"command":["sh","-c","--","echo hi"]}})");
-    EXPECT_EQ(calls(),
+    EXPECT_EQ(api.calls(),
               (Strings{"GET /v1/projects/proj/apps", "POST /v1/projects/proj/apps/a1/runs"}));
 
     api.clear_requests();
@@ -104,7 +104,7 @@ TEST_F(Destroy, AcceptedAnswersOnATerminal) {
         EXPECT_NE(r.screen.find("✓ Destroying web (teardown is level-triggered).\r\n"),
                   std::string::npos)
             << r.screen;
-        EXPECT_EQ(calls(),
+        EXPECT_EQ(api.calls(),
                   (Strings{"GET /v1/projects/proj/apps", "DELETE /v1/projects/proj/apps/a1"}));
     }
 }
@@ -126,7 +126,7 @@ TEST_F(Destroy, AsksBeforeLookingTheAppUp) {
     EXPECT_EQ(r.screen.rfind("Destroy app 'ghost'? ", 0), 0u);
     EXPECT_NE(r.screen.find("error: app 'ghost' not found in project proj\r\n"), std::string::npos)
         << r.screen;
-    EXPECT_EQ(calls(), (Strings{"GET /v1/projects/proj/apps"}));
+    EXPECT_EQ(api.calls(), (Strings{"GET /v1/projects/proj/apps"}));
 }
 
 TEST_F(Destroy, StdinThatIsNotATerminal) {
@@ -170,7 +170,8 @@ TEST_F(Destroy, YesSkipsTheQuestion) {
     auto j = tavro({"destroy", "-a", "web", "--json", "--yes"});
     EXPECT_EQ(j.code, 0) << j.err;
     EXPECT_EQ(j.out, envelope("destroy", R"({"app":"web","destroying":true})"));
-    EXPECT_EQ(calls(), (Strings{"GET /v1/projects/proj/apps", "DELETE /v1/projects/proj/apps/a1"}));
+    EXPECT_EQ(api.calls(),
+              (Strings{"GET /v1/projects/proj/apps", "DELETE /v1/projects/proj/apps/a1"}));
     EXPECT_EQ(api.requests().back().body, "");
 
     auto r = tavro({"destroy", "-a", "web", "--yes"});

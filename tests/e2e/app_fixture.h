@@ -14,33 +14,18 @@ class AppTest : public TavroTest {
     static constexpr const char* kWeb = "/v1/projects/proj/apps/a1";
 
     void SetUp() override {
-        login();
-        write_context(home.path, "proj");
+        login("proj");
         api.on("GET", kApps, Reply::json(200, R"([{"metadata":{"id":"x9"},"spec":{"name":"api"}},
                                     {"metadata":{"id":"a1"},"spec":{"name":"web"}}])"));
     }
 
     void manifest(const std::string& text) const { write_file(cwd / "app.toml", text); }
 
-    // "METHOD path" of every request the fake API received, in order.
-    std::vector<std::string> calls() const {
-        std::vector<std::string> out;
-        for (const Recorded& r : api.requests()) out.push_back(r.method + " " + r.path);
-        return out;
-    }
     // The compact JSON body of the only request with this method and path.
     std::string body_of(const std::string& method, const std::string& path) const {
         auto reqs = api.requests(method, path);
         if (reqs.size() != 1) return "<" + std::to_string(reqs.size()) + " requests>";
         return dump_compact(reqs[0].json());
-    }
-    static std::string envelope(const std::string& command, const std::string& data) {
-        return R"({"command":")" + command + R"(","data":)" + data + R"(,"ok":true})" + "\n";
-    }
-    static std::string error_envelope(const std::string& command, const std::string& code,
-                                      const std::string& message) {
-        return R"({"command":")" + command + R"(","error":{"code":")" + code + R"(","message":")" +
-               message + R"("},"ok":false})" + "\n";
     }
 };
 

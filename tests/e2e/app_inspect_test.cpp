@@ -22,7 +22,8 @@ TEST_F(Inspect, StatusShowsEveryLineAndTheWholeObject) {
               "https://web.example\n"
               "message:  ok\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(calls(), (Strings{"GET /v1/projects/proj/apps", "GET /v1/projects/proj/apps/a1"}));
+    EXPECT_EQ(api.calls(),
+              (Strings{"GET /v1/projects/proj/apps", "GET /v1/projects/proj/apps/a1"}));
     EXPECT_EQ(api.requests()[1].header("Authorization"), "Bearer " + session_token);
 
     auto j = tavro({"status", "-a", "web", "--json"});
@@ -136,7 +137,7 @@ TEST_F(Inspect, RunsTable) {
     api.on("GET", kWeb + std::string("/runs"), Reply::json(200, "[]"));
     auto j = tavro({"runs", "-a", "web", "--json"});
     EXPECT_EQ(j.out, envelope("runs", "[]"));
-    EXPECT_EQ(calls().back(), "GET /v1/projects/proj/apps/a1/runs");
+    EXPECT_EQ(api.calls().back(), "GET /v1/projects/proj/apps/a1/runs");
 }
 
 class Open : public AppTest {

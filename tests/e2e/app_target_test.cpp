@@ -2,10 +2,6 @@
 // and the app are known.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "harness/harness.h"
 #include "session/resolve.h"
 
@@ -16,20 +12,7 @@ using tavro::Cli;
 using tavro::CliError;
 using tavro::Exit;
 
-class AppTarget : public TavroTest {
-protected:
-    void SetUp() override {
-        setenv("HOME", home.path.c_str(), 1);
-        unsetenv("TAVRO_API_TOKEN");
-        unsetenv("TAVRO_API");
-        char* here = ::getcwd(nullptr, 0);
-        old_cwd_ = here;
-        std::free(here);
-        ASSERT_EQ(::chdir(cwd.path.c_str()), 0);
-    }
-    void TearDown() override { (void)::chdir(old_cwd_.c_str()); }
-    std::string old_cwd_;
-};
+class AppTarget : public InProcessTest {};
 
 TEST_F(AppTarget, ResolutionErrorsComeBeforeAnyRequest) {
     login();

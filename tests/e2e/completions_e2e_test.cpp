@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,7 @@ class Completions : public ::testing::Test {
     }
     fs::path write(const std::string& name, const std::string& text) {
         fs::path p = fs::path(dir_.path) / name;
-        std::ofstream(p, std::ios::binary) << text;
+        tavro::test::write_file(p, text);
         return p;
     }
     // args[0] is the program (an absolute path); HOME and cwd are the test's folder.

@@ -1,12 +1,9 @@
 // `configure-docker`: the Docker client configuration and the helper copy, checked with a
 // real container tool (skopeo) against a small registry that demands credentials.
-#include <httplib.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "harness/harness.h"
@@ -17,52 +14,27 @@ namespace {
 namespace fs = std::filesystem;
 
 // A registry that answers only requests carrying the expected Basic credentials.
-class AuthRegistry {
-public:
-    explicit AuthRegistry(std::string expected_auth) : expected_(std::move(expected_auth)) {
-        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::string auth = req.get_header_value("Authorization");
-            {
-                std::lock_guard<std::mutex> lock(mu_);
-                seen_.push_back(auth);
+struct AuthRegistry : FakeApi {
+    explicit AuthRegistry(const std::string& expected_auth) {
+        on_prefix("*", "/", [expected_auth](const Recorded& req) {
+            if (req.header("Authorization").value_or("") != expected_auth) {
+                return Reply::empty(401).with_header("WWW-Authenticate", "Basic realm=\"test\"");
             }
-            if (auth != expected_) {
-                res.status = 401;
-                res.set_header("WWW-Authenticate", "Basic realm=\"test\"");
-                return;
-            }
-            if (req.path == "/v2/") {
-                res.set_content("{}", "application/json");
-                return;
-            }
-            res.set_content(kManifest, "application/vnd.oci.image.manifest.v1+json");
+            if (req.path == "/v2/") return Reply::json(200, "{}");
+            return Reply::content(200, "application/vnd.oci.image.manifest.v1+json", kManifest);
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ~AuthRegistry() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    // The Authorization header of every request ("" when none), in order.
     std::vector<std::string> seen() const {
-        std::lock_guard<std::mutex> lock(mu_);
-        return seen_;
+        std::vector<std::string> out;
+        for (const Recorded& r : requests()) out.push_back(r.header("Authorization").value_or(""));
+        return out;
     }
     static constexpr const char* kManifest =
         R"({"schemaVersion":2,"mediaType":"application/vnd.oci.image.manifest.v1+json",)"
         R"("config":{"mediaType":"application/vnd.oci.empty.v1+json",)"
         R"("digest":"sha256:44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a","size":2},)"
         R"("layers":[]})";
-
-private:
-    httplib::Server server_;
-    std::string expected_;
-    int port_ = 0;
-    std::thread thread_;
-    mutable std::mutex mu_;
-    std::vector<std::string> seen_;
 };
 
 class ConfigureDocker : public TavroTest {
@@ -144,9 +116,7 @@ TEST_F(ConfigureDocker, HumanMessageNewFileAndSecondRegistry) {
     EXPECT_EQ(read_file(shim_path()), read_file(TAVRO_BIN));
     EXPECT_EQ(file_mode(shim_path()), 0700u);
     // Nothing but the configuration in the folder: no temporary files left behind.
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(home / ".docker")) names.push_back(e.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{"config.json"});
+    EXPECT_EQ(folder_names(home / ".docker"), std::vector<std::string>{"config.json"});
 }
 
 TEST_F(ConfigureDocker, ConfigThatIsNotAnObjectIsLeftUntouched) {
@@ -266,10 +236,8 @@ TEST_F(ConfigureDocker, FailedCopyStillConfigures) {
     r = configure({"--registry", "reg.one", "--json"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Json::parse(r.out)["data"]["shim"], nullptr);
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(bin.path)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"docker-credential-tavro", "tavro"}));
+    EXPECT_EQ(folder_names(bin.path),
+              (std::vector<std::string>{"docker-credential-tavro", "tavro"}));
 }
 
 TEST_F(ConfigureDocker, LinksStayLinks) {

@@ -1,12 +1,11 @@
 // The credential-helper protocol, run as `docker-credential-tavro` and through the
 // hidden command, and driven by a real container tool.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 #include "harness/harness.h"
 
@@ -28,17 +27,6 @@ protected:
         o.argv0 = "/some/where/docker-credential-tavro";
         o.stdin_text = std::move(input);
         return tavro(args, o);
-    }
-    void save_session(const std::string& token) {
-        session_token = token;
-        write_credentials(home.path, Credentials{api.base(), account, token, refresh_token});
-    }
-    // Waits until the wall clock has just started a new second, so that a run that
-    // follows reads the same second as the test.
-    static void align_to_second() {
-        auto since = std::chrono::system_clock::now().time_since_epoch();
-        auto frac = since - std::chrono::duration_cast<std::chrono::seconds>(since);
-        if (frac > std::chrono::milliseconds(500)) std::this_thread::sleep_for(std::chrono::seconds(1) - frac);
     }
 };
 
@@ -132,9 +120,7 @@ TEST_F(CredentialHelper, RefreshesWithTwoMinutesLeftButNotWithMore) {
                   fresh + "\",\n  \"refresh_token\": \"refresh-test-1\"\n}");
     EXPECT_EQ(file_mode(credentials_path(home.path)), 0600u);
     // Only the record is left in its folder.
-    std::size_t entries = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(home / ".config/tavro")) ++entries;
-    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(folder_names(home / ".config/tavro").size(), 1u);
 }
 
 TEST_F(CredentialHelper, ExpiredOrUnreadableSessionsAreRefreshedEachTime) {
@@ -247,9 +233,7 @@ TEST_F(CredentialHelper, ConcurrentRefreshesAllSucceed) {
     EXPECT_EQ(tokens.count(saved->session_token), 1u);
     EXPECT_EQ(saved->refresh_token, refresh_token);
     EXPECT_EQ(file_mode(credentials_path(home.path)), 0600u);
-    std::size_t entries = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(home / ".config/tavro")) ++entries;
-    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(folder_names(home / ".config/tavro").size(), 1u);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(Doctor, NoManifestOnlyAuthAndApi) {
     auto r = tavro({"doctor"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ auth: credentials resolved\n✓ api: " + api.base() + "\n");
-    EXPECT_EQ(calls(), (Strings{"GET /v1/openapi.json"}));
+    EXPECT_EQ(api.calls(), (Strings{"GET /v1/openapi.json"}));
     auto j = tavro({"doctor", "--json"});
     EXPECT_EQ(j.out,
               envelope("doctor",
@@ -128,7 +128,7 @@ TEST_F(Doctor, AppLookupFailuresAreSilent) {
     auto r = tavro({"doctor"});
     EXPECT_EQ(r.out, base_lines);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(calls(), (Strings{"GET /v1/openapi.json"}));
+    EXPECT_EQ(api.calls(), (Strings{"GET /v1/openapi.json"}));
 }
 
 }  // namespace

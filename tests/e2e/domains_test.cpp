@@ -11,8 +11,7 @@ const char* kDomains = "/v1/projects/proj/apps/a1/domains";
 class Domains : public TavroTest {
 protected:
     void SetUp() override {
-        login();
-        write_context(home.path, "proj");
+        login("proj");
         api.on("GET", "/v1/projects/proj/apps",
                Reply::json(200, R"([{"metadata":{"id":"a0"},"spec":{"name":"api"}},
                                     {"metadata":{"id":"a1"},"spec":{"name":"web"}}])"));

@@ -1,10 +1,6 @@
 // events, once and followed: through the binary, and in-process with the 2-second
 // sleep replaced so that many polls take no time.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 #include "app_fixture.h"
 #include "commands/handlers.h"
@@ -41,8 +37,8 @@ TEST_F(Events, OnceHumanAndJson) {
                      R"({"at":"2","kind":"Warn","message":"at is text"})"
                      "\n" +
                          envelope("events", R"({"app":"web","count":5})"));
-    EXPECT_EQ(calls(), (Strings{"GET /v1/projects/proj/apps", "GET " + kEvents,
-                                "GET /v1/projects/proj/apps", "GET " + kEvents}));
+    EXPECT_EQ(api.calls(), (Strings{"GET /v1/projects/proj/apps", "GET " + kEvents,
+                                    "GET /v1/projects/proj/apps", "GET " + kEvents}));
 }
 
 TEST_F(Events, EmptyOrNotAList) {
@@ -104,29 +100,14 @@ void record_sleep(std::chrono::milliseconds d) {
     g_sleeps.push_back(d);
 }
 
-class EventsFollowInProcess : public TavroTest {
+class EventsFollowInProcess : public InProcessTest {
   protected:
     void SetUp() override {
         g_sleeps.clear();
         previous_ = tavro::platform::replace_sleeper_for_tests(&record_sleep);
-        ASSERT_EQ(setenv("TAVRO_API_TOKEN", "svc-key", 1), 0);
-        ASSERT_EQ(setenv("TAVRO_API", api.base().c_str(), 1), 0);
-        if (const char* h = std::getenv("HOME")) old_home_ = h;
-        ASSERT_EQ(setenv("HOME", home.path.c_str(), 1), 0);
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        old_cwd_ = buf;
-        ASSERT_EQ(chdir(cwd.path.c_str()), 0);
+        env.set("TAVRO_API_TOKEN", "svc-key").set("TAVRO_API", api.base());
     }
-    void TearDown() override {
-        tavro::platform::replace_sleeper_for_tests(previous_);
-        unsetenv("TAVRO_API_TOKEN");
-        unsetenv("TAVRO_API");
-        if (old_home_) setenv("HOME", old_home_->c_str(), 1);
-        if (!old_cwd_.empty()) {
-            EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-        }
-    }
+    void TearDown() override { tavro::platform::replace_sleeper_for_tests(previous_); }
     // Runs cmd_events with the output captured; returns (stdout, result).
     std::pair<std::string, tavro::Status> follow(bool json) {
         tavro::Cli cli;
@@ -134,21 +115,12 @@ class EventsFollowInProcess : public TavroTest {
         cli.project = "proj";
         cli.app = "web";
         cli.cmd = tavro::cmd::Events{true};
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        tavro::Output o("events", json, out, err);
+        Captured streams;
+        tavro::Output o("events", json, streams.out, streams.err);
         tavro::Status s = tavro::cmd_events(cli, true, o);
-        std::rewind(out);
-        std::string text;
-        char buf[512];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
-        std::fclose(out);
-        std::fclose(err);
-        return {text, std::move(s)};
+        return {streams.out_text(), std::move(s)};
     }
     tavro::platform::Sleeper previous_ = nullptr;
-    std::string old_cwd_;
-    std::optional<std::string> old_home_;
 };
 
 TEST_F(EventsFollowInProcess, PrintsEachEventOnceAcrossPolls) {

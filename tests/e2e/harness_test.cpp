@@ -7,6 +7,7 @@
 namespace {
 
 using namespace tavro::test;  // NOLINT
+using tavro::Json;
 namespace http = tavro::http;
 
 http::Response fetch(const FakeApi& api, const std::string& method, const std::string& target,
@@ -135,6 +136,112 @@ TEST(ProcessTest, WatchesOutputWhileRunning) {
     auto r = p->wait();
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "ready\ngot go\n");
+}
+
+// A request that only fails once its one-second limit is up, or gets an answer.
+tavro::Expected<http::Response, std::string> get_within_a_second(const std::string& url) {
+    http::Request req;
+    req.url = url;
+    req.timeout_secs = 1;
+    return http::send(req);
+}
+
+TEST(RawServerTest, ScriptsPerConnectionAndWhatComesAfterThem) {
+    const std::string first = RawServer::reply("200 OK", "[1]");
+    const std::string last = RawServer::reply("404 Not Found", "{}");
+    EXPECT_EQ(
+        RawServer::reply("200 OK", "{\"a\":", 3),
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 8\r\n\r\n{\"a\":");
+    {
+        RawServer server({first, last});
+        EXPECT_EQ(get_within_a_second(server.base() + "/").value().body, "[1]");
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(get_within_a_second(server.base() + "/").value().status, 404);
+        EXPECT_EQ(server.served(), 3u);
+    }
+    {
+        RawServer server({first}, {.hold = false, .repeat_last = false});
+        EXPECT_EQ(get_within_a_second(server.base() + "/").value().status, 200);
+        EXPECT_FALSE(get_within_a_second(server.base() + "/").ok());  // never accepted
+        EXPECT_EQ(server.served(), 1u);
+    }
+    {
+        // Written in two steps, the second after the client's limit: the body breaks off.
+        RawServer server(
+            std::vector<RawScript>{{{0, RawServer::reply("200 OK", "[1", 1)}, {1500, "]"}}}, {});
+        auto r = get_within_a_second(server.base() + "/");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "operation timed out");
+    }
+}
+
+TEST(FakeApiTest, ServesOverTlsAndDecodesQueryParameters) {
+    TrustedCa ca;
+    FakeApi api(ca.server());
+    EXPECT_EQ(api.base(), "https://" + api.host());
+    api.on("PUT", "/v2/blob", Reply::content(201, "application/x-test", "stored"));
+    http::Request req;
+    req.method = "PUT";
+    req.url = api.base() + "/v2/blob?digest=sha256%3Aab&x=1+2&x=3";
+    req.body = "bytes";
+    auto r = http::send(req);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->status, 201);
+    EXPECT_EQ(r->body, "stored");
+    EXPECT_EQ(r->header("content-type"), "application/x-test");
+    auto got = api.requests();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].param("digest"), "sha256:ab");
+    EXPECT_EQ(got[0].param("x"), "1 2");  // the first of two
+    EXPECT_EQ(got[0].param("none"), std::nullopt);
+    EXPECT_EQ(api.calls(), std::vector<std::string>{"PUT /v2/blob"});
+    EXPECT_EQ(api.targets(), std::vector<std::string>{"/v2/blob?digest=sha256%3Aab&x=1+2&x=3"});
+}
+
+TEST(ScopedEnvTest, RestoresWhatWasThere) {
+    ::setenv("TAVRO_TEST_A", "before", 1);
+    ::unsetenv("TAVRO_TEST_B");
+    {
+        ScopedEnv env;
+        env.set("TAVRO_TEST_A", "one").set("TAVRO_TEST_A", "two").set("TAVRO_TEST_B", "new");
+        EXPECT_STREQ(std::getenv("TAVRO_TEST_A"), "two");
+        EXPECT_STREQ(std::getenv("TAVRO_TEST_B"), "new");
+        env.unset("TAVRO_TEST_A");
+        EXPECT_EQ(std::getenv("TAVRO_TEST_A"), nullptr);
+    }
+    EXPECT_STREQ(std::getenv("TAVRO_TEST_A"), "before");
+    EXPECT_EQ(std::getenv("TAVRO_TEST_B"), nullptr);
+    ::unsetenv("TAVRO_TEST_A");
+}
+
+TEST(FilesTest, ReadingWritingAndListing) {
+    TempDir dir;
+    write_file(dir / "a/b/c.txt", "text", 0600);
+    EXPECT_EQ(read_file(dir / "a/b/c.txt"), "text");
+    EXPECT_EQ(file_mode(dir / "a/b/c.txt"), 0600u);
+    EXPECT_EQ(read_file(dir / "missing"), std::nullopt);
+    EXPECT_EQ(read_file(dir / "a"), std::nullopt);  // a folder is not a file
+    write_file(dir / "a/0", "");
+    EXPECT_EQ(folder_names(dir / "a"), (std::vector<std::string>{"0", "b"}));
+    EXPECT_TRUE(folder_names(dir / "missing").empty());
+}
+
+TEST(TextTest, LinesOfPrintedText) {
+    EXPECT_EQ(split_lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_TRUE(split_lines("").empty());
+    EXPECT_EQ(json_lines("{\"a\":1}\nnope\n[2]"),
+              (std::vector<Json>{Json{{"a", 1}}, Json("not JSON: nope"), Json::array({2})}));
+    EXPECT_EQ(last_line("report\n  |\nmessage\n"), "message");
+    EXPECT_EQ(last_line("a\n\n"), "");
+    EXPECT_EQ(last_line(""), "");
+}
+
+TEST(EnvelopeTest, ErrorMessagesAreEscaped) {
+    EXPECT_EQ(envelope("x", "[1]"), "{\"command\":\"x\",\"data\":[1],\"ok\":true}\n");
+    EXPECT_EQ(
+        error_envelope("x", "usage", "say \"hi\" — ok"),
+        "{\"command\":\"x\",\"error\":{\"code\":\"usage\",\"message\":\"say \\\"hi\\\" — ok\"},"
+        "\"ok\":false}\n");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "e2e/raw_reply_server.h"
 #include "harness/harness.h"
 
 namespace {
@@ -22,22 +21,13 @@ const std::string kBadPageLines =
     "1970-01-01T00:00:01.000Z INFO   -              fine\n"
     "1970-01-01T00:00:02.000Z INFO   -              caf\xEF\xBF\xBD \xEF\xBF\xBD!\n";
 
-std::vector<Json> json_lines(const std::string& text) {
-    std::vector<Json> out;
-    for (std::size_t p = 0, n; (n = text.find('\n', p)) != std::string::npos; p = n + 1) {
-        out.push_back(Json::parse(text.substr(p, n - p)));
-    }
-    return out;
-}
-
 class LogRepliesTest : public TavroTest {
 protected:
     void SetUp() override {
-        login();
-        write_context(home.path, "shop");
+        login("shop");
     }
     // Runs tavro against `server` instead of the fake API.
-    RunResult tavro_at(const RawReplyServer& server, const std::vector<std::string>& args) {
+    RunResult tavro_at(const RawServer& server, const std::vector<std::string>& args) {
         write_credentials(home.path, tavro::Credentials{server.base(), account, session_token, refresh_token});
         return tavro(args, options({{"TAVRO_TEST_FOLLOW_POLL_MS", "20"}}));
     }
@@ -101,7 +91,7 @@ TEST_F(LogRepliesTest, ErrorReplyWhoseBodyBreaksOffKeepsItsStatus) {
         {"500 Internal Server Error", "<html>", 1, R"({"code":"failure","message":"HTTP 500 Internal Server Error"})"},
     };
     for (const auto& c : cases) {
-        RawReplyServer server({RawReplyServer::reply(c.status, c.partial, 50)});
+        RawServer server({RawServer::reply(c.status, c.partial, 50)});
         RunResult r = tavro_at(server, {"--json", "logs", "--platform", "--since", "1h"});
         EXPECT_EQ(r.code, c.code) << c.status << r.err;
         EXPECT_EQ(r.out, "");
@@ -110,17 +100,17 @@ TEST_F(LogRepliesTest, ErrorReplyWhoseBodyBreaksOffKeepsItsStatus) {
 }
 
 TEST_F(LogRepliesTest, BrokenErrorBodyInAPollOrAWindow) {
-    const std::string budget = RawReplyServer::reply("429 Too Many Requests", "{\"det", 50);
+    const std::string budget = RawServer::reply("429 Too Many Requests", "{\"det", 50);
     {
-        RawReplyServer server({RawReplyServer::reply("200 OK", "[]"), budget});
+        RawServer server({RawServer::reply("200 OK", "[]"), budget});
         RunResult r = tavro_at(server, {"logs", "--platform"});
         EXPECT_EQ(r.code, 9) << r.err;
         EXPECT_EQ(r.err, "error: HTTP 429 Too Many Requests\n");
         EXPECT_EQ(server.served(), 2u);
     }
     {
-        RawReplyServer server(
-            {RawReplyServer::reply("200 OK", R"([{"id":"h","resourceId":"r1","createdAt":1500000000}])"), budget});
+        RawServer server(
+            {RawServer::reply("200 OK", R"([{"id":"h","resourceId":"r1","createdAt":1500000000}])"), budget});
         RunResult r = tavro_at(server, {"logs", "--platform", "-q", "x", "--context", "1s"});
         EXPECT_EQ(r.code, 9) << r.err;
         EXPECT_EQ(r.out, "");

@@ -2,17 +2,12 @@
 // error mapping with the scan budget, stats and SQL, context and follow.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -56,8 +51,7 @@ std::string param(const Recorded& r, const std::string& key) {
 class LogsTest : public TavroTest {
 protected:
     void SetUp() override {
-        login();
-        write_context(home.path, "shop");
+        login("shop");
     }
     std::vector<Recorded> log_requests() const { return api.requests("GET", "/v1/logs"); }
 };
@@ -250,44 +244,10 @@ TEST_F(LogsTest, UnreachableServerIsNetwork) {
     EXPECT_EQ(r.err.rfind("error: request failed: ", 0), 0u) << r.err;
 }
 
-// A server that answers every connection with a 2xx status and then breaks off the body.
-class BrokenBodyServer {
-public:
-    BrokenBodyServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd_, 4);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
-            int c = accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
-            char buf[4096];
-            (void)!read(c, buf, sizeof buf);
-            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n[{\"id\":\"a\"}";
-            (void)!write(c, head.data(), head.size());
-            close(c);
-        });
-    }
-    ~BrokenBodyServer() {
-        shutdown(fd_, SHUT_RDWR);
-        close(fd_);
-        thread_.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 TEST_F(LogsTest, BodyBrokenAfterSuccessStatusIsNetwork) {
-    BrokenBodyServer server;
+    // A 2xx status, then a body that breaks off.
+    RawServer server({"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n[{\"id\":\"a\"}"},
+                     {.repeat_last = false});
     TempDir h2;
     write_credentials(h2.path, tavro::Credentials{server.base(), "acct", session_token, refresh_token});
     RunOptions o;
@@ -426,8 +386,7 @@ TEST_F(LogsTest, ContextAroundHitsCappedAtTwenty) {
                                          970 * kS, 1030 * kS));
     EXPECT_EQ(param(reqs[20], "resource"), "r19");
     // Two distinct rows (de-duplicated across windows), oldest first, then the envelope.
-    std::vector<std::string> lines;
-    for (std::size_t p = 0, n; (n = r.out.find('\n', p)) != std::string::npos; p = n + 1) lines.push_back(r.out.substr(p, n - p));
+    std::vector<std::string> lines = split_lines(r.out);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(Json::parse(lines[0])["id"], "w");
     EXPECT_EQ(Json::parse(lines[1])["id"], "x");
@@ -460,8 +419,7 @@ TEST_F(LogsTest, FollowPollsAfterTheWatermarkAndDeduplicates) {
     RunResult r = tavro({"--json", "logs", "-a", "web", "--since", "5m", "--until", "1m", "--follow", "--utc"}, fast);
     EXPECT_EQ(r.code, 1);
     std::vector<std::string> ids;
-    for (std::size_t p = 0, n; (n = r.out.find('\n', p)) != std::string::npos; p = n + 1) {
-        Json line = Json::parse(r.out.substr(p, n - p));
+    for (Json& line : json_lines(r.out)) {
         ids.push_back(line["id"].is_string() ? line["id"].get<std::string>() : line["message"].get<std::string>());
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "anon", "c", "d", "anon"}));
@@ -477,8 +435,7 @@ TEST_F(LogsTest, FollowPollsAfterTheWatermarkAndDeduplicates) {
     EXPECT_EQ(param(reqs[3], "since"), std::to_string(t0 + 6));
     EXPECT_EQ(param(reqs[4], "since"), std::to_string(t0 + 6));
     // One meta line per printed batch: the first page with its cursor, the polls without.
-    std::vector<Json> metas;
-    for (std::size_t p = 0, n; (n = r.err.find('\n', p)) != std::string::npos; p = n + 1) metas.push_back(Json::parse(r.err.substr(p, n - p)));
+    std::vector<Json> metas = json_lines(r.err);
     ASSERT_EQ(metas.size(), 4u);
     EXPECT_EQ(metas[0]["cursor"], "zzz");
     EXPECT_EQ(metas[1]["cursor"], nullptr);

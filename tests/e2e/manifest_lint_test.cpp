@@ -128,7 +128,8 @@ TEST_F(Lint, DiffInSync) {
     auto r = tavro({"diff", "-a", "api"});  // -a is ignored: the manifest names the app
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ app.toml matches the server's desired state.\n");
-    EXPECT_EQ(calls(), (Strings{"GET /v1/projects/proj/apps", "GET /v1/projects/proj/apps/a1"}));
+    EXPECT_EQ(api.calls(),
+              (Strings{"GET /v1/projects/proj/apps", "GET /v1/projects/proj/apps/a1"}));
     EXPECT_EQ(tavro({"diff", "--json"}).out, envelope("diff", R"({"diff":[],"inSync":true})"));
 }
 

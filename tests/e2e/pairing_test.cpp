@@ -2,9 +2,6 @@
 // way out of it, without real sleeps.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "commands/account/login.h"
 #include "harness/harness.h"
 
@@ -15,27 +12,8 @@ using tavro::CliError;
 using tavro::Exit;
 using tavro::Json;
 
-std::string slurp(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) s.append(buf, n);
-    return s;
-}
-
 class Pairing : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("HOME", home.path.c_str(), 1);
-        unsetenv("TAVRO_API_TOKEN");
-        out_ = std::tmpfile();
-        err_ = std::tmpfile();
-    }
-    void TearDown() override {
-        std::fclose(out_);
-        std::fclose(err_);
-    }
     // Virtual time: the real monotonic clock plus every sleep requested so far.
     tavro::PairingClock clock() {
         return tavro::PairingClock{[this] { return std::chrono::steady_clock::now() + slept_; },
@@ -51,16 +29,16 @@ protected:
                        .dump());
     }
     tavro::Status run(bool json = false, tavro::OptText email = std::nullopt) {
-        tavro::Output o("login", json, out_, err_);
+        tavro::Output o("login", json, streams.out, streams.err);
         return tavro::cmd_login_pairing(o, api.base(), email, clock());
     }
-    std::string out() { return slurp(out_); }
+    std::string out() { return streams.out_text(); }
 
     TempDir home;
+    InProcessEnv env{home.path};
     FakeApi api;
     std::vector<std::int64_t> sleeps;
-    std::FILE* out_ = nullptr;
-    std::FILE* err_ = nullptr;
+    Captured streams;
 
 private:
     std::chrono::steady_clock::duration slept_{0};
@@ -166,7 +144,7 @@ TEST_F(Pairing, EndsOnTheDocumentedFailures) {
         FakeApi gone;
         closed = gone.port();
     }
-    tavro::Output o("login", false, out_, err_);
+    tavro::Output o("login", false, streams.out, streams.err);
     auto r = tavro::cmd_login_pairing(o, "http://127.0.0.1:" + std::to_string(closed), std::nullopt, clock());
     EXPECT_EQ(r.error().code, Exit::Network);
 }

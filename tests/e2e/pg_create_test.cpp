@@ -56,18 +56,18 @@ TEST_F(PgCreate, OrdersWiresWaitsAndMasksThePassword) {
               "  reference it in an app:  tavro pg attach shop\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.find("s3cr"), std::string::npos);
-    EXPECT_EQ(sent(), (std::vector<std::string>{
-                          "GET /v1/projects/proj/service-catalog",
-                          "GET /v1/projects/proj/service-instances",
-                          "POST /v1/projects/proj/service-instances",
-                          "GET /v1/projects/proj/networks",
-                          "GET /v1/projects/proj/service-instances/i-1/endpoints",
-                          "POST /v1/projects/proj/service-instances/i-1/endpoints",
-                          "GET /v1/projects/proj/service-instances/i-1",
-                          "GET /v1/projects/proj/service-instances/i-1/endpoints",
-                          "GET /v1/projects/proj/secrets",
-                          "POST /v1/projects/proj/secrets/sec-1/reveal",
-                      }));
+    EXPECT_EQ(api.calls(), (std::vector<std::string>{
+                               "GET /v1/projects/proj/service-catalog",
+                               "GET /v1/projects/proj/service-instances",
+                               "POST /v1/projects/proj/service-instances",
+                               "GET /v1/projects/proj/networks",
+                               "GET /v1/projects/proj/service-instances/i-1/endpoints",
+                               "POST /v1/projects/proj/service-instances/i-1/endpoints",
+                               "GET /v1/projects/proj/service-instances/i-1",
+                               "GET /v1/projects/proj/service-instances/i-1/endpoints",
+                               "GET /v1/projects/proj/secrets",
+                               "POST /v1/projects/proj/secrets/sec-1/reveal",
+                           }));
     EXPECT_EQ(api.requests("POST", kPgInstances)[0].json(),
               Json::parse(R"J({"spec":{"name":"shop","offering":"off-pg","plan":"dev"}})J"));
     EXPECT_EQ(api.requests("POST", kEndpoints)[0].json(),

@@ -15,17 +15,7 @@ inline constexpr const char* kPgSecrets = "/v1/projects/proj/secrets";
 
 class PgTest : public TavroTest {
   protected:
-    void SetUp() override {
-        login();
-        write_context(home.path, "proj");
-    }
-
-    // "METHOD /path" of every request, in arrival order.
-    std::vector<std::string> sent() const {
-        std::vector<std::string> lines;
-        for (const Recorded& r : api.requests()) lines.push_back(r.method + " " + r.path);
-        return lines;
-    }
+    void SetUp() override { login("proj"); }
 
     // The credential secret svc-{name} with the id "sec-1", revealing `uri`.
     void secret_holds(const std::string& name, const std::string& uri) {
@@ -40,14 +30,11 @@ class PgTest : public TavroTest {
 };
 
 inline std::string json_error(const std::string& code, const std::string& message) {
-    return dump_compact(Json{{"command", "pg"},
-                             {"error", {{"code", code}, {"message", message}}},
-                             {"ok", false}}) +
-           "\n";
+    return error_envelope("pg", code, message);
 }
 
 inline std::string json_success(const Json& data) {
-    return dump_compact(Json{{"command", "pg"}, {"data", data}, {"ok", true}}) + "\n";
+    return envelope("pg", dump_compact(data));
 }
 
 }  // namespace tavro::test

@@ -12,10 +12,7 @@ using namespace tavro::test;  // NOLINT
 using tavro::Json;
 
 TEST(PgNetwork, ChoosesByTheRulesInListOrder) {
-    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY",
-                          "all_proxy", "NO_PROXY", "no_proxy"}) {
-        ::unsetenv(v);
-    }
+    clear_proxy_env();
     FakeApi api;
     const tavro::PgSession s{tavro::Api{api.base(), "tok"}, "proj"};
     struct Case {

@@ -35,8 +35,9 @@ TEST_F(PgOps, FailoverOnWithAGracePeriod) {
               "✓ shop: the platform promotes the replica after 30 s of an unreachable primary.\n"
               "  It promotes only when the replica also reports its link down; the unreplicated "
               "tail is discarded.\n");
-    EXPECT_EQ(sent(), (std::vector<std::string>{"GET /v1/projects/proj/service-instances",
-                                                "PATCH /v1/projects/proj/service-instances/i-1"}));
+    EXPECT_EQ(api.calls(),
+              (std::vector<std::string>{"GET /v1/projects/proj/service-instances",
+                                        "PATCH /v1/projects/proj/service-instances/i-1"}));
     EXPECT_EQ(api.requests("PATCH", kShop)[0].json(),
               Json::parse(
                   R"J({"spec":{"params":{"autoFailover":true,"autoFailoverGraceSeconds":30}}})J"));
@@ -157,8 +158,8 @@ TEST_F(PgOps, ListShowsPhaseAndVip) {
               "a-database-name-longer-than-twenty Provisioning -\n"
               "?                    Ordered      -\n"
               "ünïcode              ?            -\n");
-    EXPECT_EQ(sent(), (std::vector<std::string>{"GET /v1/projects/proj/service-instances",
-                                                "GET /v1/projects/proj/service-endpoints"}));
+    EXPECT_EQ(api.calls(), (std::vector<std::string>{"GET /v1/projects/proj/service-instances",
+                                                     "GET /v1/projects/proj/service-endpoints"}));
 
     // JSON: the instance list as given, both requests still sent.
     api.clear_requests();
@@ -237,8 +238,9 @@ TEST_F(PgOps, UriRevealsTheConnectionString) {
     RunResult r = tavro({"pg", "uri", "shop"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "postgres://shop:pw@10.0.0.5/shop\n");
-    EXPECT_EQ(sent(), (std::vector<std::string>{"GET /v1/projects/proj/secrets",
-                                                "POST /v1/projects/proj/secrets/sec-1/reveal"}));
+    EXPECT_EQ(api.calls(),
+              (std::vector<std::string>{"GET /v1/projects/proj/secrets",
+                                        "POST /v1/projects/proj/secrets/sec-1/reveal"}));
     EXPECT_EQ(api.requests("POST", "/v1/projects/proj/secrets/sec-1/reveal")[0].body, "{}");
 
     r = tavro({"--json", "pg", "uri", "shop"});
@@ -354,8 +356,9 @@ TEST_F(PgOps, DestroyWithYes) {
     RunResult r = tavro({"pg", "destroy", "shop", "--yes"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Destroyed shop.\n");
-    EXPECT_EQ(sent(), (std::vector<std::string>{"GET /v1/projects/proj/service-instances",
-                                                "DELETE /v1/projects/proj/service-instances/i-1"}));
+    EXPECT_EQ(api.calls(),
+              (std::vector<std::string>{"GET /v1/projects/proj/service-instances",
+                                        "DELETE /v1/projects/proj/service-instances/i-1"}));
 
     r = tavro({"--json", "db", "destroy", "shop", "--yes"});
     EXPECT_EQ(r.code, 0) << r.err;

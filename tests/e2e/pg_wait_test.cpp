@@ -16,14 +16,6 @@ using tavro::Json;
 const char* kInstance = "/v1/projects/proj/service-instances/i-1";
 const char* kEndpoints = "/v1/projects/proj/service-instances/i-1/endpoints";
 
-std::string slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[512];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) s.append(buf, n);
-    return s;
-}
-
 Reply phase(const char* p) {
     return Reply::json(200, Json{{"status", {{"phase", p}}}});
 }
@@ -39,10 +31,7 @@ class PgWait : public ::testing::Test {
     std::vector<std::int64_t> slept_at;  // the virtual time of each sleep
 
     void SetUp() override {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY",
-                              "all_proxy", "NO_PROXY", "no_proxy"}) {
-            ::unsetenv(v);
-        }
+        clear_proxy_env();
         api.on("GET", "/v1/projects/proj/service-catalog",
                Reply::json(200, R"J([{"metadata":{"id":"off-pg"},"spec":{"name":"postgres"}}])J"));
         api.on("GET", "/v1/projects/proj/service-instances",
@@ -63,15 +52,13 @@ class PgWait : public ::testing::Test {
     // Runs `pg create shop` (the instance and its endpoint exist) and returns the
     // result with what it printed.
     std::pair<tavro::Status, std::string> create(bool json = false) {
-        std::FILE* f = std::tmpfile();
-        tavro::Output out("pg", json, f, f);
+        Captured streams;
+        tavro::Output out("pg", json, streams.out, streams.out);
         tavro::pg_cmd::Create c;
         c.name = "shop";
         tavro::Status st =
             tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out, clock());
-        std::string text = slurp(f);
-        std::fclose(f);
-        return {std::move(st), std::move(text)};
+        return {std::move(st), streams.out_text()};
     }
 
     std::size_t polls() const { return api.count("GET", kInstance); }
@@ -100,17 +87,15 @@ TEST_F(PgWait, TimeOutNamesTheLastPhaseEvenWhenNoneWasSeen) {
     now = 0;
     // A clock that jumps far ahead after the first poll: one poll, no sleep.
     auto [st, text] = [&] {
-        std::FILE* f = std::tmpfile();
-        tavro::Output out("pg", true, f, f);
+        Captured streams;
+        tavro::Output out("pg", true, streams.out, streams.out);
         tavro::pg_cmd::Create c;
         c.name = "shop";
         int calls = 0;
         tavro::PgClock jumpy{[&] { return calls++ == 0 ? std::int64_t{0} : std::int64_t{181}; },
                              [](std::chrono::seconds) { ADD_FAILURE() << "no sleep expected"; }};
         tavro::Status r = tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out, jumpy);
-        std::string t = slurp(f);
-        std::fclose(f);
-        return std::make_pair(std::move(r), t);
+        return std::make_pair(std::move(r), streams.out_text());
     }();
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().code, tavro::Exit::DeployFailed);

@@ -15,10 +15,7 @@ const char* kApps = "/v1/projects/proj/apps";
 
 class Secrets : public TavroTest {
 protected:
-    void SetUp() override {
-        login();
-        write_context(home.path, "proj");
-    }
+    void SetUp() override { login("proj"); }
     // The app's secret object exists with these values.
     void existing(const Json& data) {
         Json keys = Json::array();
@@ -35,11 +32,6 @@ protected:
     void absent() {
         api.on("GET", kSecrets, Reply::json(200, R"([{"metadata":{"id":"s0"},"spec":{"name":"app-other"}}])"));
         api.on("POST", kSecrets, Reply::json(201, "{}"));
-    }
-    std::vector<std::string> sequence() const {
-        std::vector<std::string> out;
-        for (const auto& r : api.requests()) out.push_back(r.method + " " + r.path);
-        return out;
     }
     size_t writes() const {
         return api.count("PATCH", kSecret) + api.count("POST", kSecrets) + api.count("DELETE", kSecret);
@@ -90,7 +82,7 @@ TEST_F(Secrets, SetMergesThenRedeploysTheManifestApp) {
     RunResult r = tavro({"secrets", "set", "-a", "web", "A=1", "A=x=y", "=v", "E=", " K=sp"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Secrets set 5 key(s); redeploying.\n");
-    EXPECT_EQ(sequence(), (std::vector<std::string>{"GET /v1/projects/proj/secrets", "POST " + std::string(kReveal),
+    EXPECT_EQ(api.calls(), (std::vector<std::string>{"GET /v1/projects/proj/secrets", "POST " + std::string(kReveal),
                                                     "GET /v1/projects/proj/secrets", "PATCH " + std::string(kSecret),
                                                     "POST /v1/projects/proj/apps"}));
     auto patch = api.requests("PATCH", kSecret);

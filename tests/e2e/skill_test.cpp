@@ -14,13 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    return read_file(p.string()).value_or("<missing>");
-}
-
 class Skill : public TavroTest {
   protected:
-    void SetUp() override { doc = slurp(fs::path(TAVRO_SOURCE_DIR) / "resources" / "SKILL.md"); }
+    void SetUp() override {
+        auto text = read_file(fs::path(TAVRO_SOURCE_DIR) / "resources" / "SKILL.md");
+        ASSERT_TRUE(text.has_value());
+        doc = *text;
+    }
 
     // With HOME and the other variables exactly as given (nothing means unset).
     RunResult run(const std::vector<std::string>& args,
@@ -61,7 +61,7 @@ TEST_F(Skill, InstallsIntoTheSkillsFolderUnderHome) {
     RunResult r = run({"skill", "--install"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "tavro: installed Claude Code skill -> " + file.string() + "\n");
-    EXPECT_EQ(slurp(file), doc);  // the final new line is kept
+    EXPECT_EQ(read_file(file), doc);  // the final new line is kept
 }
 
 TEST_F(Skill, InstallsIntoTheNamedFolderAndOverwrites) {
@@ -72,7 +72,7 @@ TEST_F(Skill, InstallsIntoTheNamedFolderAndOverwrites) {
             r.out,
             R"({"command":"skill","data":{"action":"install","name":"tavro","path":"out/nested/SKILL.md"},"ok":true})"
             "\n");
-        EXPECT_EQ(slurp(fs::path(cwd.path) / "out/nested/SKILL.md"), doc);
+        EXPECT_EQ(read_file(fs::path(cwd.path) / "out/nested/SKILL.md"), doc);
         fs::resize_file(fs::path(cwd.path) / "out/nested/SKILL.md",
                         3);  // a stale, shorter copy is replaced whole
     }
@@ -95,7 +95,7 @@ TEST_F(Skill, HomeComesFromHomeThenUserprofile) {
     for (const auto& c : cases) {
         RunResult r = run({"skill", "--install"}, c.env);
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(slurp(c.file), doc) << c.file;
+        EXPECT_EQ(read_file(c.file), doc) << c.file;
     }
     EXPECT_FALSE(fs::exists(fs::path(other.path) / "profile2"));
 

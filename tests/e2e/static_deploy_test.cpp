@@ -5,7 +5,6 @@
 #include "harness/harness.h"
 #include "oci/base64.h"
 #include "oci/digest.h"
-#include "unit/oci_registry_fixture.h"
 
 namespace {
 
@@ -14,10 +13,6 @@ using tavro::Json;
 using tavro::json_i64;
 using tavro::json_string;
 using tavro::parse_json;
-using tavro::testutil::FakeServer;
-using tavro::testutil::RealRegistry;
-using tavro::testutil::shell_quote;
-using tavro::testutil::TestCa;
 
 const char* kManifest = "app = \"site\"\nproject = \"proj\"\nkind = \"static\"\n[http]\nport = 8080\n";
 
@@ -50,29 +45,13 @@ protected:
 
     std::string skopeo_raw(const std::string& ref) {
         std::string raw;
-        int rc = tavro::testutil::run("HOME=" + shell_quote(ca_->dir.str()) + " skopeo inspect --raw --no-creds --cert-dir " +
-                                          shell_quote(ca_->cert_dir) + " docker://" + ref + " 2>&1",
-                                      &raw);
-        EXPECT_EQ(rc, 0) << raw;
+        EXPECT_EQ(skopeo_inspect_raw(*ca_, ref, &raw), 0) << raw;
         return raw;
     }
 
     static TestCa* ca_;
 };
 TestCa* StaticDeploy::ca_ = nullptr;
-
-std::vector<Json> lines_of(const std::string& text) {
-    std::vector<Json> out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        auto doc = parse_json(text.substr(start, end - start));
-        out.push_back(doc ? *doc : Json("unparsable"));
-        start = end + 1;
-    }
-    return out;
-}
 
 TEST_F(StaticDeploy, PushesTheSiteAndDeploysThePushedReference) {
     for (bool relative : {false, true}) {
@@ -86,7 +65,7 @@ TEST_F(StaticDeploy, PushesTheSiteAndDeploysThePushedReference) {
         // --image is ignored for a static app.
         RunResult r = deploy({"--json", "deploy", "--image", "ignored:1"});
         ASSERT_EQ(r.code, 0) << r.err;
-        auto events = lines_of(r.out);
+        auto events = json_lines(r.out);
         ASSERT_EQ(events.size(), 5u) << r.out;
         const Json& packed = events[0];
         const Json& pushed = events[1];
@@ -142,9 +121,9 @@ TEST_F(StaticDeploy, PushesTheSiteAndDeploysThePushedReference) {
 }
 
 TEST_F(StaticDeploy, FailuresOfTheStaticStep) {
-    FakeServer registry(ca_);
-    registry.handle([](const httplib::Request& req, httplib::Response& res) {
-        res.status = req.method == "HEAD" ? 404 : 500;  // nothing stored, nothing accepted
+    FakeApi registry(ca_->server());
+    registry.on_prefix("*", "/", [](const Recorded& req) {
+        return Reply::empty(req.method == "HEAD" ? 404 : 500);  // nothing stored, nothing accepted
     });
     const std::string no_registry =
         "error: this platform has no OCI registry configured, so there is nowhere to store the site artifact (an "
@@ -185,20 +164,20 @@ TEST_F(StaticDeploy, FailuresOfTheStaticStep) {
 }
 
 TEST_F(StaticDeploy, JsonErrorEnvelopeOfARefusedToken) {
-    FakeServer registry(ca_);
+    FakeApi registry(ca_->server());
     registry_at(registry.host());
     write_file(cwd / "dist/index.html", "x");
     api.on("GET", "/v1/registry/token", Reply::text(401, ""));
     RunResult r = deploy({"--json", "deploy"});
     EXPECT_EQ(r.code, 3);
-    auto events = lines_of(r.out);
+    auto events = json_lines(r.out);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(json_string(events[0], "/data/phase"), "packed");
     EXPECT_EQ(r.err,
               R"({"command":"deploy","error":{"code":"auth","message":"registry token denied (401 Unauthorized) — )"
               R"(do you have registry.write on proj? "},"ok":false})"
               "\n");
-    EXPECT_TRUE(registry.recorded().empty());
+    EXPECT_TRUE(registry.requests().empty());
 }
 
 }  // namespace

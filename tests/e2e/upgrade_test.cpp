@@ -4,7 +4,6 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,10 +35,6 @@ std::string sha256(const std::string& bytes) {
     return hex;
 }
 
-std::string slurp(const fs::path& p) {
-    return read_file(p.string()).value_or("<missing>");
-}
-
 // The fake API plays the release site ("/version") and the package registry ("/pkg/...").
 class Upgrade : public TavroTest {
   protected:
@@ -50,7 +45,7 @@ class Upgrade : public TavroTest {
         exe = bin / "tavro";
         fs::copy_file(TAVRO_BIN, exe);
         fs::permissions(exe, fs::perms(0755));
-        original = slurp(exe);
+        original = read_file(exe);
         api.on("GET", "/version", Reply::text(200, "0.3.0\n"));
         publish("0.3.0", kStandIn);
     }
@@ -65,11 +60,6 @@ class Upgrade : public TavroTest {
     std::string build_url(const std::string& version) const {
         return api.base() + "/pkg/" + version + "/" + kAsset;
     }
-    std::vector<std::string> targets() const {
-        std::vector<std::string> out;
-        for (const auto& r : api.requests()) out.push_back(r.target);
-        return out;
-    }
 
     RunOptions env() const {
         RunOptions o =
@@ -79,15 +69,8 @@ class Upgrade : public TavroTest {
     }
     RunResult run(const std::vector<std::string>& args) const { return run_tavro(args, env()); }
 
-    std::vector<std::string> folder() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(bin))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     void expect_unchanged() const {
-        EXPECT_TRUE(slurp(exe) == original) << "the executable was changed";
+        EXPECT_TRUE(read_file(exe) == original) << "the executable was changed";
         EXPECT_EQ(file_mode(exe.string()), 0755u);
     }
     static std::string hint(const fs::path& dir) {
@@ -98,7 +81,7 @@ class Upgrade : public TavroTest {
 
     TempDir install;
     fs::path bin, exe;
-    std::string original;
+    std::optional<std::string> original;
 };
 
 TEST_F(Upgrade, InstallsThePublishedBuildWhichThenRuns) {
@@ -107,12 +90,13 @@ TEST_F(Upgrade, InstallsThePublishedBuildWhichThenRuns) {
     EXPECT_EQ(r.out, "downloading tavro 0.3.0 (" + kAsset + ") ...\n" + "tavro 0.2.1 -> 0.3.0  (" +
                          exe.string() + ")\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(targets(), (std::vector<std::string>{"/version", "/pkg/0.3.0/" + kAsset + ".sha256",
-                                                   "/pkg/0.3.0/" + kAsset}));
+    EXPECT_EQ(api.targets(),
+              (std::vector<std::string>{"/version", "/pkg/0.3.0/" + kAsset + ".sha256",
+                                        "/pkg/0.3.0/" + kAsset}));
     // The upgraded file is the served build, keeps its mode, and nothing else is left.
-    EXPECT_EQ(slurp(exe), kStandIn);
+    EXPECT_EQ(read_file(exe), kStandIn);
     EXPECT_EQ(file_mode(exe.string()), 0755u);
-    EXPECT_EQ(folder(), std::vector<std::string>{"tavro"});
+    EXPECT_EQ(folder_names(bin), std::vector<std::string>{"tavro"});
     RunResult after = run({"--version"});
     EXPECT_EQ(after.code, 0);
     EXPECT_EQ(after.out, "tavro stand-in --version\n");
@@ -126,8 +110,8 @@ TEST_F(Upgrade, JsonReportsTheRefreshedHelperCopy) {
     EXPECT_EQ(r.out, R"({"command":"upgrade","data":{"changed":true,"credentialHelper":")" +
                          helper.string() + R"(","current":"0.2.1","latest":"0.3.0","path":")" +
                          exe.string() + R"("},"ok":true})" + "\n");
-    EXPECT_EQ(slurp(helper), kStandIn);
-    EXPECT_EQ(folder(), (std::vector<std::string>{"docker-credential-tavro", "tavro"}));
+    EXPECT_EQ(read_file(helper), kStandIn);
+    EXPECT_EQ(folder_names(bin), (std::vector<std::string>{"docker-credential-tavro", "tavro"}));
 }
 
 TEST_F(Upgrade, HelperLinkIsLeftAlone) {
@@ -174,12 +158,12 @@ TEST_F(Upgrade, CheckOnlyReports) {
     };
     for (const auto& c : cases) {
         announce(c.published + "\n");
-        std::size_t before = targets().size();
+        std::size_t before = api.targets().size();
         RunResult r = run(c.args);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(targets().size() - before, c.requests) << c.out;
+        EXPECT_EQ(api.targets().size() - before, c.requests) << c.out;
     }
     expect_unchanged();
 }
@@ -189,7 +173,7 @@ TEST_F(Upgrade, NothingToDoUnlessForcedOrNamed) {
     RunResult r = run({"upgrade", "--version", " v0.2.1 "});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "tavro 0.2.1 — already up to date\n");
-    EXPECT_TRUE(targets().empty());
+    EXPECT_TRUE(api.targets().empty());
 
     // An older published version is not installed on its own.
     announce("0.2.0\n");
@@ -204,7 +188,7 @@ TEST_F(Upgrade, NothingToDoUnlessForcedOrNamed) {
               "tavro 0.2.1 is newer than the published 0.2.0 — not downgrading (use --force, or "
               "--version 0.2.0)\n");
     // Only the published version was read, once per run; no build was fetched.
-    EXPECT_EQ(targets(), (std::vector<std::string>{"/version", "/version"}));
+    EXPECT_EQ(api.targets(), (std::vector<std::string>{"/version", "/version"}));
     expect_unchanged();
 }
 
@@ -214,7 +198,7 @@ TEST_F(Upgrade, ForceReinstallsAndVersionInstallsAnOlderBuild) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "downloading tavro 0.2.1 (" + kAsset + ") ...\ntavro 0.2.1 -> 0.2.1  (" +
                          exe.string() + ")\n");
-    EXPECT_EQ(slurp(exe), kStandIn);
+    EXPECT_EQ(read_file(exe), kStandIn);
 
     fs::copy_file(TAVRO_BIN, exe, fs::copy_options::overwrite_existing);
     publish("0.2.0", kStandIn);
@@ -256,7 +240,7 @@ TEST_F(Upgrade, NetworkFailuresChangeNothing) {
             R"x(/version did not return a semver (got \"<html>maintenance</html>\")"},"ok":false})x"
             "\n");
     expect_unchanged();
-    EXPECT_EQ(folder(), std::vector<std::string>{"tavro"});
+    EXPECT_EQ(folder_names(bin), std::vector<std::string>{"tavro"});
 }
 
 TEST_F(Upgrade, ReplaceThatCannotMoveTheOldFileAsideLeavesItInPlace) {
@@ -267,7 +251,7 @@ TEST_F(Upgrade, ReplaceThatCannotMoveTheOldFileAsideLeavesItInPlace) {
     EXPECT_EQ(r.err, "error: could not move the running executable aside: Is a directory\n  " +
                          hint(bin) + "\n");
     expect_unchanged();
-    EXPECT_EQ(folder(), (std::vector<std::string>{"tavro", "tavro.old"}));
+    EXPECT_EQ(folder_names(bin), (std::vector<std::string>{"tavro", "tavro.old"}));
     RunResult again = run({"--version"});
     EXPECT_EQ(again.out, "tavro 0.2.1\n");
 }
@@ -288,7 +272,7 @@ TEST_F(Upgrade, FolderNotWritableEndsWithTheHint) {
     EXPECT_EQ(r.err, "error: could not write to " + bin.string() + ": Permission denied\n  " +
                          hint(bin) + "\n");
     expect_unchanged();
-    EXPECT_EQ(folder(), std::vector<std::string>{"tavro"});
+    EXPECT_EQ(folder_names(bin), std::vector<std::string>{"tavro"});
 }
 
 }  // namespace

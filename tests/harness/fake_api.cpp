@@ -1,29 +1,28 @@
-// The scripted fake of the platform API.
-#include <httplib.h>
+// The scripted fake of an HTTP peer.
+#include "harness/fake_api.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <regex>
 #include <thread>
 
-#include "harness/harness.h"
+#include "harness/http_server.h"
 
 namespace tavro::test {
 
-Reply Reply::json(int status, std::string body) {
+Reply Reply::content(int status, std::string type, std::string body) {
     Reply r;
     r.status = status;
-    r.headers = {{"Content-Type", "application/json"}};
+    r.headers = {{"Content-Type", std::move(type)}};
     r.body = std::move(body);
     return r;
 }
+Reply Reply::json(int status, std::string body) {
+    return content(status, "application/json", std::move(body));
+}
 Reply Reply::json(int status, const Json& body) { return json(status, dump_compact(body)); }
 Reply Reply::text(int status, std::string body) {
-    Reply r;
-    r.status = status;
-    r.headers = {{"Content-Type", "text/plain"}};
-    r.body = std::move(body);
-    return r;
+    return content(status, "text/plain", std::move(body));
 }
 Reply Reply::empty(int status) {
     Reply r;
@@ -81,12 +80,17 @@ std::optional<std::string> Recorded::header(const std::string& name) const {
     return std::nullopt;
 }
 
+std::optional<std::string> Recorded::param(const std::string& name) const {
+    for (const auto& [k, v] : params) {
+        if (k == name) return v;
+    }
+    return std::nullopt;
+}
+
 Json Recorded::json() const { return Json::parse(body, nullptr, false); }
 
 struct FakeApi::Impl {
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
+    std::unique_ptr<HttpServer> server;  // made last: it serves from the members above
     mutable std::mutex mu;
     mutable std::condition_variable arrived;
     std::vector<Route> routes;
@@ -137,6 +141,9 @@ struct FakeApi::Impl {
             if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
             rec.headers.emplace_back(k, v);
         }
+        httplib::Params params;
+        if (q != std::string::npos) httplib::detail::parse_query_text(rec.query, params);
+        rec.params.assign(params.begin(), params.end());
         rec.body = req.body;
         Reply reply = answer(rec);
         if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
@@ -150,35 +157,42 @@ struct FakeApi::Impl {
     }
 };
 
-FakeApi::FakeApi() : impl_(std::make_unique<Impl>()) {
-    auto h = [this](const httplib::Request& req, httplib::Response& res) { impl_->serve(req, res); };
-    const char* any = ".*";
-    impl_->server.Get(any, h);
-    impl_->server.Post(any, h);
-    impl_->server.Put(any, h);
-    impl_->server.Patch(any, h);
-    impl_->server.Delete(any, h);
-    impl_->server.Options(any, h);
-    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
-    if (impl_->port <= 0) throw std::runtime_error("fake API: cannot bind 127.0.0.1");
-    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+FakeApi::FakeApi() : FakeApi(std::optional<TlsFiles>()) {}
+
+FakeApi::FakeApi(const TlsFiles& tls) : FakeApi(std::optional<TlsFiles>(tls)) {}
+
+FakeApi::FakeApi(const std::optional<TlsFiles>& tls) : impl_(std::make_unique<Impl>()) {
+    impl_->server = std::make_unique<HttpServer>(
+        [this](httplib::Server& s) {
+            auto h = [this](const httplib::Request& req, httplib::Response& res) {
+                impl_->serve(req, res);
+            };
+            const char* any = ".*";
+            s.Get(any, h);
+            s.Post(any, h);
+            s.Put(any, h);
+            s.Patch(any, h);
+            s.Delete(any, h);
+            s.Options(any, h);
+        },
+        tls);
 }
 
 FakeApi::~FakeApi() { stop(); }
 
 void FakeApi::stop() {
-    if (!impl_->thread.joinable()) return;
-    // stop() does nothing until the serving loop has started: wait for it first.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!impl_->server.is_running() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    impl_->server.stop();
-    impl_->thread.join();
+    impl_->server->stop();
 }
 
-int FakeApi::port() const { return impl_->port; }
-std::string FakeApi::base() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+int FakeApi::port() const {
+    return impl_->server->port();
+}
+std::string FakeApi::host() const {
+    return impl_->server->host();
+}
+std::string FakeApi::base() const {
+    return impl_->server->base();
+}
 
 namespace {
 Route make_route(const std::string& method, Match m, const std::string& path) {
@@ -226,6 +240,18 @@ std::vector<Recorded> FakeApi::requests(const std::string& method, const std::st
 
 std::size_t FakeApi::count(const std::string& method, const std::string& path) const {
     return requests(method, path).size();
+}
+
+std::vector<std::string> FakeApi::calls() const {
+    std::vector<std::string> out;
+    for (const Recorded& r : requests()) out.push_back(r.method + " " + r.path);
+    return out;
+}
+
+std::vector<std::string> FakeApi::targets() const {
+    std::vector<std::string> out;
+    for (const Recorded& r : requests()) out.push_back(r.target);
+    return out;
 }
 
 void FakeApi::clear_requests() {

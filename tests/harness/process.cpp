@@ -1,4 +1,7 @@
-// Starting the real binary with a controlled environment and collecting its output.
+// Starting the real binary with a controlled environment and collecting its output; shell
+// command lines.
+#include "harness/process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,14 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-
-#include "harness/harness.h"
 
 namespace tavro::test {
 
@@ -233,6 +235,29 @@ RunResult run_tavro(const std::vector<std::string>& args, const RunOptions& opti
 
 std::unique_ptr<Process> spawn_tavro(const std::vector<std::string>& args, const RunOptions& options) {
     return std::make_unique<Process>(args, options);
+}
+
+int run_shell(const std::string& command, std::string* output) {
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return -1;
+    std::string text;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+    const int status = ::pclose(p);
+    if (output) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string shell_quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
 }
 
 }  // namespace tavro::test

@@ -1,86 +1,35 @@
 // Replies whose body breaks off after the status line: a broken success is never taken
 // for an answer, and every other status keeps its own meaning.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "commands/account/login.h"
+#include "harness/raw_server.h"
+#include "oci/registry_push.h"
 #include "session/api.h"
 #include "session/credentials.h"
-#include "oci/registry_push.h"
 #include "upgrade/fetch.h"
 
 namespace tavro {
 namespace {
 
-// Answers one connection per scripted reply, in order, with the raw bytes given, then
-// closes the connection.
-class RawServer {
-public:
-    explicit RawServer(std::vector<std::string> replies) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        EXPECT_EQ(::listen(fd_, 8), 0);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this, replies = std::move(replies)] {
-            for (const auto& reply : replies) {
-                int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0) return;
-                read_request(c);
-                (void)!::write(c, reply.data(), reply.size());
-                ::close(c);
-            }
-        });
-    }
-    ~RawServer() {
-        ::shutdown(fd_, SHUT_RDWR);
-        thread_.join();
-        ::close(fd_);
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+using test::RawServer;
 
-private:
-    // Reads the headers and a body of Content-Length bytes, so closing never resets.
-    static void read_request(int c) {
-        std::string got;
-        char buf[4096];
-        std::size_t need = std::string::npos;
-        while (need == std::string::npos || got.size() < need) {
-            ssize_t n = ::read(c, buf, sizeof buf);
-            if (n <= 0) return;
-            got.append(buf, static_cast<std::size_t>(n));
-            auto end = got.find("\r\n\r\n");
-            if (end == std::string::npos || need != std::string::npos) continue;
-            std::size_t length = 0;
-            auto at = got.find("Content-Length: ");
-            if (at != std::string::npos && at < end) length = std::stoul(got.substr(at + 16));
-            need = end + 4 + length;
-        }
-    }
+// One connection per scripted reply, in order; no more are accepted.
+const test::RawServerOptions kOnce{.hold = false, .repeat_last = false};
 
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
+// A reply that announces 500 bytes and sends `partial`.
 std::string broken(const std::string& status_line, const std::string& partial) {
-    return "HTTP/1.1 " + status_line + "\r\nContent-Type: application/json\r\nContent-Length: 500\r\n\r\n" + partial;
+    return RawServer::reply(status_line, partial, 500 - partial.size());
 }
 
 TEST(BrokenBody, ApiClientMapsTheStatusAndNeverTakesABrokenSuccess) {
-    RawServer server({broken("200 OK", "{\"metadata\":"), broken("404 Not Found", "{\"detail\":\"no such"),
-                      broken("409 Conflict", "")});
+    RawServer server({broken("200 OK", "{\"metadata\":"),
+                      broken("404 Not Found", "{\"detail\":\"no such"), broken("409 Conflict", "")},
+                     kOnce);
     Api api{server.base(), "tok"};
     auto ok = api.get("/v1/x");
     ASSERT_FALSE(ok.ok());
@@ -92,7 +41,8 @@ TEST(BrokenBody, ApiClientMapsTheStatusAndNeverTakesABrokenSuccess) {
 
 TEST(BrokenBody, AnUnreadSuccessNeedsNoWholeBody) {
     RawServer server(
-        {broken("202 Accepted", "{\"status\":"), broken("404 Not Found", "{\"detail\":\"no such")});
+        {broken("202 Accepted", "{\"status\":"), broken("404 Not Found", "{\"detail\":\"no such")},
+        kOnce);
     Api api{server.base(), "tok"};
     auto done = api.send_unread("DELETE", "/v1/x");
     EXPECT_TRUE(done.ok()) << done.error().message;
@@ -101,7 +51,8 @@ TEST(BrokenBody, AnUnreadSuccessNeedsNoWholeBody) {
 }
 
 TEST(BrokenBody, RefreshReportsABadResponse) {
-    RawServer server({broken("200 OK", "{\"token\":\"half-a-tok"), broken("401 Unauthorized", "{")});
+    RawServer server({broken("200 OK", "{\"token\":\"half-a-tok"), broken("401 Unauthorized", "{")},
+                     kOnce);
     Credentials c{server.base(), "acct", "old", "refresh-1"};
     auto r = c.refresh();
     ASSERT_FALSE(r.ok());
@@ -123,14 +74,15 @@ TEST(BrokenBody, PairingEndsOnABrokenReply) {
     std::FILE* null = std::fopen("/dev/null", "w");
     Output out("login", true, null, null);
     {
-        RawServer server({broken("200 OK", "{\"pairingId\":")});
+        RawServer server({broken("200 OK", "{\"pairingId\":")}, kOnce);
         auto r = cmd_login_pairing(out, server.base(), std::nullopt, clock);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().code, Exit::Failure);
         EXPECT_EQ(r.error().message.rfind("bad pairing response: ", 0), 0u) << r.error().message;
     }
     {
-        RawServer server({pair_ok, broken("200 OK", "{\"status\":\"ready\",\"token\":\"sec")});
+        RawServer server({pair_ok, broken("200 OK", "{\"status\":\"ready\",\"token\":\"sec")},
+                         kOnce);
         auto r = cmd_login_pairing(out, server.base(), std::nullopt, clock);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().code, Exit::Failure);
@@ -141,13 +93,13 @@ TEST(BrokenBody, PairingEndsOnABrokenReply) {
 
 TEST(BrokenBody, RegistryTokenReplyKeepsItsStatus) {
     {
-        RawServer server({broken("403 Forbidden", "{\"detail\":\"no wr")});
+        RawServer server({broken("403 Forbidden", "{\"detail\":\"no wr")}, kOnce);
         auto r = oci::RegistryPush::connect(server.base(), "tok", "registry.test", "shop", "web");
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), "registry token denied (403 Forbidden) — do you have registry.write on shop? ");
     }
     {
-        RawServer server({broken("200 OK", "{\"token\":\"secret-part")});
+        RawServer server({broken("200 OK", "{\"token\":\"secret-part")}, kOnce);
         auto r = oci::RegistryPush::connect(server.base(), "tok", "registry.test", "shop", "web");
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().rfind("bad token response: ", 0), 0u) << r.error();
@@ -160,19 +112,19 @@ TEST(BrokenBody, UpgradeNamesTheBodyThatBrokeOff) {
     const std::string sums_ok =
         "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(sums_body.size()) + "\r\n\r\n" + sums_body;
     {
-        RawServer server({broken("200 OK", "0.3")});
+        RawServer server({broken("200 OK", "0.3")}, kOnce);
         auto r = upgrade::latest_version(server.base());
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().rfind("bad response from " + server.base() + "/version: ", 0), 0u) << r.error();
     }
     {
-        RawServer server({broken("200 OK", "abc")});
+        RawServer server({broken("200 OK", "abc")}, kOnce);
         auto r = upgrade::download_verified(server.base(), "0.3.0", "tavro-x");
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().rfind("bad checksum response: ", 0), 0u) << r.error();
     }
     {
-        RawServer server({sums_ok, broken("200 OK", "#!/bin/sh")});
+        RawServer server({sums_ok, broken("200 OK", "#!/bin/sh")}, kOnce);
         auto r = upgrade::download_verified(server.base(), "0.3.0", "tavro-x");
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().rfind("download failed: ", 0), 0u) << r.error();
@@ -183,8 +135,9 @@ TEST(BrokenBody, UpgradeNamesTheBodyThatBrokeOff) {
 // broken body like any other, whether its length is believable or absurd.
 TEST(BrokenBody, AnAnnouncedLengthIsOnlyAHint) {
     for (const char* length : {"100000000", "999999999999"}) {
-        RawServer server({std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length +
-                          "\r\n\r\n{\"partial\":"});
+        RawServer server(
+            {std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\n{\"partial\":"},
+            kOnce);
         http::Request r;
         r.url = server.base() + "/v1/x";
         r.keep_broken_body = true;

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "harness/files.h"
 #include "platform/files.h"
 
 namespace tavro {
@@ -64,40 +64,29 @@ TEST(CredHelperConfig, RefusesANumberItCouldNotWriteBack) {
               R"({"credHelpers":{"reg.example":"tavro"},"n":[18446744073709551615,-1,0.25,-0.0]})");
 }
 
+using test::file_mode;
+using test::read_file;
+using test::write_file;
+
 class ShimDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tavro-shim-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        exe = dir / "tavro";
-        write(exe, "EXE-BYTES");
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    static void write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-    static std::string read(const fs::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    static mode_t mode_of(const fs::path& p) {
-        struct stat st {};
-        ::lstat(p.c_str(), &st);
-        return st.st_mode & 07777;
-    }
-    fs::path dir, exe;
+    void SetUp() override { write_file(exe, "EXE-BYTES"); }
+    test::TempDir tmp;
+    const fs::path dir{tmp.path};
+    const fs::path exe = dir / "tavro";
 };
 
 TEST_F(ShimDir, NewCopyIsExecutable) {
     auto got = install_cred_shim(dir.string(), exe.string());
     ASSERT_TRUE(got.ok()) << got.error();
     EXPECT_EQ(*got, (dir / "docker-credential-tavro").string());
-    EXPECT_EQ(read(*got), "EXE-BYTES");
-    EXPECT_EQ(mode_of(*got), 0755u);
+    EXPECT_EQ(read_file(*got), "EXE-BYTES");
+    EXPECT_EQ(file_mode(*got), 0755u);
 }
 
 TEST_F(ShimDir, ReplacesAnOldCopyThroughARenameKeepingItsMode) {
     fs::path shim = dir / "docker-credential-tavro";
-    write(shim, "OLD");
+    write_file(shim, "OLD");
     ::chmod(shim.c_str(), 0700);
     struct stat before {};
     ::stat(shim.c_str(), &before);
@@ -106,8 +95,8 @@ TEST_F(ShimDir, ReplacesAnOldCopyThroughARenameKeepingItsMode) {
     struct stat after {};
     ::stat(shim.c_str(), &after);
     EXPECT_NE(before.st_ino, after.st_ino);  // a new file, not written in place
-    EXPECT_EQ(read(shim), "EXE-BYTES");
-    EXPECT_EQ(mode_of(shim), 0700u);
+    EXPECT_EQ(read_file(shim), "EXE-BYTES");
+    EXPECT_EQ(file_mode(shim), 0700u);
     // No temporary file stays behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
@@ -132,7 +121,7 @@ TEST_F(ShimDir, ReportsTheFailureAndLeavesNoTemporaryFile) {
 
 TEST_F(ShimDir, LinkDestinationFollowsTheWholeChain) {
     fs::create_directories(dir / "sub/deeper");
-    write(dir / "sub/real.json", "{}");
+    write_file(dir / "sub/real.json", "{}");
     // config -> sub/hop (relative to config's folder) -> deeper/../real.json (relative to
     // sub) -> the file.
     fs::create_symlink("sub/hop", dir / "config");
@@ -164,8 +153,8 @@ TEST_F(ShimDir, ReplaceFileSetsTheModeWhateverTheUmask) {
     auto done = replace_file((dir / "f").string(), "abc", 0644);
     ::umask(old);
     ASSERT_TRUE(done.ok()) << done.error();
-    EXPECT_EQ(mode_of(dir / "f"), 0644u);
-    EXPECT_EQ(read(dir / "f"), "abc");
+    EXPECT_EQ(file_mode(dir / "f"), 0644u);
+    EXPECT_EQ(read_file(dir / "f"), "abc");
 }
 
 }  // namespace

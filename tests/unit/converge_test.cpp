@@ -1,22 +1,17 @@
+#include "deploy/converge.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <limits>
 #include <vector>
 
-#include "deploy/converge.h"
+#include "harness/capture.h"
 
 namespace tavro {
 namespace {
 
-// Reads back what an Output wrote to a temporary file.
-std::string slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[512];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) s.append(buf, n);
-    return s;
-}
+using test::read_stream;
 
 Json app(const char* phase, std::int64_t ready, const char* message = nullptr) {
     Json status = Json::object();
@@ -52,7 +47,8 @@ struct Script {
 };
 
 TEST(Converge, StatusLinesOnlyOnChange) {
-    std::FILE* f = std::tmpfile();
+    test::Captured c;
+    std::FILE* f = c.out;
     Output out("deploy", false, f, f);
     Script s{{app("Pending", 0), app("Pending", 0), app("Starting", 0, "pulling image"), app("Starting", 0, "pulling image"),
               app("Starting", 1, "pulling image"), app("Running", 1)}};
@@ -61,40 +57,40 @@ TEST(Converge, StatusLinesOnlyOnChange) {
     EXPECT_EQ(json_string(r.value(), "/status/phase"), "Running");
     EXPECT_EQ(s.polls, 6u);
     EXPECT_EQ(s.sleeps, 5);
-    EXPECT_EQ(slurp(f),
+    EXPECT_EQ(read_stream(f),
               "  Pending (0 ready)\n"
               "  Starting (0 ready) — pulling image\n"
               "  Starting (1 ready) — pulling image\n"
               "  Running (1 ready)\n");
-    std::fclose(f);
 }
 
 TEST(Converge, JsonEventsCarryPhaseReadyAndMessage) {
-    std::FILE* f = std::tmpfile();
+    test::Captured c;
+    std::FILE* f = c.out;
     Output out("deploy", true, f, f);
     Script s{{Json::object(), app("Failed", 0, "")}};
     auto r = s.run(MonoClock::time_point{} + std::chrono::seconds(300), out);
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(slurp(f),
+    EXPECT_EQ(read_stream(f),
               R"({"data":{"message":"","phase":"Unknown","replicasReady":0},"event":"deploy"})"
               "\n"
               R"({"data":{"message":"","phase":"Failed","replicasReady":0},"event":"deploy"})"
               "\n");
-    std::fclose(f);
 }
 
 TEST(Converge, RunningOnFirstPollDoesNotSleep) {
-    std::FILE* f = std::tmpfile();
+    test::Captured c;
+    std::FILE* f = c.out;
     Output out("deploy", false, f, f);
     Script s{{app("Running", 2)}};
     ASSERT_TRUE(s.run(MonoClock::time_point{}, out).ok());
     EXPECT_EQ(s.polls, 1u);
     EXPECT_EQ(s.sleeps, 0);
-    std::fclose(f);
 }
 
 TEST(Converge, StopsAtDeadlineAfterAPoll) {
-    std::FILE* f = std::tmpfile();
+    test::Captured c;
+    std::FILE* f = c.out;
     Output out("deploy", false, f, f);
     Script s{{app("Pending", 0)}};
     // A deadline one second away: poll, sleep 2 s, poll again, give up.
@@ -102,18 +98,17 @@ TEST(Converge, StopsAtDeadlineAfterAPoll) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(s.polls, 2u);
     EXPECT_EQ(s.sleeps, 1);
-    EXPECT_EQ(slurp(f), "  Pending (0 ready)\n");
-    std::fclose(f);
+    EXPECT_EQ(read_stream(f), "  Pending (0 ready)\n");
 }
 
 TEST(Converge, FailedPollEndsTheWait) {
-    std::FILE* f = std::tmpfile();
+    test::Captured c;
+    std::FILE* f = c.out;
     Output out("deploy", false, f, f);
     Script s{{app("Pending", 0), Json("gone")}};
     auto r = s.run(MonoClock::time_point{} + std::chrono::seconds(60), out);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), CliError::not_found("gone"));
-    std::fclose(f);
 }
 
 TEST(Converge, DeadlineSaturates) {

@@ -10,12 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "harness/files.h"
 #include "platform/fd.h"
 #include "platform/files.h"
 #include "upgrade/replace.h"
@@ -27,43 +26,15 @@ namespace fs = std::filesystem;
 
 class FileWriters : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tavro-writers-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    static void put(const fs::path& p, const std::string& text, mode_t mode = 0644) {
-        std::ofstream(p, std::ios::binary) << text;
-        ::chmod(p.c_str(), mode);
-    }
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static mode_t mode_of(const fs::path& p) {
-        struct stat st {};
-        ::lstat(p.c_str(), &st);
-        return st.st_mode & 07777;
-    }
     static ino_t inode_of(const fs::path& p) {
         struct stat st {};
         ::lstat(p.c_str(), &st);
         return st.st_ino;
     }
-    // Names in the folder, sorted.
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir))
-            out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> names() const { return test::folder_names(dir); }
 
-    fs::path dir;
+    test::TempDir tmp;
+    const fs::path dir{tmp.path};
 };
 
 TEST_F(FileWriters, ReplaceFileWritesAWholeNewFileAndLeavesNoTemporary) {
@@ -76,10 +47,13 @@ TEST_F(FileWriters, ReplaceFileWritesAWholeNewFileAndLeavesNoTemporary) {
     const Case cases[] = {
         {"new file", [](const fs::path&, const fs::path&) {}, 0640},
         {"replaces a file, its mode not kept",
-         [](const fs::path& t, const fs::path&) { put(t, std::string(5000, 'x'), 0666); }, 0600},
+         [](const fs::path& t, const fs::path&) {
+             test::write_file(t, std::string(5000, 'x'), 0666);
+         },
+         0600},
         {"replaces a link, whose target stays as it was",
          [](const fs::path& t, const fs::path& d) {
-             put(d / "other", "linked");
+             test::write_file(d / "other", "linked");
              fs::create_symlink("other", t);
          },
          0755},
@@ -103,11 +77,11 @@ TEST_F(FileWriters, ReplaceFileWritesAWholeNewFileAndLeavesNoTemporary) {
         ::umask(old_umask);
         ASSERT_TRUE(done.ok()) << done.error();
         EXPECT_FALSE(fs::is_symlink(target));
-        EXPECT_EQ(slurp(target), "new content");
-        EXPECT_EQ(mode_of(target), c.mode);
+        EXPECT_EQ(test::read_file(target), "new content");
+        EXPECT_EQ(test::file_mode(target), c.mode);
         EXPECT_EQ(names(), want);
         if (fs::exists(dir / "other")) {
-            EXPECT_EQ(slurp(dir / "other"), "linked");
+            EXPECT_EQ(test::read_file(dir / "other"), "linked");
         }
         EXPECT_FALSE(fs::exists(dir / "nowhere"));
     }
@@ -137,7 +111,7 @@ TEST_F(FileWriters, ReplaceFilePassesOverNamesLeftBehind) {
     for (int n = 0; n < 4; ++n) {
         const fs::path stale = dir / ("credentials." + pid + "." + std::to_string(n) + ".tmp");
         if (n % 2 == 0) {
-            put(stale, "stale");
+            test::write_file(stale, "stale");
         } else {
             fs::create_symlink(dir / "victim", stale);
         }
@@ -145,7 +119,7 @@ TEST_F(FileWriters, ReplaceFilePassesOverNamesLeftBehind) {
     const auto before = names();
     auto done = replace_file(target.string(), "fresh", 0600);
     ASSERT_TRUE(done.ok()) << done.error();
-    EXPECT_EQ(slurp(target), "fresh");
+    EXPECT_EQ(test::read_file(target), "fresh");
     EXPECT_FALSE(fs::exists(dir / "victim"));
     auto after = before;
     after.push_back("credentials.json");
@@ -154,7 +128,7 @@ TEST_F(FileWriters, ReplaceFilePassesOverNamesLeftBehind) {
 }
 
 TEST_F(FileWriters, WriteNewFileNeverTouchesWhatIsThere) {
-    put(dir / "file", "keep me");
+    test::write_file(dir / "file", "keep me");
     fs::create_symlink(dir / "target", dir / "link");
     for (const char* name : {"file", "link"}) {
         SCOPED_TRACE(name);
@@ -162,34 +136,34 @@ TEST_F(FileWriters, WriteNewFileNeverTouchesWhatIsThere) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), std::strerror(EEXIST));
     }
-    EXPECT_EQ(slurp(dir / "file"), "keep me");
+    EXPECT_EQ(test::read_file(dir / "file"), "keep me");
     EXPECT_FALSE(fs::exists(dir / "target"));
 
     auto made = write_new_file((dir / "new").string(), "content", 0750);
     ASSERT_TRUE(made.ok()) << made.error();
-    EXPECT_EQ(slurp(dir / "new"), "content");
-    EXPECT_EQ(mode_of(dir / "new"), 0750u);
+    EXPECT_EQ(test::read_file(dir / "new"), "content");
+    EXPECT_EQ(test::file_mode(dir / "new"), 0750u);
 }
 
 TEST_F(FileWriters, InPlaceWriterKeepsTheFileAndItsLinks) {
     // A link stays a link: the file it names is written, under the same inode.
-    put(dir / "real", std::string(100, 'o'), 0640);
+    test::write_file(dir / "real", std::string(100, 'o'), 0640);
     fs::create_symlink("real", dir / "SKILL.md");
     const ino_t inode = inode_of(dir / "real");
     auto done = write_file_in_place((dir / "SKILL.md").string(), "short", 0644);
     ASSERT_TRUE(done.ok()) << done.error();
     EXPECT_TRUE(fs::is_symlink(dir / "SKILL.md"));
-    EXPECT_EQ(slurp(dir / "real"), "short");
+    EXPECT_EQ(test::read_file(dir / "real"), "short");
     EXPECT_EQ(inode_of(dir / "real"), inode);
-    EXPECT_EQ(mode_of(dir / "real"), 0640u);
+    EXPECT_EQ(test::file_mode(dir / "real"), 0640u);
 
     // A new file gets the mode asked for, less the umask.
     const mode_t old_umask = ::umask(0027);
     auto fresh = write_file_in_place((dir / "fresh").string(), "", 0666);
     ::umask(old_umask);
     ASSERT_TRUE(fresh.ok()) << fresh.error();
-    EXPECT_EQ(mode_of(dir / "fresh"), 0640u);
-    EXPECT_EQ(slurp(dir / "fresh"), "");
+    EXPECT_EQ(test::file_mode(dir / "fresh"), 0640u);
+    EXPECT_EQ(test::read_file(dir / "fresh"), "");
 
     fs::create_directory(dir / "folder");
     auto onto_folder = write_file_in_place((dir / "folder").string(), "x", 0644);
@@ -200,20 +174,20 @@ TEST_F(FileWriters, InPlaceWriterKeepsTheFileAndItsLinks) {
 TEST_F(FileWriters, ParentFoldersAreMadeWithTheModeGiven) {
     const fs::path file = dir / "a" / "b" / "credentials.json";
     ASSERT_TRUE(make_parent_dirs(file.string(), 0700).ok());
-    EXPECT_EQ(mode_of(dir / "a"), 0700u);
-    EXPECT_EQ(mode_of(dir / "a" / "b"), 0700u);
+    EXPECT_EQ(test::file_mode(dir / "a"), 0700u);
+    EXPECT_EQ(test::file_mode(dir / "a" / "b"), 0700u);
     EXPECT_FALSE(fs::exists(file));
     // Existing folders are fine; a file in the way is not.
     EXPECT_TRUE(make_parent_dirs(file.string(), 0700).ok());
-    put(dir / "plain", "");
+    test::write_file(dir / "plain", "");
     auto blocked = make_parent_dirs((dir / "plain" / "x" / "f").string(), 0700);
     ASSERT_FALSE(blocked.ok());
     EXPECT_EQ(blocked.error(), std::strerror(ENOTDIR));
 }
 
 TEST_F(FileWriters, ExistingModeIsThePermissionBitsOfARegularFile) {
-    put(dir / "plain", "", 0640);
-    put(dir / "setuid", "", 04755);
+    test::write_file(dir / "plain", "", 0640);
+    test::write_file(dir / "setuid", "", 04755);
     fs::create_symlink("plain", dir / "link");
     fs::create_directory(dir / "folder");
     EXPECT_EQ(existing_mode((dir / "plain").string()), std::optional<mode_t>(0640));
@@ -267,7 +241,7 @@ TEST_F(FileWriters, WriteFdWritesEverything) {
     const std::string big(1 << 20, 'z');
     ASSERT_TRUE(write_fd(fd.get(), big).ok());
     EXPECT_EQ(fd.close(), 0);
-    EXPECT_EQ(slurp(p), big);
+    EXPECT_EQ(test::read_file(p), big);
     auto bad = write_fd(-1, "x");
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error(), std::strerror(EBADF));
@@ -281,26 +255,26 @@ TEST_F(FileWriters, HelperCopyIsReplacedByOneRenameKeepingItsPermissionBits) {
     auto made = upgrade::write_helper_copy(dir, "build 1");
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_EQ(*made, helper);
-    EXPECT_EQ(mode_of(helper), 0755u);
+    EXPECT_EQ(test::file_mode(helper), 0755u);
 
     ::chmod(helper.c_str(), 04750);
     const ino_t inode = inode_of(helper);
-    put(dir / "docker-credential-tavro.old", "someone's file");
+    test::write_file(dir / "docker-credential-tavro.old", "someone's file");
     auto again = upgrade::write_helper_copy(dir, "build 2");
     ASSERT_TRUE(again.ok()) << again.error();
-    EXPECT_EQ(slurp(helper), "build 2");
+    EXPECT_EQ(test::read_file(helper), "build 2");
     EXPECT_NE(inode_of(helper), inode);
-    EXPECT_EQ(mode_of(helper), 0750u);
+    EXPECT_EQ(test::file_mode(helper), 0750u);
     // No backup is made or removed: the copy is whole at every moment.
-    EXPECT_EQ(slurp(dir / "docker-credential-tavro.old"), "someone's file");
+    EXPECT_EQ(test::read_file(dir / "docker-credential-tavro.old"), "someone's file");
     EXPECT_EQ(names(),
               (std::vector<std::string>{"docker-credential-tavro", "docker-credential-tavro.old"}));
 
     // The upgrade's refresh goes through the same writer.
     fs::remove(dir / "docker-credential-tavro.old");
     EXPECT_EQ(upgrade::refresh_cred_helper(dir / "tavro", "build 3"), helper);
-    EXPECT_EQ(slurp(helper), "build 3");
-    EXPECT_EQ(mode_of(helper), 0750u);
+    EXPECT_EQ(test::read_file(helper), "build 3");
+    EXPECT_EQ(test::file_mode(helper), 0750u);
     EXPECT_EQ(names(), std::vector<std::string>{"docker-credential-tavro"});
 }
 

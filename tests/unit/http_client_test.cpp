@@ -1,48 +1,32 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "harness/http_server.h"
+#include "harness/raw_server.h"
 #include "http/client.h"
 
 namespace tavro::http {
 namespace {
 
-// A cpp-httplib server on a system-chosen loopback port, served on its own thread.
-struct Server {
-    httplib::Server srv;
-    int port = 0;
-    std::thread thread;
-    void start() {
-        port = srv.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { srv.listen_after_bind(); });
-    }
-    ~Server() {
-        srv.stop();
-        if (thread.joinable()) thread.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-};
+using test::HttpServer;
 
 TEST(HttpClient, SendsBodyAndHeadersWithoutUserAgentOrExpect) {
-    Server s;
     std::string seen_ua = "unset", seen_expect = "unset", seen_type, seen_body, seen_auth;
-    s.srv.Post("/v1/x", [&](const httplib::Request& req, httplib::Response& res) {
-        seen_ua = req.has_header("User-Agent") ? req.get_header_value("User-Agent") : "";
-        seen_expect = req.has_header("Expect") ? req.get_header_value("Expect") : "";
-        seen_type = req.get_header_value("Content-Type");
-        seen_auth = req.get_header_value("Authorization");
-        seen_body = req.body;
-        res.status = 201;
-        res.set_header("X-Thing", "42");
-        res.set_content("{\"ok\":true}", "application/json");
+    HttpServer s([&](httplib::Server& srv) {
+        srv.Post("/v1/x", [&](const httplib::Request& req, httplib::Response& res) {
+            seen_ua = req.has_header("User-Agent") ? req.get_header_value("User-Agent") : "";
+            seen_expect = req.has_header("Expect") ? req.get_header_value("Expect") : "";
+            seen_type = req.get_header_value("Content-Type");
+            seen_auth = req.get_header_value("Authorization");
+            seen_body = req.body;
+            res.status = 201;
+            res.set_header("X-Thing", "42");
+            res.set_content("{\"ok\":true}", "application/json");
+        });
     });
-    s.start();
     Request r;
     r.method = "POST";
     r.url = s.url("/v1/x");
@@ -61,19 +45,19 @@ TEST(HttpClient, SendsBodyAndHeadersWithoutUserAgentOrExpect) {
 }
 
 TEST(HttpClient, RedirectKeepsAuthorizationOnlyOnTheSameHost) {
-    Server target;
     std::string auth_seen = "unset";
-    target.srv.Get("/final", [&](const httplib::Request& req, httplib::Response& res) {
-        auth_seen = req.get_header_value("Authorization");
-        res.set_content("done", "text/plain");
+    HttpServer target([&](httplib::Server& srv) {
+        srv.Get("/final", [&](const httplib::Request& req, httplib::Response& res) {
+            auth_seen = req.get_header_value("Authorization");
+            res.set_content("done", "text/plain");
+        });
     });
-    target.start();
-    Server origin;
-    // "localhost" is another host name than "127.0.0.1" for the client.
-    origin.srv.Get("/away", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("http://localhost:" + std::to_string(target.port) + "/final");
+    HttpServer origin([&](httplib::Server& srv) {
+        // "localhost" is another host name than "127.0.0.1" for the client.
+        srv.Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://localhost:" + std::to_string(target.port()) + "/final");
+        });
     });
-    origin.start();
 
     Request r;
     r.url = origin.url("/away");
@@ -87,37 +71,21 @@ TEST(HttpClient, RedirectKeepsAuthorizationOnlyOnTheSameHost) {
 
 // A raw server that announces a body it never finishes.
 TEST(HttpClient, BodyBrokenAfterSuccessStatusIsAnError) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(fd, 1), 0);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    std::thread t([fd] {
-        int c = accept(fd, nullptr, nullptr);
-        char buf[4096];
-        (void)!read(c, buf, sizeof buf);
-        std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"partial\":";
-        (void)!write(c, reply.data(), reply.size());
-        close(c);
-    });
+    test::RawServer server({"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"partial\":"},
+                           {.hold = false, .repeat_last = false});
     Request r;
-    r.url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+    r.url = server.base() + "/";
     auto res = send(r);
-    t.join();
-    close(fd);
     EXPECT_FALSE(res.ok());
 }
 
 TEST(HttpClient, SlowResponseTimesOut) {
-    Server s;
-    s.srv.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        res.set_content("late", "text/plain");
+    HttpServer s([&](httplib::Server& srv) {
+        srv.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            res.set_content("late", "text/plain");
+        });
     });
-    s.start();
     Request r;
     r.url = s.url("/slow");
     r.timeout_secs = 1;
@@ -129,18 +97,18 @@ TEST(HttpClient, SlowResponseTimesOut) {
 // Headers after 1.5 s, the rest of the body 1.5 s later: within a 2-second limit per
 // phase, beyond it for the request as a whole.
 TEST(HttpClient, TimeLimitPerPhaseOrForTheWholeRequest) {
-    Server s;
-    s.srv.Get("/slow-body", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
-            sink.write("first ", 6);
+    HttpServer s([&](httplib::Server& srv) {
+        srv.Get("/slow-body", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            sink.write("second", 6);
-            sink.done();
-            return true;
+            res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+                sink.write("first ", 6);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                sink.write("second", 6);
+                sink.done();
+                return true;
+            });
         });
     });
-    s.start();
     for (bool single : {false, true}) {
         Request r;
         r.url = s.url("/slow-body");
@@ -158,12 +126,12 @@ TEST(HttpClient, TimeLimitPerPhaseOrForTheWholeRequest) {
 }
 
 TEST(HttpClient, ABodyBeyondItsBoundIsNotKept) {
-    Server s;
-    s.srv.Get("/big", [](const httplib::Request&, httplib::Response& res) {
-        res.status = 500;
-        res.set_content(std::string(200000, 'x'), "text/plain");
+    HttpServer s([&](httplib::Server& srv) {
+        srv.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content(std::string(200000, 'x'), "text/plain");
+        });
     });
-    s.start();
     for (bool keep : {false, true}) {
         Request r;
         r.url = s.url("/big");

@@ -2,23 +2,17 @@
 // whatever informational replies or redirects come first; the body then gets its own
 // limit, except where one limit bounds the whole request.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "commands/account/login.h"
 #include "commands/handlers.h"
+#include "harness/env.h"
+#include "harness/files.h"
+#include "harness/raw_server.h"
 #include "http/client.h"
 #include "session/api.h"
 #include "session/credentials.h"
@@ -29,91 +23,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// One piece of a scripted reply: wait, then write the bytes.
-struct Step {
-    int delay_ms = 0;
-    std::string bytes;
-};
-using Script = std::vector<Step>;
+using Script = test::RawScript;
 
 // Serves connection i with scripts[i] (the last script for every later one). After its
 // script a connection is closed, or held open and silent when `hold` is set.
-class ScriptServer {
-  public:
+struct ScriptServer : test::RawServer {
     ScriptServer(std::vector<Script> scripts, bool hold)
-        : scripts_(std::move(scripts)), hold_(hold) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        EXPECT_EQ(::listen(fd_, 16), 0);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        acceptor_ = std::thread([this] { accept_loop(); });
-    }
-    ~ScriptServer() {
-        stop_ = true;
-        ::shutdown(fd_, SHUT_RDWR);
-        acceptor_.join();
-        for (auto& t : workers_) t.join();
-        ::close(fd_);
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-  private:
-    void accept_loop() {
-        for (std::size_t i = 0;; ++i) {
-            int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
-            const Script& script = scripts_[std::min(i, scripts_.size() - 1)];
-            workers_.emplace_back([this, c, &script] { serve(c, script); });
-        }
-    }
-    // Sleeps in small steps; false once the server is stopping.
-    bool pause(int ms) {
-        for (auto until = Clock::now() + milliseconds(ms); Clock::now() < until;) {
-            if (stop_) return false;
-            std::this_thread::sleep_for(milliseconds(10));
-        }
-        return !stop_;
-    }
-    void serve(int c, const Script& script) {
-        read_request(c);
-        for (const Step& s : script) {
-            if (!pause(s.delay_ms)) break;
-            (void)!::write(c, s.bytes.data(), s.bytes.size());
-        }
-        while (hold_ && pause(50)) {
-        }
-        ::close(c);
-    }
-    // Reads the headers and a body of Content-Length bytes.
-    static void read_request(int c) {
-        std::string got;
-        char buf[4096];
-        std::size_t need = std::string::npos;
-        while (need == std::string::npos || got.size() < need) {
-            ssize_t n = ::read(c, buf, sizeof buf);
-            if (n <= 0) return;
-            got.append(buf, static_cast<std::size_t>(n));
-            auto end = got.find("\r\n\r\n");
-            if (end == std::string::npos || need != std::string::npos) continue;
-            std::size_t length = 0;
-            auto at = got.find("Content-Length: ");
-            if (at != std::string::npos && at < end) length = std::stoul(got.substr(at + 16));
-            need = end + 4 + length;
-        }
-    }
-
-    std::vector<Script> scripts_;
-    bool hold_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread acceptor_;
-    std::vector<std::thread> workers_;
+        : RawServer(std::move(scripts), {.hold = hold}) {}
 };
 
 // Every limit shortened for the life of the object: 30 s become `30 * factor` s.
@@ -218,11 +134,9 @@ TEST(HttpTimeLimit, PairingAndLogoutHaveOneLimitPerRequest) {
         EXPECT_EQ(r.error(), CliError::failure("bad pairing response: operation timed out"));
     }
     {
-        char tmpl[] = "/tmp/tavro-logout-XXXXXX";
-        const std::string home = ::mkdtemp(tmpl);
-        const char* old_home = std::getenv("HOME");
-        const std::string saved_home = old_home ? old_home : "";
-        ::setenv("HOME", home.c_str(), 1);
+        test::TempDir home;
+        test::ScopedEnv env;
+        env.set("HOME", home.path);
         ScriptServer server({{{2000, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n"}}}, true);
         ASSERT_TRUE((Credentials{server.base(), "acct", "tok", "refresh-1"}).save().ok());
         const auto start = Clock::now();
@@ -232,12 +146,6 @@ TEST(HttpTimeLimit, PairingAndLogoutHaveOneLimitPerRequest) {
         EXPECT_TRUE(r.ok());
         EXPECT_LT(took, 4.5);  // two phases would end after 5 s
         EXPECT_FALSE(Credentials::load().has_value());
-        if (old_home) {
-            ::setenv("HOME", saved_home.c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-        std::filesystem::remove_all(home);
     }
     std::fclose(null);
 }

@@ -1,5 +1,7 @@
 // The streamed compact writer must give exactly the bytes of dump_compact, whatever
 // the value holds.
+#include "core/json_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,20 +10,15 @@
 #include <random>
 #include <string>
 
-#include "core/json_stream.h"
+#include "harness/capture.h"
 
 namespace tavro {
 namespace {
 
 std::string streamed(const Json& v) {
-    std::FILE* f = std::tmpfile();
-    EXPECT_TRUE(write_json_framed(f, "<", v, ">"));
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) s.append(buf, n);
-    std::fclose(f);
-    return s;
+    test::Captured c;
+    EXPECT_TRUE(write_json_framed(c.out, "<", v, ">"));
+    return c.out_text();
 }
 
 void expect_same(const Json& v) { EXPECT_EQ(streamed(v), "<" + dump_compact(v) + ">"); }

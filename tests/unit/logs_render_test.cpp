@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/output.h"
+#include "harness/capture.h"
 #include "logs/render.h"
 #include "logs/row.h"
 
@@ -18,21 +19,7 @@ Json J(const char* text) { return Json::parse(text); }
 // A row as pages hold it: the canonical compact text.
 std::string R(const char* text) { return dump_compact(J(text)); }
 
-struct Sink {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ~Sink() {
-        std::fclose(out);
-        std::fclose(err);
-    }
-    static std::string read(std::FILE* f) {
-        std::rewind(f);
-        std::string s;
-        char buf[4096];
-        while (size_t n = std::fread(buf, 1, sizeof buf, f)) s.append(buf, n);
-        return s;
-    }
-};
+using test::Captured;
 
 TEST(LogRender, RenderRow) {
     const RenderOpts plain, utc{false, true}, color{true, false};
@@ -165,33 +152,35 @@ TEST(LogEmit, OldestFirstWithMetaOnStderr) {
     p.rows = {R(R"({"id":"c","message":"C"})"), R(R"({"id":"b","message":"B"})"), R(R"({"id":"a","message":"A"})")};
     p.meta = J(R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048})");
     {
-        Sink s;
+        Captured s;
         Output o("logs", false, s.out, s.err);
         emit(p, scope::Platform{}, Filters{}, false, RenderOpts{}, o);
-        EXPECT_EQ(Sink::read(s.out), "00:00:00 INFO   -              A\n00:00:00 INFO   -              B\n"
-                                     "00:00:00 INFO   -              C\n");
-        EXPECT_EQ(Sink::read(s.err), "3 rows · scanned 4/10 segments (2.0 KB)\n");
+        EXPECT_EQ(s.out_text(),
+                  "00:00:00 INFO   -              A\n00:00:00 INFO   -              B\n"
+                  "00:00:00 INFO   -              C\n");
+        EXPECT_EQ(s.err_text(), "3 rows · scanned 4/10 segments (2.0 KB)\n");
     }
     {
-        Sink s;
+        Captured s;
         Output o("logs", true, s.out, s.err);
         emit(p, scope::Platform{}, Filters{}, true, RenderOpts{}, o);
-        std::string out = Sink::read(s.out);
+        std::string out = s.out_text();
         EXPECT_EQ(out.rfind(R"({"attributes":null,"component":null,"id":"a",)", 0), 0u);
         EXPECT_LT(out.find("\"id\":\"a\""), out.find("\"id\":\"b\""));
         EXPECT_LT(out.find("\"id\":\"b\""), out.find("\"id\":\"c\""));
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
-        EXPECT_EQ(Sink::read(s.err),
-                  R"({"cursor":null,"meta":{"bytesScanned":2048,"segmentsFetched":4,"segmentsListed":10},"partial":false,)"
-                  R"("rows":3,"scope":{"kind":"platform"},"since":null,"until":null})"
-                  "\n");
+        EXPECT_EQ(
+            s.err_text(),
+            R"({"cursor":null,"meta":{"bytesScanned":2048,"segmentsFetched":4,"segmentsListed":10},"partial":false,)"
+            R"("rows":3,"scope":{"kind":"platform"},"since":null,"until":null})"
+            "\n");
     }
     {
-        Sink s;
+        Captured s;
         Output o("logs", true, s.out, s.err);
         emit(Page{}, scope::Platform{}, Filters{}, true, RenderOpts{}, o);
-        EXPECT_EQ(Sink::read(s.out), "");
-        EXPECT_NE(Sink::read(s.err).find("\"rows\":0"), std::string::npos);
+        EXPECT_EQ(s.out_text(), "");
+        EXPECT_NE(s.err_text().find("\"rows\":0"), std::string::npos);
     }
 }
 
@@ -200,7 +189,7 @@ TEST(LogEmit, ClosedStdoutStillReportsOnStderr) {
     ASSERT_EQ(pipe(fds), 0);
     close(fds[0]);
     std::FILE* out = fdopen(fds[1], "w");
-    Sink s;
+    Captured s;
     auto previous = std::signal(SIGPIPE, SIG_IGN);
     Output o("logs", true, out, s.err);
     Page p;
@@ -208,7 +197,7 @@ TEST(LogEmit, ClosedStdoutStillReportsOnStderr) {
     emit(p, scope::Platform{}, Filters{}, true, RenderOpts{}, o);
     std::signal(SIGPIPE, previous);
     std::fclose(out);
-    EXPECT_NE(Sink::read(s.err).find("\"rows\":1"), std::string::npos);
+    EXPECT_NE(s.err_text().find("\"rows\":1"), std::string::npos);
 }
 
 }  // namespace

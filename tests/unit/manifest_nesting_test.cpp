@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "harness/text.h"
 #include "manifest/app_toml.h"
 #include "manifest/nesting.h"
 
@@ -12,6 +13,7 @@ namespace tavro {
 namespace {
 
 using manifest::kMaxNesting;
+using test::last_line;
 
 const std::string kTooDeep = "tables and arrays nested too deeply (more than 100 levels)";
 
@@ -19,13 +21,6 @@ std::string rep(const std::string& s, std::size_t n) {
     std::string out;
     for (std::size_t i = 0; i < n; ++i) out += s;
     return out;
-}
-
-std::string message_of(const std::string& report) {
-    std::string s = report;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    auto nl = s.rfind('\n');
-    return nl == std::string::npos ? s : s.substr(nl + 1);
 }
 
 // Runs `fn` on a thread whose stack is far smaller than a process's usual one: a reader
@@ -110,7 +105,7 @@ TEST(ManifestNesting, DeepestAllowedReadsAndOneMoreIsRefusedInEveryLayout) {
             EXPECT_TRUE(ok.ok()) << (ok.ok() ? "" : ok.error());
             auto refused = parse_app_toml(l.make(kMaxNesting + 1));
             ASSERT_FALSE(refused.ok());
-            EXPECT_EQ(message_of(refused.error()), kTooDeep) << refused.error().substr(0, 300);
+            EXPECT_EQ(last_line(refused.error()), kTooDeep) << refused.error().substr(0, 300);
             const std::string head = "TOML parse error at line " + std::to_string(l.line) + ",";
             EXPECT_EQ(refused.error().rfind(head, 0), 0u) << refused.error().substr(0, 300);
         }
@@ -129,7 +124,7 @@ TEST(ManifestNesting, FarBeyondTheBoundIsRefusedNotACrash) {
              }) {
             auto r = parse_app_toml(text);
             ASSERT_FALSE(r.ok());
-            EXPECT_EQ(message_of(r.error()), kTooDeep);
+            EXPECT_EQ(last_line(r.error()), kTooDeep);
         }
     });
 }
@@ -175,7 +170,7 @@ TEST(ManifestNesting, StringEndsAreFoundAsTheReaderFindsThem) {
         SCOPED_TRACE(before);
         auto r = parse_app_toml("app = \"a\"\n" + std::string(before) + deep);
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(message_of(r.error()), kTooDeep);
+        EXPECT_EQ(last_line(r.error()), kTooDeep);
         EXPECT_EQ(r.error().rfind("TOML parse error at line 3,", 0), 0u)
             << r.error().substr(0, 200);
     }

@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include "harness/text.h"
 #include "manifest/app_toml.h"
 
 namespace tavro {
 namespace {
+
+using test::last_line;
 
 AppToml read_ok(const std::string& text) {
     auto r = parse_app_toml(text);
@@ -17,14 +20,6 @@ std::string read_err(const std::string& text) {
     auto r = parse_app_toml(text);
     EXPECT_FALSE(r.ok()) << text;
     return r.ok() ? std::string() : r.error();
-}
-
-// The last line of a report: the message.
-std::string message_of(const std::string& report) {
-    std::string s = report;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    auto nl = s.rfind('\n');
-    return nl == std::string::npos ? s : s.substr(nl + 1);
 }
 
 TEST(ManifestReader, WorkedExample) {
@@ -164,24 +159,25 @@ TEST(ManifestReader, RefusedValuesNameWhatWasFoundAndExpected) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(message_of(read_err(c.text)), c.message);
+        EXPECT_EQ(last_line(read_err(c.text)), c.message);
     }
 }
 
 TEST(ManifestReader, StringsInMessagesAreEscaped) {
-    EXPECT_EQ(message_of(read_err("app = \"a\"\n[http]\nport = \"q\\\"\\\\\\t\\u0001é\"")),
+    EXPECT_EQ(last_line(read_err("app = \"a\"\n[http]\nport = \"q\\\"\\\\\\t\\u0001é\"")),
               "invalid type: string \"q\\\"\\\\\\t\\u{1}é\", expected i64");
 }
 
 TEST(ManifestReader, FirstRefusalInDocumentOrderWins) {
     // Both keys are wrong; the one written first is reported, whatever the key order.
-    EXPECT_EQ(message_of(read_err("project = 1\napp = 2")), "invalid type: integer `1`, expected a string");
-    EXPECT_EQ(message_of(read_err("[scale]\nreplicas = \"x\"\n[deploy]\nimage = 5")),
+    EXPECT_EQ(last_line(read_err("project = 1\napp = 2")),
+              "invalid type: integer `1`, expected a string");
+    EXPECT_EQ(last_line(read_err("[scale]\nreplicas = \"x\"\n[deploy]\nimage = 5")),
               "invalid type: string \"x\", expected i64");
-    EXPECT_EQ(message_of(read_err("[http.checks]\npath = 1\n[deploy]\nimage = 5")),
+    EXPECT_EQ(last_line(read_err("[http.checks]\npath = 1\n[deploy]\nimage = 5")),
               "invalid type: integer `1`, expected a string");
     // A missing app is only reported when everything else reads.
-    EXPECT_EQ(message_of(read_err("kind = 1")), "invalid type: integer `1`, expected a string");
+    EXPECT_EQ(last_line(read_err("kind = 1")), "invalid type: integer `1`, expected a string");
 }
 
 TEST(ManifestReader, ReportShowsLineColumnAndCarets) {
@@ -241,7 +237,7 @@ TEST(ManifestReader, ReportShowsLineColumnAndCarets) {
               "2 | [project]\n"
               "  | ^^^^^^^^^\n"
               "invalid type: map, expected a string\n");
-    EXPECT_EQ(message_of(read_err("app = \"é\"\n[deploy]\nimage = [\"é\"]")),
+    EXPECT_EQ(last_line(read_err("app = \"é\"\n[deploy]\nimage = [\"é\"]")),
               "invalid type: sequence, expected a string");
 }
 

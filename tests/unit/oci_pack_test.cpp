@@ -1,26 +1,61 @@
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <utime.h>
 #include <zstd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/url.h"
+#include "harness/files.h"
+#include "harness/process.h"
 #include "oci/digest.h"
 #include "oci/pack.h"
 #include "oci/tar_writer.h"
-#include "oci_test_util.h"
 
 namespace tavro::oci {
 namespace {
 
-using namespace tavro::testutil;
+namespace fs = std::filesystem;
+using test::read_file;
+using test::run_shell;
+using test::shell_quote;
+using test::TempDir;
+using test::write_file;
+
+// Decodes every frame of `bytes` (streaming, so frames without a content size work).
+std::string zstd_decode(const std::vector<std::uint8_t>& bytes) {
+    ZSTD_DCtx* d = ZSTD_createDCtx();
+    std::string out;
+    std::vector<char> buf(1 << 16);
+    ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
+    while (in.pos < in.size) {
+        ZSTD_outBuffer o{buf.data(), buf.size(), 0};
+        std::size_t rc = ZSTD_decompressStream(d, &o, &in);
+        if (ZSTD_isError(rc)) {
+            ZSTD_freeDCtx(d);
+            throw std::runtime_error(ZSTD_getErrorName(rc));
+        }
+        out.append(buf.data(), o.pos);
+        if (rc == 0 && o.pos == 0 && in.pos == in.size) break;
+    }
+    for (;;) {  // drain what is still buffered
+        ZSTD_outBuffer o{buf.data(), buf.size(), 0};
+        ZSTD_inBuffer none{nullptr, 0, 0};
+        std::size_t rc = ZSTD_decompressStream(d, &o, &none);
+        out.append(buf.data(), o.pos);
+        if (ZSTD_isError(rc) || o.pos == 0) break;
+    }
+    ZSTD_freeDCtx(d);
+    return out;
+}
 
 // ---- An independent reading of the archive format, written from the format table ----
 
@@ -149,7 +184,7 @@ TEST(PackDir, ArchiveLayoutsMatchTheFormatAndGnuTarReadsThem) {
     for (const auto& c : layout_cases()) {
         SCOPED_TRACE(c.label);
         TempDir tmp;
-        fs::path site = tmp.path / "site";
+        fs::path site = tmp / "site";
         build(site, c.tree);
 
         auto packed = pack_dir(site.string());
@@ -164,41 +199,44 @@ TEST(PackDir, ArchiveLayoutsMatchTheFormatAndGnuTarReadsThem) {
         EXPECT_EQ(packed->size, packed->layer.size());
 
         // GNU tar lists the names in order and extracts the contents without a warning.
-        fs::path tar_file = tmp.path / "layer.tar";
+        fs::path tar_file = tmp / "layer.tar";
         write_file(tar_file, tar);
-        fs::create_directories(tmp.path / "out");
+        fs::create_directories(tmp / "out");
         std::string listing;
-        ASSERT_EQ(run("tar -tf " + shell_quote(tar_file.string()) + " 2>&1", &listing), 0) << listing;
+        ASSERT_EQ(run_shell("tar -tf " + shell_quote(tar_file.string()) + " 2>&1", &listing), 0)
+            << listing;
         std::string expected_listing;
         for (const auto& e : c.archive) expected_listing += e.name + "\n";
         EXPECT_EQ(listing, expected_listing);
         std::string messages;
-        ASSERT_EQ(run("tar -xf " + shell_quote(tar_file.string()) + " -C " + shell_quote((tmp.path / "out").string()) +
-                          " 2>&1",
-                      &messages),
+        ASSERT_EQ(run_shell("tar -xf " + shell_quote(tar_file.string()) + " -C " +
+                                shell_quote(tmp / "out") + " 2>&1",
+                            &messages),
                   0)
             << messages;
         EXPECT_EQ(messages, "");
-        for (const auto& e : c.archive) EXPECT_EQ(read_file(tmp.path / "out" / e.name), e.content) << e.name;
+        for (const auto& e : c.archive)
+            EXPECT_EQ(read_file(tmp / ("out/" + e.name)), e.content) << e.name;
     }
 }
 
 TEST(PackDir, GnuTarShowsFixedModeOwnerAndTime) {
     TempDir tmp;
-    build(tmp.path / "site", {{Node::File, "index.html", "<h1>hi</h1>\n"}});
-    ::chmod((tmp.path / "site/index.html").c_str(), 0755);
-    auto packed = pack_dir((tmp.path / "site").string());
+    build(tmp / "site", {{Node::File, "index.html", "<h1>hi</h1>\n"}});
+    ::chmod((tmp / "site/index.html").c_str(), 0755);
+    auto packed = pack_dir(tmp / "site");
     ASSERT_TRUE(packed.ok()) << packed.error();
-    write_file(tmp.path / "l.tar", zstd_decode(packed->layer));
+    write_file(tmp / "l.tar", zstd_decode(packed->layer));
     std::string listing;
-    ASSERT_EQ(run("TZ=UTC tar --numeric-owner -tvf " + shell_quote((tmp.path / "l.tar").string()), &listing), 0);
+    ASSERT_EQ(run_shell("TZ=UTC tar --numeric-owner -tvf " + shell_quote(tmp / "l.tar"), &listing),
+              0);
     EXPECT_EQ(listing, "-rw-r--r-- 0/0              12 1970-01-01 00:00 index.html\n");
 }
 
 TEST(PackDir, LayerIsOneFrameWithoutContentSizeOrChecksum) {
     TempDir tmp;
-    build(tmp.path / "site", {{Node::File, "a", repeat('a', 100000)}, {Node::File, "b", "b"}});
-    auto packed = pack_dir((tmp.path / "site").string());
+    build(tmp / "site", {{Node::File, "a", repeat('a', 100000)}, {Node::File, "b", "b"}});
+    auto packed = pack_dir(tmp / "site");
     ASSERT_TRUE(packed.ok()) << packed.error();
     const auto& l = packed->layer;
     ASSERT_GE(l.size(), 5u);
@@ -208,9 +246,9 @@ TEST(PackDir, LayerIsOneFrameWithoutContentSizeOrChecksum) {
     EXPECT_EQ(ZSTD_getFrameContentSize(l.data(), l.size()), ZSTD_CONTENTSIZE_UNKNOWN);
     EXPECT_EQ(ZSTD_findFrameCompressedSize(l.data(), l.size()), l.size());  // exactly one frame
 
-    write_file(tmp.path / "layer.zst", std::string(l.begin(), l.end()));
+    write_file(tmp / "layer.zst", std::string(l.begin(), l.end()));
     std::string sum;
-    run("sha256sum " + shell_quote((tmp.path / "layer.zst").string()), &sum);
+    run_shell("sha256sum " + shell_quote(tmp / "layer.zst"), &sum);
     EXPECT_EQ("sha256:" + sum.substr(0, 64), packed->digest);
 }
 
@@ -219,20 +257,20 @@ TEST(PackDir, SameTreeGivesSameDigestWhateverTimesOwnersAndModes) {
     std::vector<Node> tree = {{Node::File, "index.html", "<p>x</p>"},
                               {Node::File, "css/site.css", "body{}"},
                               {Node::File, "img/logo.bin", repeat('\x01', 5000)}};
-    build(tmp.path / "one", tree);
+    build(tmp / "one", tree);
     // The second copy is written in another order, with other times, owners and modes.
     std::vector<Node> reversed(tree.rbegin(), tree.rend());
-    build(tmp.path / "two", reversed);
+    build(tmp / "two", reversed);
     for (const auto& n : tree) {
-        std::string p = (tmp.path / "two" / n.path).string();
+        std::string p = tmp / ("two/" + n.path);
         struct utimbuf t {123456789, 987654321};
         ::utime(p.c_str(), &t);
         ::chmod(p.c_str(), 0600);
         [[maybe_unused]] int rc = ::chown(p.c_str(), 4321, 4321);
     }
-    auto a = pack_dir((tmp.path / "one").string());
-    auto b = pack_dir((tmp.path / "two").string() + "/");
-    auto again = pack_dir((tmp.path / "one").string());
+    auto a = pack_dir(tmp / "one");
+    auto b = pack_dir((tmp / "two") + "/");
+    auto again = pack_dir(tmp / "one");
     ASSERT_TRUE(a.ok() && b.ok() && again.ok());
     EXPECT_EQ(a->digest, b->digest);
     EXPECT_EQ(a->layer, b->layer);
@@ -241,11 +279,11 @@ TEST(PackDir, SameTreeGivesSameDigestWhateverTimesOwnersAndModes) {
 
 TEST(PackDir, FailuresNameThePath) {
     TempDir tmp;
-    build(tmp.path / "empty", {});
-    build(tmp.path / "hollow", {{Node::Dir, "a/b", ""}, {Node::Dir, "c", ""}});
-    write_file(tmp.path / "file", "x");
-    build(tmp.path / "broken", {{Node::File, "ok", "ok"}, {Node::Link, "gone", "nowhere"}});
-    std::string t = tmp.str();
+    build(tmp / "empty", {});
+    build(tmp / "hollow", {{Node::Dir, "a/b", ""}, {Node::Dir, "c", ""}});
+    write_file(tmp / "file", "x");
+    build(tmp / "broken", {{Node::File, "ok", "ok"}, {Node::Link, "gone", "nowhere"}});
+    std::string t = tmp.path;
     struct Case {
         std::string dir, message;
     } cases[] = {
@@ -264,23 +302,22 @@ TEST(PackDir, FailuresNameThePath) {
 
 TEST(PackDir, LinkToADirectoryIsAcceptedAsTheSite) {
     TempDir tmp;
-    build(tmp.path / "real", {{Node::File, "i.html", "i"}});
-    fs::create_directory_symlink(tmp.path / "real", tmp.path / "dist");
-    auto r = pack_dir((tmp.path / "dist").string());
+    build(tmp / "real", {{Node::File, "i.html", "i"}});
+    fs::create_directory_symlink(tmp / "real", tmp / "dist");
+    auto r = pack_dir(tmp / "dist");
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(zstd_decode(r->layer), oracle_archive({{"i.html", "i"}}));
 }
 
 TEST(PackDir, LinkCyclesAreSkippedAndSharedTargetsWalkedUnderEachName) {
     TempDir tmp;
-    build(tmp.path / "site",
-          {{Node::File, "shared/s.txt", "s"},
-           {Node::Link, "self", "."},
-           {Node::Link, "shared/up", ".."},
-           {Node::Link, "shared/loop", "."},
-           {Node::Link, "one", "shared"},
-           {Node::Link, "two", "shared"}});
-    auto r = pack_dir((tmp.path / "site").string());
+    build(tmp / "site", {{Node::File, "shared/s.txt", "s"},
+                         {Node::Link, "self", "."},
+                         {Node::Link, "shared/up", ".."},
+                         {Node::Link, "shared/loop", "."},
+                         {Node::Link, "one", "shared"},
+                         {Node::Link, "two", "shared"}});
+    auto r = pack_dir(tmp / "site");
     ASSERT_TRUE(r.ok()) << r.error();
     // one/up leads back to the site root, an ancestor of one: skipped like the others.
     EXPECT_EQ(zstd_decode(r->layer), oracle_archive({{"one/s.txt", "s"}, {"shared/s.txt", "s"}, {"two/s.txt", "s"}}));
@@ -288,7 +325,7 @@ TEST(PackDir, LinkCyclesAreSkippedAndSharedTargetsWalkedUnderEachName) {
 
 TEST(PackDir, PipesSocketsAndDevicesAreSkippedUnopened) {
     TempDir tmp;
-    fs::path site = tmp.path / "site";
+    fs::path site = tmp / "site";
     build(site, {{Node::File, "index.html", "i"}, {Node::Link, "null", "/dev/null"}});
     ASSERT_EQ(::mkfifo((site / "fifo").c_str(), 0644), 0);
     int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -314,8 +351,8 @@ TEST(PackDir, FileWhoseLengthDiffersFromItsMetadataFails) {
     for (const auto& c : cases) {
         if (!fs::exists(c.target)) continue;
         TempDir tmp;
-        build(tmp.path / "site", {{Node::Link, "changing", c.target}});
-        auto r = pack_dir((tmp.path / "site").string());
+        build(tmp / "site", {{Node::Link, "changing", c.target}});
+        auto r = pack_dir(tmp / "site");
         ASSERT_FALSE(r.ok()) << c.label;
         EXPECT_TRUE(r.error().starts_with("packing changing: ")) << r.error();
     }
@@ -373,11 +410,11 @@ TEST(PackDir, UnreadableDirectoryOrFileFails) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch users";
     TempDir tmp;
     ::chmod(tmp.path.c_str(), 0755);
-    build(tmp.path / "a", {{Node::File, "ok.txt", "ok"}, {Node::Dir, "locked", ""}});
-    ::chmod((tmp.path / "a/locked").c_str(), 0);
-    build(tmp.path / "b", {{Node::File, "ok.txt", "ok"}, {Node::File, "secret.txt", "s"}});
-    ::chmod((tmp.path / "b/secret.txt").c_str(), 0);
-    std::string t = tmp.str();
+    build(tmp / "a", {{Node::File, "ok.txt", "ok"}, {Node::Dir, "locked", ""}});
+    ::chmod((tmp / "a/locked").c_str(), 0);
+    build(tmp / "b", {{Node::File, "ok.txt", "ok"}, {Node::File, "secret.txt", "s"}});
+    ::chmod((tmp / "b/secret.txt").c_str(), 0);
+    std::string t = tmp.path;
     EXPECT_EQ(pack_as_nobody(t + "/a"), "reading " + t + "/a/locked: Permission denied");
     EXPECT_EQ(pack_as_nobody(t + "/b"), "open " + t + "/b/secret.txt: Permission denied");
 }

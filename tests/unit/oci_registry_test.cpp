@@ -4,55 +4,50 @@
 #include <memory>
 
 #include "core/json.h"
-#include "oci/base64.h"
 #include "core/url.h"
+#include "harness/fake_api.h"
+#include "harness/files.h"
+#include "harness/registry.h"
+#include "harness/tls.h"
+#include "oci/base64.h"
 #include "oci/digest.h"
 #include "oci/pack.h"
 #include "oci/registry_push.h"
-#include "oci_registry_fixture.h"
 
 namespace tavro::oci {
 namespace {
 
-using namespace tavro::testutil;
+using namespace tavro::test;  // NOLINT
 
 const std::string kConfigDigest = "sha256:44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a";
 
 class RegistryPushTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy",
-                              "NO_PROXY", "no_proxy"}) {
-            ::unsetenv(v);
-        }
-        ca_ = new TestCa();
-        ::setenv("CURL_CA_BUNDLE", ca_->ca_pem.c_str(), 1);
-        token_server_ = new FakeServer();
-        token_server_->handle([](const httplib::Request&, httplib::Response& res) {
-            res.set_content("{\"token\":\"registry-token\"}", "application/json");
-        });
+        ca_ = new TrustedCa();
+        token_server_ = new FakeApi();
+        token_server_->on_prefix("*", "/", Reply::json(200, "{\"token\":\"registry-token\"}"));
     }
     static void TearDownTestSuite() {
         delete token_server_;
         delete ca_;
-        ::unsetenv("CURL_CA_BUNDLE");
     }
 
-    static std::string api_base() { return "http://" + token_server_->host(); }
+    static std::string api_base() { return token_server_->base(); }
 
     static Packed pack_site(const std::vector<std::pair<std::string, std::string>>& files) {
         TempDir tmp;
-        for (const auto& [name, content] : files) write_file(tmp.path / name, content);
-        auto packed = pack_dir(tmp.str());
+        for (const auto& [name, content] : files) write_file(tmp / name, content);
+        auto packed = pack_dir(tmp.path);
         if (!packed) throw std::runtime_error(packed.error());
         return std::move(*packed);
     }
 
-    static TestCa* ca_;
-    static FakeServer* token_server_;
+    static TrustedCa* ca_;
+    static FakeApi* token_server_;
 };
-TestCa* RegistryPushTest::ca_ = nullptr;
-FakeServer* RegistryPushTest::token_server_ = nullptr;
+TrustedCa* RegistryPushTest::ca_ = nullptr;
+FakeApi* RegistryPushTest::token_server_ = nullptr;
 
 // ---- Against the real registry ----
 
@@ -71,10 +66,7 @@ TEST_F(RegistryPushTest, RealRegistryStoresTheArtifactUnderTagsAndDigest) {
 
         for (std::string ref : {std::string(":v7"), std::string(":latest"), "@" + digest}) {
             std::string raw;
-            ASSERT_EQ(run("HOME=" + shell_quote(ca_->dir.str()) + " skopeo inspect --raw --no-creds --cert-dir " +
-                              shell_quote(ca_->cert_dir) + " docker://" + registry.host() + "/shop/web" + ref + " 2>&1",
-                          &raw),
-                      0)
+            ASSERT_EQ(skopeo_inspect_raw(*ca_, registry.host() + "/shop/web" + ref, &raw), 0)
                 << raw;
             EXPECT_EQ(sha256_digest(raw).value(), digest) << ref;
             auto m = parse_json(raw);
@@ -113,24 +105,23 @@ TEST_F(RegistryPushTest, RealRegistryStoresTheArtifactUnderTagsAndDigest) {
 // ---- Token exchange ----
 
 TEST_F(RegistryPushTest, TokenRequestCarriesBasicCredentialsAndEncodedScope) {
-    FakeServer api;
-    api.handle([](const httplib::Request&, httplib::Response& res) {
-        res.set_content("{\"token\":\"t\"}", "application/json");
-    });
-    auto push = RegistryPush::connect("http://" + api.host() + "///", "sess:ion", "https://https://reg.example/", "shop",
-                                      "web");
+    FakeApi api;
+    api.on_prefix("*", "/", Reply::json(200, "{\"token\":\"t\"}"));
+    auto push = RegistryPush::connect(api.base() + "///", "sess:ion",
+                                      "https://https://reg.example/", "shop", "web");
     ASSERT_TRUE(push.ok()) << push.error();
-    auto rec = api.recorded();
+    auto rec = api.requests();
     ASSERT_EQ(rec.size(), 1u);
     EXPECT_EQ(rec[0].method, "GET");
     EXPECT_EQ(rec[0].target, "/v1/registry/token?service=tavro-registry&scope=repository%3Ashop%2Fweb%3Apush%2Cpull");
-    EXPECT_EQ(rec[0].authorization, "Basic " + base64_encode("_token:sess:ion"));
+    EXPECT_EQ(rec[0].header("Authorization").value_or(""),
+              "Basic " + base64_encode("_token:sess:ion"));
     EXPECT_EQ(push->base, "https://reg.example");
     EXPECT_EQ(push->repo, "shop/web");
     EXPECT_EQ(push->token, "t");
     EXPECT_EQ(push->http.timeout_secs, 300);
 
-    auto plain = RegistryPush::connect("http://" + api.host(), "s", "http://reg.example", "shop", "web");
+    auto plain = RegistryPush::connect(api.base(), "s", "http://reg.example", "shop", "web");
     ASSERT_TRUE(plain.ok());
     EXPECT_EQ(plain->base, "https://http://reg.example");
 }
@@ -153,28 +144,25 @@ TEST_F(RegistryPushTest, TokenRepliesAndRefusals) {
          false},
         {401, "", "registry token denied (401 Unauthorized) — do you have registry.write on shop? ", false},
     };
-    FakeServer api;
+    FakeApi api;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        api.handle([&](const httplib::Request&, httplib::Response& res) {
-            res.status = c.status;
-            res.set_content(c.body, "application/json");
-        });
-        auto push = RegistryPush::connect("http://" + api.host(), "s", "reg.example", "shop", "web");
+        api.on_prefix("*", "/", Reply::json(c.status, c.body));
+        auto push = RegistryPush::connect(api.base(), "s", "reg.example", "shop", "web");
         ASSERT_EQ(push.ok(), c.ok) << (push.ok() ? push->token : push.error());
         EXPECT_EQ(c.ok ? push->token : push.error(), c.token_or_error);
     }
     // Not JSON, and JSON followed by more text.
     for (std::string body : {"not json", "{\"token\":\"a\"} {}"}) {
-        api.handle([&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
-        auto push = RegistryPush::connect("http://" + api.host(), "s", "reg.example", "shop", "web");
+        api.on_prefix("*", "/", Reply::text(200, body));
+        auto push = RegistryPush::connect(api.base(), "s", "reg.example", "shop", "web");
         ASSERT_FALSE(push.ok());
         EXPECT_TRUE(push.error().starts_with("bad token response: ")) << push.error();
     }
     // A broken reply still holds the token: the reader's message must not quote it.
     for (std::string body : {"{\"token\":\"sekrit-value", "{\"token\":\"sekrit\x01value\"}"}) {
-        api.handle([&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
-        auto push = RegistryPush::connect("http://" + api.host(), "s", "reg.example", "shop", "web");
+        api.on_prefix("*", "/", Reply::text(200, body));
+        auto push = RegistryPush::connect(api.base(), "s", "reg.example", "shop", "web");
         ASSERT_FALSE(push.ok());
         EXPECT_TRUE(push.error().starts_with("bad token response: parse error at line 1")) << push.error();
         EXPECT_EQ(push.error().find("sekrit"), std::string::npos) << push.error();
@@ -184,7 +172,7 @@ TEST_F(RegistryPushTest, TokenRepliesAndRefusals) {
 TEST_F(RegistryPushTest, UnreachableTokenEndpoint) {
     int port;
     {
-        FakeServer gone;
+        FakeApi gone;
         port = gone.port();
     }
     auto push = RegistryPush::connect("http://127.0.0.1:" + std::to_string(port), "s", "reg.example", "shop", "web");
@@ -205,29 +193,29 @@ struct Script {
 
 // A registry that follows `script` and checks that every uploaded blob matches the
 // digest it is uploaded under.
-void serve(FakeServer& reg, std::shared_ptr<Script> s) {
-    reg.handle([s](const httplib::Request& req, httplib::Response& res) {
-        if (req.method == "HEAD") {
-            res.status = s->head;
-        } else if (req.method == "POST") {
-            res.status = s->start;
-            if (s->location) res.set_header("Location", *s->location);
-        } else if (req.method == "PUT" && req.path.find("/manifests/") != std::string::npos) {
-            res.status = s->manifest;
-            res.set_content(s->manifest_body, "text/plain");
-        } else if (req.method == "PUT") {
-            std::string digest = req.get_param_value("digest");
-            res.status = sha256_digest(req.body).value() == digest ? s->put : 400;
-        } else {
-            res.status = 405;
+void serve(FakeApi& reg, std::shared_ptr<Script> s) {
+    reg.on_prefix("*", "/", [s](const Recorded& req) {
+        if (req.method == "HEAD") return Reply::empty(s->head);
+        if (req.method == "POST") {
+            Reply r = Reply::empty(s->start);
+            if (s->location) r.with_header("Location", *s->location);
+            return r;
         }
+        if (req.method == "PUT" && req.path.find("/manifests/") != std::string::npos) {
+            return Reply::text(s->manifest, s->manifest_body);
+        }
+        if (req.method == "PUT") {
+            const bool matches = sha256_digest(req.body).value() == req.param("digest").value_or("");
+            return Reply::empty(matches ? s->put : 400);
+        }
+        return Reply::empty(405);
     });
 }
 
 class ScriptedPush : public RegistryPushTest {
 protected:
     void SetUp() override {
-        reg_ = std::make_unique<FakeServer>(ca_);
+        reg_ = std::make_unique<FakeApi>(ca_->server());
         script_ = std::make_shared<Script>();
         serve(*reg_, script_);
         packed_ = pack_site({{"index.html", "hello"}});
@@ -239,10 +227,10 @@ protected:
     }
     std::vector<std::string> lines() {
         std::vector<std::string> out;
-        for (const auto& r : reg_->recorded()) out.push_back(r.method + " " + r.target);
+        for (const auto& r : reg_->requests()) out.push_back(r.method + " " + r.target);
         return out;
     }
-    std::unique_ptr<FakeServer> reg_;
+    std::unique_ptr<FakeApi> reg_;
     std::shared_ptr<Script> script_;
     Packed packed_;
 };
@@ -266,13 +254,14 @@ TEST_F(ScriptedPush, RequestSequenceWithRelativeLocation) {
                            "PUT /v2/shop/web/manifests/latest",
                            "PUT /v2/shop/web/manifests/" + md,
                        }));
-    for (const auto& rec : reg_->recorded()) {
-        EXPECT_EQ(rec.authorization, "Bearer registry-token") << rec.target;
+    for (const auto& rec : reg_->requests()) {
+        EXPECT_EQ(rec.header("Authorization").value_or(""), "Bearer registry-token") << rec.target;
         if (rec.target.find("/manifests/") != std::string::npos) {
             EXPECT_EQ(rec.body, *manifest);
-            EXPECT_EQ(rec.content_type, "application/vnd.oci.image.manifest.v1+json");
+            EXPECT_EQ(rec.header("Content-Type").value_or(""),
+                      "application/vnd.oci.image.manifest.v1+json");
         } else if (rec.method == "PUT") {
-            EXPECT_EQ(rec.content_type, "application/octet-stream");
+            EXPECT_EQ(rec.header("Content-Type").value_or(""), "application/octet-stream");
         }
     }
     EXPECT_EQ(*manifest,
@@ -291,7 +280,7 @@ TEST_F(ScriptedPush, AbsoluteLocationExistingBlobsAndNoTags) {
     EXPECT_EQ(lines()[2], "PUT /upload?digest=" + urlencode(packed_.digest));
 
     script_->head = 200;  // both blobs present: nothing is uploaded
-    auto before = reg_->recorded().size();
+    auto before = reg_->requests().size();
     auto again = push({});
     ASSERT_TRUE(again.ok()) << again.error();
     auto all = lines();
@@ -302,7 +291,7 @@ TEST_F(ScriptedPush, AbsoluteLocationExistingBlobsAndNoTags) {
 }
 
 TEST_F(ScriptedPush, FailuresStopThePushWithTheirMessage) {
-    FakeServer plain;  // must never see a request: the token stays off plain http
+    FakeApi plain;  // must never see a request: the token stays off plain http
     struct Case {
         const char* label;
         std::function<void(Script&)> set;
@@ -332,14 +321,15 @@ TEST_F(ScriptedPush, FailuresStopThePushWithTheirMessage) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), c.message);
     }
-    EXPECT_TRUE(plain.recorded().empty());
+    EXPECT_TRUE(plain.requests().empty());
 }
 
 TEST_F(ScriptedPush, ConfigBlobFailureNamesTheConfig) {
-    reg_->handle([this](const httplib::Request& req, httplib::Response& res) {
+    reg_->on_prefix("*", "/", [this](const Recorded& req) {
         bool layer = req.path.ends_with(packed_.digest);
-        if (req.method == "HEAD") res.status = layer ? 200 : 404;
-        if (req.method == "POST") res.status = 503;
+        if (req.method == "HEAD") return Reply::empty(layer ? 200 : 404);
+        if (req.method == "POST") return Reply::empty(503);
+        return Reply::empty(200);
     });
     auto r = push();
     ASSERT_FALSE(r.ok());
@@ -349,7 +339,7 @@ TEST_F(ScriptedPush, ConfigBlobFailureNamesTheConfig) {
 TEST_F(ScriptedPush, UnreachableRegistry) {
     int port;
     {
-        FakeServer gone;
+        FakeApi gone;
         port = gone.port();
     }
     auto p = RegistryPush::connect(api_base(), "s", "127.0.0.1:" + std::to_string(port), "shop", "web");
@@ -371,7 +361,7 @@ TEST_F(ScriptedPush, NamesCannotTurnThePathIntoAQuery) {
     script_->head = 200;
     auto r = p->push_site(packed_, {});
     ASSERT_TRUE(r.ok()) << r.error();
-    auto rec = reg_->recorded();
+    auto rec = reg_->requests();
     ASSERT_FALSE(rec.empty());
     EXPECT_EQ(rec[0].target, "/v2/shop/we%20b%3Fx%23y/blobs/" + packed_.digest);
 }

@@ -1,31 +1,16 @@
+#include "core/output.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "core/output.h"
+#include "harness/capture.h"
 
 namespace tavro {
 namespace {
 
-// Captures what an Output writes to its two streams.
-struct Captured {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ~Captured() {
-        std::fclose(out);
-        std::fclose(err);
-    }
-    static std::string read(std::FILE* f) {
-        std::rewind(f);
-        std::string s;
-        char buf[512];
-        while (size_t n = std::fread(buf, 1, sizeof buf, f)) s.append(buf, n);
-        return s;
-    }
-    std::string stdout_text() { return read(out); }
-    std::string stderr_text() { return read(err); }
-};
+using test::Captured;
 
 TEST(Output, JsonEnvelopesHaveSortedKeysAndOneLine) {
     Captured c;
@@ -34,10 +19,10 @@ TEST(Output, JsonEnvelopesHaveSortedKeysAndOneLine) {
     o.event("human", Json{{"phase", "Pending"}});
     o.success(Json{{"z", 1}, {"a", nullptr}});
     o.error(CliError::make(Exit::Budget, "quote \" back\\slash\nnewline"));
-    EXPECT_EQ(c.stdout_text(),
+    EXPECT_EQ(c.out_text(),
               "{\"data\":{\"phase\":\"Pending\"},\"event\":\"deploy\"}\n"
               "{\"command\":\"deploy\",\"data\":{\"a\":null,\"z\":1},\"ok\":true}\n");
-    EXPECT_EQ(c.stderr_text(),
+    EXPECT_EQ(c.err_text(),
               "{\"command\":\"deploy\",\"error\":{\"code\":\"budget_exhausted\","
               "\"message\":\"quote \\\" back\\\\slash\\nnewline\"},\"ok\":false}\n");
 }
@@ -49,15 +34,16 @@ TEST(Output, HumanModeWritesLinesAndErrorPrefix) {
     o.event("  Pending", Json{{"x", 1}});
     o.success(Json::object());
     o.error(CliError::not_found("app 'web' not found in project p"));
-    EXPECT_EQ(c.stdout_text(), "→ step\n  Pending\n");
-    EXPECT_EQ(c.stderr_text(), "error: app 'web' not found in project p\n");
+    EXPECT_EQ(c.out_text(), "→ step\n  Pending\n");
+    EXPECT_EQ(c.err_text(), "error: app 'web' not found in project p\n");
 }
 
 TEST(Output, InvalidUtf8IsReplacedNotThrown) {
     Captured c;
     Output o("logs", true, c.out, c.err);
     o.success(Json(std::string("bad \xff byte")));
-    EXPECT_EQ(c.stdout_text(), "{\"command\":\"logs\",\"data\":\"bad \xEF\xBF\xBD byte\",\"ok\":true}\n");
+    EXPECT_EQ(c.out_text(),
+              "{\"command\":\"logs\",\"data\":\"bad \xEF\xBF\xBD byte\",\"ok\":true}\n");
 }
 
 // Envelopes are written around the value as it is serialized; the bytes must be the
@@ -76,10 +62,10 @@ TEST(Output, EnvelopesMatchTheCompactDumpAtAnySize) {
         Output o("releases", true, c.out, c.err);
         o.event("human", v);
         o.success(v);
-        EXPECT_EQ(c.stdout_text(), "{\"data\":" + dump_compact(v) + ",\"event\":\"releases\"}\n" +
-                                       "{\"command\":\"releases\",\"data\":" + dump_compact(v) +
-                                       ",\"ok\":true}\n");
-        EXPECT_EQ(c.stderr_text(), "");
+        EXPECT_EQ(c.out_text(), "{\"data\":" + dump_compact(v) + ",\"event\":\"releases\"}\n" +
+                                    "{\"command\":\"releases\",\"data\":" + dump_compact(v) +
+                                    ",\"ok\":true}\n");
+        EXPECT_EQ(c.err_text(), "");
     }
     ASSERT_GT(dump_compact(big).size(), 1000000u);
 }

@@ -6,22 +6,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "harness/files.h"
 #include "platform/files.h"
 
 namespace tavro::platform {
 namespace {
 
 TEST(BoundedRead, AFileOfExactlyTheBoundIsReadOneByteMoreIsNot) {
-    char tmpl[] = "/tmp/tavro-files-XXXXXX";
-    const std::string dir = ::mkdtemp(tmpl);
-    const std::string path = dir + "/f";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs("0123456789", f);
-    std::fclose(f);
+    test::TempDir dir;
+    const std::string path = dir / "f";
+    test::write_file(path, "0123456789");
 
     int error_number = -1;
     auto whole = read_file(path, 10, &error_number);
@@ -34,7 +31,6 @@ TEST(BoundedRead, AFileOfExactlyTheBoundIsReadOneByteMoreIsNot) {
     EXPECT_EQ(over.error(), "file too large (more than 9 bytes)");
     EXPECT_EQ(error_number, EFBIG);
     EXPECT_FALSE(read_regular_file(path, 9).has_value());
-    std::filesystem::remove_all(dir);
 
     // A file whose size is not on record (0) is bounded while it is read.
     auto proc = read_file("/proc/self/status", 16, &error_number);

@@ -1,43 +1,29 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "harness/env.h"
+#include "harness/files.h"
+#include "harness/home.h"
 #include "session/credentials.h"
 #include "session/resolve.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace test = tavro::test;
 using tavro::Credentials;
 
 class CredentialsFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tavro-cred-XXXXXX";
-        home_ = mkdtemp(tmpl);
-        setenv("HOME", home_.c_str(), 1);
-        unsetenv("TAVRO_API_TOKEN");
-        unsetenv("TAVRO_API");
-    }
-    void TearDown() override { fs::remove_all(home_); }
-    std::string file() const { return home_ + "/.config/tavro/credentials.json"; }
-    void put(const std::string& text) {
-        fs::create_directories(home_ + "/.config/tavro");
-        std::ofstream(file(), std::ios::binary) << text;
-    }
-    std::string get() const {
-        std::ifstream in(file(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::string home_;
+    std::string file() const { return test::credentials_path(home.path); }
+    void put(const std::string& text) const { test::write_file(file(), text); }
+    std::string get() const { return test::read_file(file()).value_or(""); }
+    test::TempDir home;
+    test::InProcessEnv env{home.path};
 };
 
 TEST_F(CredentialsFile, SaveWritesTheExactPrivateRecord) {
@@ -49,12 +35,13 @@ TEST_F(CredentialsFile, SaveWritesTheExactPrivateRecord) {
     struct stat st {};
     ASSERT_EQ(stat(file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(stat((home_ + "/.config/tavro").c_str(), &st), 0);
+    ASSERT_EQ(stat((home.path + "/.config/tavro").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(Credentials::load(), c);
     // Nothing but the record is left in the folder.
     int entries = 0;
-    for (auto& e : fs::directory_iterator(home_ + "/.config/tavro")) entries += e.is_regular_file();
+    for (auto& e : fs::directory_iterator(home.path + "/.config/tavro"))
+        entries += e.is_regular_file();
     EXPECT_EQ(entries, 1);
 }
 

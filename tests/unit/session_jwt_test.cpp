@@ -2,29 +2,13 @@
 
 #include <string>
 
+#include "harness/jwt.h"
 #include "session/credentials.h"
 
 namespace {
 
 using tavro::jwt_exp;
-
-// Base64url without padding, for building payloads by hand.
-std::string b64url(const std::string& in) {
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    unsigned acc = 0;
-    int bits = 0;
-    for (unsigned char c : in) {
-        acc = (acc << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out += abc[(acc >> bits) & 63];
-        }
-    }
-    if (bits > 0) out += abc[(acc << (6 - bits)) & 63];
-    return out;
-}
+using tavro::test::b64url;
 
 std::string jwt(const std::string& payload) { return "h." + b64url(payload) + ".sig"; }
 

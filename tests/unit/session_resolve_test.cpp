@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
+#include "harness/env.h"
+#include "harness/files.h"
+#include "harness/home.h"
 #include "session/resolve.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace test = tavro::test;
 using tavro::AppToml;
 using tavro::Cli;
 using tavro::CliError;
@@ -19,17 +20,11 @@ const CliError kNoApp = CliError::usage("no app — pass -a/--app or run inside 
 
 class Resolution : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tavro-resolve-XXXXXX";
-        home_ = mkdtemp(tmpl);
-        setenv("HOME", home_.c_str(), 1);
+    void context(const std::string& text) const {
+        test::write_file(test::context_path(home.path), text);
     }
-    void TearDown() override { fs::remove_all(home_); }
-    void context(const std::string& text) {
-        fs::create_directories(home_ + "/.config/tavro");
-        std::ofstream(home_ + "/.config/tavro/context.json") << text;
-    }
-    std::string home_;
+    test::TempDir home;
+    test::InProcessEnv env{home.path};
 };
 
 TEST_F(Resolution, ProjectComesFromTheFirstPresentSource) {

@@ -1,3 +1,5 @@
+#include "deploy/static_site.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,13 +8,19 @@
 
 #include "core/json.h"
 #include "core/output.h"
-#include "deploy/static_site.h"
-#include "oci_registry_fixture.h"
+#include "harness/capture.h"
+#include "harness/env.h"
+#include "harness/fake_api.h"
+#include "harness/files.h"
+#include "harness/registry.h"
+#include "harness/text.h"
+#include "harness/tls.h"
 
 namespace tavro {
 namespace {
 
-using namespace tavro::testutil;
+namespace fs = std::filesystem;
+using namespace tavro::test;  // NOLINT
 
 // Runs the step in a temporary working directory and captures what it prints.
 struct StepRun {
@@ -23,74 +31,43 @@ struct StepRun {
 
 class StaticSiteStep : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy",
-                              "NO_PROXY", "no_proxy"}) {
-            ::unsetenv(v);
-        }
-        ca_ = new TestCa();
-        ::setenv("CURL_CA_BUNDLE", ca_->ca_pem.c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete ca_;
-        ::unsetenv("CURL_CA_BUNDLE");
-    }
+    static void SetUpTestSuite() { ca_ = new TrustedCa(); }
+    static void TearDownTestSuite() { delete ca_; }
 
     void SetUp() override {
-        char buf[4096];
-        old_cwd_ = ::getcwd(buf, sizeof buf) ? buf : "/";
         work_ = std::make_unique<TempDir>();
-        ASSERT_EQ(::chdir(work_->path.c_str()), 0);
-        api_server_ = std::make_unique<FakeServer>();
-        api_server_->handle([this](const httplib::Request& req, httplib::Response& res) { route(req, res); });
+        in_work_ = std::make_unique<ScopedCwd>(work_->path);
+        api_server_ = std::make_unique<FakeApi>();
+        api_server_->on_prefix("*", "/", [this](const Recorded& req) { return route(req); });
         manifest_.app = "web";
         manifest_.kind = "static";
     }
     void TearDown() override {
-        [[maybe_unused]] int rc = ::chdir(old_cwd_.c_str());
+        in_work_.reset();
         api_server_.reset();
         work_.reset();
     }
 
     // The platform API: registry settings, app list and registry tokens.
-    void route(const httplib::Request& req, httplib::Response& res) {
-        if (req.path == "/v1/projects/shop/registry") {
-            res.status = registry_status_;
-            res.set_content(registry_body_, "application/json");
-        } else if (req.path == "/v1/projects/shop/apps") {
-            res.status = apps_status_;
-            res.set_content(apps_body_, "application/json");
-        } else if (req.path == "/v1/registry/token") {
-            res.status = token_status_;
-            res.set_content(token_body_, "application/json");
-        } else {
-            res.status = 404;
-        }
+    Reply route(const Recorded& req) {
+        if (req.path == "/v1/projects/shop/registry")
+            return Reply::json(registry_status_, registry_body_);
+        if (req.path == "/v1/projects/shop/apps") return Reply::json(apps_status_, apps_body_);
+        if (req.path == "/v1/registry/token") return Reply::json(token_status_, token_body_);
+        return Reply::empty(404);
     }
 
     StepRun run_step() {
         StepRun r;
-        Api api{"http://" + api_server_->host(), "session-token"};
+        Api api{api_server_->base(), "session-token"};
         for (bool json : {true, false}) {
-            std::FILE* out = std::tmpfile();
-            std::FILE* err = std::tmpfile();
-            Output o("deploy", json, out, err);
+            Captured streams;
+            Output o("deploy", json, streams.out, streams.err);
             auto res = static_site_step(api, "shop", manifest_, o);
-            std::rewind(out);
-            std::string text;
-            char buf[4096];
-            while (std::size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
-            std::fclose(out);
-            std::fclose(err);
+            const std::string text = streams.out_text();
             if (json) {
                 r.result = std::move(res);
-                std::size_t start = 0;
-                while (start < text.size()) {
-                    std::size_t end = text.find('\n', start);
-                    auto doc = parse_json(text.substr(start, end - start));
-                    if (doc) r.events.push_back(*doc);
-                    start = end == std::string::npos ? text.size() : end + 1;
-                }
+                r.events = json_lines(text);
             } else {
                 r.human = text;
             }
@@ -100,10 +77,10 @@ protected:
 
     std::string domain_reply(const std::string& host) { return "{\"spec\":{\"domain\":\"" + host + "\"}}"; }
 
-    static TestCa* ca_;
-    std::string old_cwd_;
+    static TrustedCa* ca_;
     std::unique_ptr<TempDir> work_;
-    std::unique_ptr<FakeServer> api_server_;
+    std::unique_ptr<ScopedCwd> in_work_;
+    std::unique_ptr<FakeApi> api_server_;
     AppToml manifest_;
     int registry_status_ = 200;
     std::string registry_body_ = "{}";
@@ -112,7 +89,7 @@ protected:
     int token_status_ = 200;
     std::string token_body_ = "{\"token\":\"registry-token\"}";
 };
-TestCa* StaticSiteStep::ca_ = nullptr;
+TrustedCa* StaticSiteStep::ca_ = nullptr;
 
 TEST_F(StaticSiteStep, PacksAndPushesToTheRealRegistry) {
     RealRegistry registry(*ca_, true);
@@ -144,11 +121,7 @@ TEST_F(StaticSiteStep, PacksAndPushesToTheRealRegistry) {
 
     // The first "web" in the list decides: current version 7, so the tag is v8.
     std::string raw;
-    ASSERT_EQ(testutil::run("HOME=" + shell_quote(ca_->dir.str()) + " skopeo inspect --raw --no-creds --cert-dir " +
-                                shell_quote(ca_->cert_dir) + " docker://" + registry.host() + "/shop/web:v8 2>&1",
-                            &raw),
-              0)
-        << raw;
+    ASSERT_EQ(skopeo_inspect_raw(*ca_, registry.host() + "/shop/web:v8", &raw), 0) << raw;
     auto m = parse_json(raw);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(json_string(*m, "/layers/0/digest"), json_string(packed, "/data/digest"));
@@ -156,9 +129,9 @@ TEST_F(StaticSiteStep, PacksAndPushesToTheRealRegistry) {
 }
 
 TEST_F(StaticSiteStep, NextVersionFromTheAppList) {
-    FakeServer registry(ca_);
-    registry.handle([](const httplib::Request& req, httplib::Response& res) {
-        res.status = req.method == "HEAD" ? 200 : 201;  // blobs present, manifests accepted
+    FakeApi registry(ca_->server());
+    registry.on_prefix("*", "/", [](const Recorded& req) {
+        return Reply::empty(req.method == "HEAD" ? 200 : 201);  // blobs present, manifests accepted
     });
     registry_body_ = domain_reply(registry.host());
     write_file("dist/a", "a");
@@ -179,10 +152,10 @@ TEST_F(StaticSiteStep, NextVersionFromTheAppList) {
         SCOPED_TRACE(c.body);
         apps_status_ = c.status;
         apps_body_ = c.body;
-        auto before = registry.recorded().size();
+        auto before = registry.requests().size();
         StepRun r = run_step();
         ASSERT_TRUE(r.result.ok()) << r.result.error().message;
-        auto rec = registry.recorded();
+        auto rec = registry.requests();
         std::vector<std::string> puts;
         for (auto i = before; i < rec.size(); ++i) {
             if (rec[i].method == "PUT") puts.push_back(rec[i].target);
@@ -194,9 +167,9 @@ TEST_F(StaticSiteStep, NextVersionFromTheAppList) {
 }
 
 TEST_F(StaticSiteStep, FailuresAndTheirExitCodes) {
-    FakeServer registry(ca_);
-    registry.handle([](const httplib::Request& req, httplib::Response& res) {
-        res.status = req.method == "HEAD" ? 200 : 500;
+    FakeApi registry(ca_->server());
+    registry.on_prefix("*", "/", [](const Recorded& req) {
+        return Reply::empty(req.method == "HEAD" ? 200 : 500);
     });
     const std::string no_registry =
         "this platform has no OCI registry configured, so there is nowhere to store the site artifact (an operator "

@@ -3,13 +3,20 @@
 #include <string>
 
 #include "core/sha256.h"
-#include "release_site.h"
+#include "harness/fake_api.h"
 #include "upgrade/fetch.h"
 
 namespace tavro::upgrade {
 namespace {
 
-using testing::ReleaseSite;
+// The release site and package registry: files by path, and 404 for any other.
+struct ReleaseSite : test::FakeApi {
+    ReleaseSite() { on_prefix("GET", "/", test::Reply::text(404, "no such file")); }
+    std::string url() const { return base(); }
+    void serve(const std::string& path, std::string body, int status = 200) {
+        on("GET", path, test::Reply::content(status, "application/octet-stream", std::move(body)));
+    }
+};
 
 const std::string kBuild = "#!/bin/sh\necho new\n";
 const std::string kAsset = "tavro-x86_64-unknown-linux-gnu";

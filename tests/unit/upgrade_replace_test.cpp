@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "harness/files.h"
 #include "upgrade/replace.h"
 
 namespace tavro::upgrade {
@@ -16,67 +16,49 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::read_file;
+using test::write_file;
+
 class UpgradeReplaceFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tavro-replace-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        exe = dir / "tavro";
-        write(exe, "old build");
+        write_file(exe, "old build");
         fs::permissions(exe, fs::perms(0750));
     }
-    void TearDown() override { fs::remove_all(dir); }
-
-    static void write(const fs::path& p, const std::string& text) {
-        std::ofstream(p, std::ios::binary) << text;
-    }
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    // Names in the folder, sorted.
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir))
-            out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> names() const { return test::folder_names(dir); }
     fs::path staged() const { return dir / staged_name(); }
 
-    fs::path dir;
-    fs::path exe;
+    test::TempDir tmp;
+    const fs::path dir{tmp.path};
+    const fs::path exe = dir / "tavro";
 };
 
 TEST_F(UpgradeReplaceFiles, InstallsTheNewContentWithTheOldModeAndLeavesNothingBehind) {
-    write(dir / "tavro.old", "backup of an earlier upgrade");
+    write_file(dir / "tavro.old", "backup of an earlier upgrade");
     ASSERT_TRUE(replace_executable(exe, "new build"));
-    EXPECT_EQ(read(exe), "new build");
+    EXPECT_EQ(read_file(exe), "new build");
     EXPECT_EQ(fs::status(exe).permissions() & fs::perms::all, fs::perms(0750));
     EXPECT_EQ(names(), std::vector<std::string>{"tavro"});
 }
 
 TEST_F(UpgradeReplaceFiles, APlantedLinkAtTheStagedNameIsNotFollowed) {
     fs::path victim = dir / "victim";
-    write(victim, "keep me");
+    write_file(victim, "keep me");
     fs::create_symlink(victim, staged());
     ASSERT_TRUE(replace_executable(exe, "new build"));
-    EXPECT_EQ(read(victim), "keep me");
-    EXPECT_EQ(read(exe), "new build");
+    EXPECT_EQ(read_file(victim), "keep me");
+    EXPECT_EQ(read_file(exe), "new build");
 }
 
 TEST_F(UpgradeReplaceFiles, StagedFileThatCannotBeWrittenChangesNothing) {
     // A non-empty directory under the staged name refuses the file, also for root.
     fs::create_directories(staged() / "x");
-    write(dir / "tavro.old", "earlier backup");
+    write_file(dir / "tavro.old", "earlier backup");
     auto r = replace_executable(exe, "new build");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "could not write to " + dir.string() + ": File exists");
-    EXPECT_EQ(read(exe), "old build");
-    EXPECT_EQ(read(dir / "tavro.old"), "earlier backup");
+    EXPECT_EQ(read_file(exe), "old build");
+    EXPECT_EQ(read_file(dir / "tavro.old"), "earlier backup");
 }
 
 TEST_F(UpgradeReplaceFiles, TargetThatCannotBeMovedAsideIsUntouched) {
@@ -85,7 +67,7 @@ TEST_F(UpgradeReplaceFiles, TargetThatCannotBeMovedAsideIsUntouched) {
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with("could not move the running executable aside: "))
         << r.error();
-    EXPECT_EQ(read(exe), "old build");
+    EXPECT_EQ(read_file(exe), "old build");
     EXPECT_FALSE(fs::exists(staged()));
 }
 
@@ -102,7 +84,7 @@ TEST_F(UpgradeReplaceFiles, FailedInstallRollsBack) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(),
               "could not install the new binary at " + exe.string() + ": Permission denied");
-    EXPECT_EQ(read(exe), "old build");
+    EXPECT_EQ(read_file(exe), "old build");
     EXPECT_EQ(names(), std::vector<std::string>{"tavro"});
 }
 
@@ -121,12 +103,12 @@ TEST_F(UpgradeReplaceFiles, HelperCopyIsRefreshedOnlyWhenItIsARegularFile) {
     fs::create_symlink(exe, helper);
     EXPECT_EQ(refresh_cred_helper(exe, "new build"), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(helper));
-    EXPECT_EQ(read(exe), "old build");
+    EXPECT_EQ(read_file(exe), "old build");
 
     fs::remove(helper);
-    write(helper, "old helper");
+    write_file(helper, "old helper");
     EXPECT_EQ(refresh_cred_helper(exe, "new build"), helper);
-    EXPECT_EQ(read(helper), "new build");
+    EXPECT_EQ(read_file(helper), "new build");
     EXPECT_EQ(names(), (std::vector<std::string>{"docker-credential-tavro", "tavro"}));
 }
 
