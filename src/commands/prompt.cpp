@@ -60,14 +60,7 @@ Result<std::string> prompt(std::string_view question) {
 }
 
 bool is_yes(std::string_view answer) {
-    auto lower = [](std::string_view s) {
-        std::string out(s);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
-    };
-    std::string a = lower(answer);
+    std::string a = ascii_lower(answer);
     return a == "y" || a == "yes";
 }
 

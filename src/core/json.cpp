@@ -82,10 +82,11 @@ std::optional<Json> parse_json_with_callback(std::string_view text,
     } catch (const Json::exception& e) {
         if (error) {
             // nlohmann's text is "[json.exception.parse_error.101] parse error at line 1,
-            // column 2: ..."; drop the bracketed id.
-            std::string what = e.what();
+            // column 2: ...; last read: '...'"; drop the bracketed id and the input read.
+            std::string_view what = e.what();
             auto close = what.find("] ");
-            *error = close == std::string::npos ? what : what.substr(close + 2);
+            if (close != std::string_view::npos) what.remove_prefix(close + 2);
+            *error = std::string(what.substr(0, what.find("; last read")));
         }
         return std::nullopt;
     }

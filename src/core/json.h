@@ -20,7 +20,8 @@ std::string dump_compact(const Json& value);
 std::string dump_pretty(const Json& value);
 
 // Parses one JSON document. On failure returns nothing and, when `error` is given,
-// stores the reader's description (kind with line and column). Every byte counts: a
+// stores the reader's description (kind with line and column), which never quotes the
+// input: a body may carry tokens. Every byte counts: a
 // NUL byte anywhere makes the text invalid (the reader alone would stop there).
 // Documents nested deeper than kMaxJsonDepth fail as well.
 std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr);

@@ -17,6 +17,17 @@ std::string pad_right(std::string_view s, std::size_t width);
 std::string_view first_chars(std::string_view s, std::size_t n);
 std::string pad_left(std::string_view s, std::size_t width);
 
-bool starts_with_ci(std::string_view s, std::string_view prefix);  // ASCII case-insensitive
+// ASCII case-insensitive comparisons; other bytes must match exactly.
+bool starts_with_ci(std::string_view s, std::string_view prefix);
+bool equals_ci(std::string_view a, std::string_view b);
+// `s` with the ASCII letters in lower case; other bytes unchanged.
+std::string ascii_lower(std::string_view s);
+
+// True when every byte is a tab or printable ASCII (0x20..0x7E): a header value that
+// can be used as it came.
+bool visible_ascii(std::string_view s);
+
+// `s` without its trailing "/" characters.
+std::string strip_trailing_slashes(std::string_view s);
 
 }  // namespace tavro

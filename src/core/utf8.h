@@ -1,5 +1,6 @@
 #pragma once
 // UTF-8 checks for text that comes from outside (environment, files, the network).
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -7,7 +8,47 @@ namespace tavro {
 
 // True when `text` is valid UTF-8.
 bool valid_utf8(std::string_view text);
-// The bytes as text, each invalid UTF-8 sequence replaced by U+FFFD.
+// The bytes as text, each maximal invalid sequence replaced by one U+FFFD (the Unicode
+// recommendation): a lead byte with the continuation bytes that may still follow it is
+// one unit; a byte that can begin nothing is one on its own.
 std::string utf8_lossy(std::string_view bytes);
+
+// The UTF-8 sequence at the start of `s` (not empty): its length when it is well-formed,
+// else the length of its maximal invalid prefix (at least 1).
+struct Utf8Sequence {
+    std::size_t size;
+    bool valid;
+};
+
+// Inline: JSON scanners call it for every non-ASCII character.
+inline Utf8Sequence utf8_sequence(std::string_view s) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(0);
+    if (c < 0x80) return {1, true};
+    // The length of the sequence and the allowed range of its second byte (later ones
+    // are 80..BF); no length for a byte that cannot lead one.
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xbf;
+    if (c >= 0xc2 && c <= 0xdf) {
+        len = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        len = 3;
+        if (c == 0xe0) lo = 0xa0;
+        if (c == 0xed) hi = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        len = 4;
+        if (c == 0xf0) lo = 0x90;
+        if (c == 0xf4) hi = 0x8f;
+    } else {
+        return {1, false};
+    }
+    std::size_t k = 1;
+    for (; k < len && k < s.size(); ++k) {
+        if (byte(k) < lo || byte(k) > hi) break;
+        lo = 0x80;
+        hi = 0xbf;
+    }
+    return {k, k == len};
+}
 
 }  // namespace tavro

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "core/shared_lib.h"
+#include "core/text.h"
 
 namespace tavro::http {
 
@@ -114,17 +115,6 @@ struct Transfer {
     std::string callback_error;
 };
 
-bool ieq(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::string_view trim_ows(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
@@ -184,7 +174,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
                 end_of_header_block(t);
             } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
                 std::string_view name = trim_ows(line.substr(0, colon));
-                if (ieq(name, "Location")) t->block_has_location = true;
+                if (equals_ci(name, "Location")) t->block_has_location = true;
                 t->response.headers.emplace_back(std::string(name),
                                                  std::string(trim_ows(line.substr(colon + 1))));
             }
@@ -200,7 +190,7 @@ void reserve_announced_length(Transfer* t) {
     constexpr std::size_t kMaxReserve = std::size_t{1} << 30;
     std::string_view digits;
     for (const auto& [k, v] : t->response.headers) {
-        if (ieq(k, "Content-Length")) digits = v;
+        if (equals_ci(k, "Content-Length")) digits = v;
     }
     if (digits.empty() || digits.size() > 12) return;
     std::size_t length = 0;
@@ -257,7 +247,7 @@ const char* ca_bundle_override() {
 
 std::optional<std::string> Response::header(std::string_view name) const {
     for (const auto& [k, v] : headers) {
-        if (ieq(k, name)) return v;
+        if (equals_ci(k, name)) return v;
     }
     return std::nullopt;
 }
@@ -327,7 +317,7 @@ Expected<Response, std::string> send(const Request& request) {
     }
     // libcurl adds a default content type to POST bodies; keep only what the caller set.
     bool has_type = false;
-    for (const auto& [k, v] : request.headers) has_type = has_type || ieq(k, "Content-Type");
+    for (const auto& [k, v] : request.headers) has_type = has_type || equals_ci(k, "Content-Type");
     if (!has_type && (request.body || request.method == "POST") && !append(headers, "Content-Type:"))
         return Unexpected(std::string(kOutOfMemory));
     if (headers) c.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());

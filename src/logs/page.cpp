@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text.h"
 #include "core/utf8.h"
 #include "http/client.h"
 #include "platform/input_limits.h"
@@ -41,14 +42,6 @@ std::optional<std::string> link_cursor(std::string_view link) {
     while (!rest.empty() && (rest.back() == '"' || rest.back() == '>')) rest.remove_suffix(1);
     if (auto amp = rest.find('&'); amp != std::string_view::npos) rest = rest.substr(0, amp);
     return std::string(rest);
-}
-
-bool visible_ascii(std::string_view value) {
-    for (char ch : value) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
-    }
-    return true;
 }
 
 Rows rows_from_body(std::string&& body) { return Rows::from_body(std::move(body)); }

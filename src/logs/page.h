@@ -31,9 +31,6 @@ Exit exit_for(long status, const std::optional<std::string>& code);
 // The cursor in a "link" header value, or nothing without "cursor=".
 std::optional<std::string> link_cursor(std::string_view link);
 
-// A header value counts only when every byte is visible ASCII or a tab.
-bool visible_ascii(std::string_view value);
-
 // Reads a 2xx body: a JSON array gives the rows, anything else no rows. The page keeps
 // the body (its rows refer to it).
 Rows rows_from_body(std::string&& body);

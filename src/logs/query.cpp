@@ -2,19 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "core/text.h"
 #include "session/api.h"
 
 namespace tavro::logs {
 
 namespace {
-
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
     if (from.empty()) return;

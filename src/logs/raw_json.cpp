@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/json.h"
+#include "core/utf8.h"
 #include "logs/rows.h"
 
 namespace tavro::logs {
@@ -281,23 +282,6 @@ private:
         return true;
     }
 
-    // Length of the well-formed UTF-8 sequence at p_ (lead byte >= 0x80), 0 if none.
-    std::size_t utf8_len() const {
-        auto at = [this](std::ptrdiff_t i) -> unsigned {
-            return i < end_ - p_ ? static_cast<unsigned char>(p_[i]) : 0u;
-        };
-        auto cont = [](unsigned c) { return c >= 0x80 && c <= 0xBF; };
-        const unsigned c = at(0);
-        if (c >= 0xC2 && c <= 0xDF) return cont(at(1)) ? 2 : 0;
-        if (c == 0xE0) return at(1) >= 0xA0 && at(1) <= 0xBF && cont(at(2)) ? 3 : 0;
-        if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(at(1)) && cont(at(2)) ? 3 : 0;
-        if (c == 0xED) return at(1) >= 0x80 && at(1) <= 0x9F && cont(at(2)) ? 3 : 0;
-        if (c == 0xF0) return at(1) >= 0x90 && at(1) <= 0xBF && cont(at(2)) && cont(at(3)) ? 4 : 0;
-        if (c >= 0xF1 && c <= 0xF3) return cont(at(1)) && cont(at(2)) && cont(at(3)) ? 4 : 0;
-        if (c == 0xF4) return at(1) >= 0x80 && at(1) <= 0x8F && cont(at(2)) && cont(at(3)) ? 4 : 0;
-        return 0;
-    }
-
     // A string at p_ (its opening quote). Write mode appends its canonical text to
     // `out`; `decoded`, when given, receives its decoded bytes; `escaped`, when given,
     // is set when the string holds an escape.
@@ -337,8 +321,10 @@ private:
             }
             if (c < 0x20) return false;
             if (c >= 0x80) {
-                const std::size_t n = utf8_len();
-                if (n == 0) return false;
+                const auto left = static_cast<std::size_t>(end_ - p_);
+                const Utf8Sequence seq = utf8_sequence(std::string_view(p_, left));
+                if (!seq.valid) return false;
+                const std::size_t n = seq.size;
                 if constexpr (M == Mode::Write) out->append(p_, n);
                 if (decoded) decoded->append(p_, n);
                 p_ += n;

@@ -4,33 +4,14 @@
 
 namespace tavro::oci {
 
-std::string sha256_digest(std::span<const std::uint8_t> bytes) {
+Expected<std::string, std::string> sha256_digest(std::span<const std::uint8_t> bytes) {
     return sha256_digest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::string sha256_digest(std::string_view bytes) {
-    // Without libcrypto the digest is left empty: "sha256:" names no blob, so a push
-    // made with it is refused by the registry instead of storing a wrong reference.
+Expected<std::string, std::string> sha256_digest(std::string_view bytes) {
     auto hex = sha256_hex(bytes);
-    return "sha256:" + (hex.ok() ? hex.value() : std::string());
-}
-
-std::string urlencode(std::string_view s) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(s.size());
-    for (unsigned char c : s) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                     c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0f];
-        }
-    }
-    return out;
+    if (!hex) return Unexpected(std::move(hex).error());
+    return "sha256:" + hex.value();
 }
 
 }  // namespace tavro::oci

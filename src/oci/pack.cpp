@@ -13,10 +13,10 @@
 #include <stdexcept>
 #include <fmt/format.h>
 
+#include "core/utf8.h"
 #include "oci/digest.h"
 #include "oci/path_order.h"
 #include "oci/tar_writer.h"
-#include "oci/utf8_lossy.h"
 #include "oci/zstd_frame.h"
 #include "platform/fd.h"
 
@@ -180,7 +180,9 @@ Expected<Packed, std::string> pack(const std::string& dir) {
         if (!frame) return Unexpected(std::move(frame).error());
         layer = std::move(*frame);
     }
-    packed.digest = sha256_digest(layer);
+    auto digest = sha256_digest(layer);
+    if (!digest) return Unexpected("layer digest: " + digest.error());
+    packed.digest = std::move(*digest);
     packed.size = layer.size();
     packed.layer = std::move(layer);
     return packed;

@@ -2,7 +2,6 @@
 // The order of a site's paths: component by component, each compared as bytes, a
 // component (or a path) that is a prefix of the other first. So a/b < a-b < a.txt.
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace tavro::oci {
@@ -13,8 +12,5 @@ inline bool path_before(const PathComponents& a, const PathComponents& b) {
     // std::string compares through char_traits<char>, which orders bytes as unsigned.
     return a < b;
 }
-
-// The components of a "/"-separated path (empty components dropped).
-PathComponents split_path(std::string_view path);
 
 }  // namespace tavro::oci

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "core/json.h"
+#include "core/text.h"
+#include "core/url.h"
 #include "oci/base64.h"
 #include "oci/digest.h"
 #include "platform/input_limits.h"
@@ -12,43 +14,6 @@ namespace tavro::oci {
 namespace {
 
 constexpr std::string_view kHttps = "https://";
-
-bool visible_ascii(std::string_view s) {
-    for (unsigned char c : s) {
-        if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
-    }
-    return true;
-}
-
-// The repository as a URL path: "%", "?", "#", blanks and control bytes are
-// percent-encoded so that no name can turn part of the path into a query or fragment.
-// Valid repository names never hold them, so for those the path is the name itself.
-std::string repo_path(std::string_view repo) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : repo) {
-        if (c == '%' || c == '?' || c == '#' || c <= 0x20 || c == 0x7f) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0f];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-// The JSON reader's message without the input it quotes after "; last read: ": in a
-// token reply that input is the registry token itself.
-std::string without_quoted_input(std::string message) {
-    if (auto at = message.find("; last read: "); at != std::string::npos) message.erase(at);
-    return message;
-}
-
-std::string strip_trailing_slashes(std::string_view s) {
-    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
-    return std::string(s);
-}
 
 }  // namespace
 
@@ -84,7 +49,7 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_b
     }
     std::string parse_error;
     auto doc = parse_json(res.body, &parse_error);
-    if (!doc) return Unexpected("bad token response: " + without_quoted_input(std::move(parse_error)));
+    if (!doc) return Unexpected("bad token response: " + parse_error);
     const Json* chosen = nullptr;
     if (doc->is_object()) {
         auto it = doc->find("token");
@@ -103,7 +68,7 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_b
 Expected<bool, std::string> RegistryPush::blob_exists(const std::string& digest) const {
     http::Request req;
     req.method = "HEAD";
-    req.url = fmt::format("{}/v2/{}/blobs/{}", base, repo_path(repo), digest);
+    req.url = fmt::format("{}/v2/{}/blobs/{}", base, path_segment(repo), digest);
     req.headers.emplace_back("Authorization", "Bearer " + token);
     auto sent = http.send(std::move(req));
     if (!sent) return Unexpected("blob HEAD: " + sent.error());
@@ -118,7 +83,7 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, s
 
     http::Request start;
     start.method = "POST";
-    start.url = fmt::format("{}/v2/{}/blobs/uploads/", base, repo_path(repo));
+    start.url = fmt::format("{}/v2/{}/blobs/uploads/", base, path_segment(repo));
     start.headers.emplace_back("Authorization", "Bearer " + token);
     start.headers.emplace_back("Content-Length", "0");
     auto started = http.send(std::move(start));
@@ -153,13 +118,15 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, s
 }
 
 Expected<std::string, std::string> site_manifest(const Packed& packed) {
+    auto config_digest = sha256_digest(std::string_view("{}"));
+    if (!config_digest) return Unexpected("config digest: " + config_digest.error());
     try {
         Json m = {
             {"annotations",
              {{"dev.tavro.site.files", std::to_string(packed.files)},
               {"org.opencontainers.image.created", "1970-01-01T00:00:00Z"}}},
             {"artifactType", kSiteArtifactType},
-            {"config", {{"digest", sha256_digest(std::string_view("{}"))}, {"mediaType", kEmptyConfigMediaType}, {"size", 2}}},
+            {"config", {{"digest", *config_digest}, {"mediaType", kEmptyConfigMediaType}, {"size", 2}}},
             {"layers", Json::array({{{"digest", packed.digest}, {"mediaType", kLayerMediaType}, {"size", packed.size}}})},
             {"mediaType", kManifestMediaType},
             {"schemaVersion", 2},
@@ -175,19 +142,23 @@ Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_si
     std::string_view layer_bytes(reinterpret_cast<const char*>(packed.layer.data()), packed.layer.size());
     auto layer = push_blob(packed.digest, "site layer", layer_bytes);
     if (!layer) return Unexpected(std::move(layer).error());
-    auto config = push_blob(sha256_digest(std::string_view("{}")), "empty config", "{}");
+    auto config_digest = sha256_digest(std::string_view("{}"));
+    if (!config_digest) return Unexpected("config digest: " + config_digest.error());
+    auto config = push_blob(*config_digest, "empty config", "{}");
     if (!config) return Unexpected(std::move(config).error());
 
     auto manifest = site_manifest(packed);
     if (!manifest) return Unexpected(std::move(manifest).error());
-    std::string digest = sha256_digest(*manifest);
+    auto manifest_digest = sha256_digest(*manifest);
+    if (!manifest_digest) return Unexpected("manifest digest: " + manifest_digest.error());
+    const std::string& digest = *manifest_digest;
 
     std::vector<std::string> refs = tags;
     refs.push_back(digest);
     for (const auto& ref : refs) {
         http::Request put;
         put.method = "PUT";
-        put.url = fmt::format("{}/v2/{}/manifests/{}", base, repo_path(repo), ref);
+        put.url = fmt::format("{}/v2/{}/manifests/{}", base, path_segment(repo), ref);
         put.headers.emplace_back("Authorization", "Bearer " + token);
         put.headers.emplace_back("Content-Type", kManifestMediaType);
         put.body = *manifest;

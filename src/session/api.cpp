@@ -45,7 +45,7 @@ Result<Api> Api::connect(const Cli& cli) {
     return Api{creds->api_base, *token};
 }
 
-std::string Api::url(std::string_view path) const { return session::strip_trailing_slashes(base) + std::string(path); }
+std::string Api::url(std::string_view path) const { return strip_trailing_slashes(base) + std::string(path); }
 
 Result<Json> Api::get(std::string_view path) const { return send("GET", path, std::nullopt); }
 Result<Json> Api::post(std::string_view path, const Json& body) const { return send("POST", path, body); }
@@ -101,7 +101,7 @@ Result<Json> Api::send(std::string_view method, std::string_view path,
     auto doc = parse_json(resp->body, &why);
     if (!doc) {
         return fail(
-            CliError::failure(fmt::format("bad response: {}", session::json_error_brief(why))));
+            CliError::failure(fmt::format("bad response: {}", why)));
     }
     return std::move(*doc);
 }
@@ -112,42 +112,6 @@ Status Api::send_unread(std::string_view method, std::string_view path,
     if (!resp) return fail(std::move(resp).error());
     if (!resp->is_success()) return fail(status_failure(*resp));
     return {};
-}
-
-std::string urlencode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == '_' || c == '~';
-        if (keep) {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xf]);
-        }
-    }
-    return out;
-}
-
-std::string path_segment(std::string_view name) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(name.size());
-    for (char ch : name) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c == 0x7f || c == '%' || c == '?' || c == '#') {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xf]);
-        } else {
-            out.push_back(ch);
-        }
-    }
-    return out;
 }
 
 }  // namespace tavro

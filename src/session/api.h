@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 #include "core/expected.h"
 #include "core/json.h"
+#include "core/url.h"  // the encoders callers build request paths and queries with
 
 namespace tavro {
 
@@ -32,12 +33,5 @@ struct Api {
     // base without trailing "/" + path.
     std::string url(std::string_view path) const;
 };
-
-// Percent-encodes every byte outside A-Z a-z 0-9 - . _ ~ (upper-case hex).
-std::string urlencode(std::string_view text);
-
-// A project or app name made safe for a request path: "%", "?", "#", blanks and control
-// characters are percent-encoded, everything else stays as typed.
-std::string path_segment(std::string_view name);
 
 }  // namespace tavro

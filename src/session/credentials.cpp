@@ -101,7 +101,7 @@ std::optional<Credentials> Credentials::resolve(const std::optional<std::string>
         } else {
             base = kDefaultApiBase;
         }
-        return Credentials{session::strip_trailing_slashes(base), "", std::string(trim(*key)), ""};
+        return Credentials{strip_trailing_slashes(base), "", std::string(trim(*key)), ""};
     }
     return load();
 }

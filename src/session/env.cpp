@@ -22,14 +22,4 @@ std::optional<std::string> config_file(std::string_view file) {
     return path;
 }
 
-std::string json_error_brief(const std::string& description) {
-    auto cut = description.find("; last read");
-    return cut == std::string::npos ? description : description.substr(0, cut);
-}
-
-std::string strip_trailing_slashes(std::string_view base) {
-    while (!base.empty() && base.back() == '/') base.remove_suffix(1);
-    return std::string(base);
-}
-
 }  // namespace tavro::session

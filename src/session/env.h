@@ -15,11 +15,4 @@ std::optional<std::string> env_text(const char* name);
 // An empty HOME gives a relative path.
 std::optional<std::string> config_file(std::string_view file);
 
-// A reader's error description without the input bytes it may quote (a body can
-// carry tokens).
-std::string json_error_brief(const std::string& description);
-
-// `base` without its trailing "/" characters.
-std::string strip_trailing_slashes(std::string_view base);
-
 }  // namespace tavro::session

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/json.h"
+#include "core/text.h"
 #include "http/client.h"
 #include "platform/clock.h"
 #include "platform/input_limits.h"
@@ -45,7 +46,7 @@ Expected<std::string, std::string> Credentials::fresh_session() {
 Expected<void, std::string> Credentials::refresh() {
     http::Request req;
     req.method = "POST";
-    req.url = session::strip_trailing_slashes(api_base) + "/v1/auth/cli/refresh";
+    req.url = strip_trailing_slashes(api_base) + "/v1/auth/cli/refresh";
     req.headers = {{"Content-Type", "application/json"}};
     req.body = dump_compact(Json{{"refresh_token", refresh_token}});
     req.timeout_secs = 30;
@@ -59,7 +60,7 @@ Expected<void, std::string> Credentials::refresh() {
     if (!resp->body_error.empty()) return Unexpected(fmt::format("bad refresh response: {}", resp->body_error));
     std::string why;
     auto doc = parse_json(resp->body, &why);
-    if (!doc) return Unexpected(fmt::format("bad refresh response: {}", session::json_error_brief(why)));
+    if (!doc) return Unexpected(fmt::format("bad refresh response: {}", why));
     auto token = doc->is_object() ? json_string(*doc, "/token") : std::nullopt;
     if (!token) return Unexpected(std::string("bad refresh response: missing string field \"token\""));
     session_token = *token;

@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/text.h"
+#include "core/utf8.h"
 #include "platform/platform.h"
-#include "upgrade/utf8.h"
 
 namespace tavro::upgrade {
 
@@ -17,21 +18,16 @@ constexpr std::array<std::string_view, 2> kPublishedTargets = {
     "x86_64-pc-windows-gnu",
 };
 
-std::string without_trailing_slashes(std::string s) {
-    while (!s.empty() && s.back() == '/') s.pop_back();
-    return s;
-}
-
 std::string base_from(const char* variable, const char* fallback) {
     const char* v = std::getenv(variable);
-    if (v && is_valid_utf8(v)) return without_trailing_slashes(v);
-    return without_trailing_slashes(fallback);
+    if (v && valid_utf8(v)) return strip_trailing_slashes(v);
+    return strip_trailing_slashes(fallback);
 }
 
 }  // namespace
 
 std::string default_cli_base() {
-    return without_trailing_slashes(TAVRO_DEFAULT_CLI_BASE);
+    return strip_trailing_slashes(TAVRO_DEFAULT_CLI_BASE);
 }
 
 std::string cli_base() {

@@ -4,9 +4,10 @@
 
 #include "core/sha256.h"
 #include "core/text.h"
+#include "core/url.h"
+#include "core/utf8.h"
 #include "http/client.h"
 #include "platform/input_limits.h"
-#include "upgrade/utf8.h"
 #include "upgrade/version.h"
 
 namespace tavro::upgrade {
@@ -39,20 +40,7 @@ std::string_view first_word(std::string_view s) {
     return s;
 }
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 }  // namespace
-
-std::string sha256_hex(std::string_view bytes) {
-    auto hex = tavro::sha256_hex(bytes);
-    return hex.ok() ? std::move(hex).value() : std::string();
-}
 
 std::string quoted(std::string_view text) {
     std::string out = "\"";
@@ -98,21 +86,6 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-std::string path_segment(std::string_view s) {
-    bool dots_only = s == "." || s == "..";
-    std::string out;
-    for (unsigned char c : s) {
-        bool escape = c <= 0x20 || c >= 0x7f || c == '%' || c == '/' || c == '\\' || c == '?' ||
-                      c == '#' || (dots_only && c == '.');
-        if (escape) {
-            out += fmt::format("%{:02X}", c);
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
-
 Expected<std::string, std::string> latest_version(std::string_view base) {
     std::string url = fmt::format("{}/version", base);
     auto resp = get(url, kVersionTimeoutSecs, platform::kSmallReplyMaxBytes);
@@ -131,7 +104,7 @@ Expected<std::string, std::string> latest_version(std::string_view base) {
 Expected<std::string, std::string> download_verified(std::string_view pkg_base,
                                                      std::string_view version,
                                                      std::string_view asset) {
-    std::string url = fmt::format("{}/{}/{}", pkg_base, path_segment(version), asset);
+    std::string url = fmt::format("{}/{}/{}", pkg_base, strict_path_segment(version), asset);
     std::string sum_url = url + ".sha256";
 
     auto fetch = [](const std::string& u,
@@ -154,7 +127,7 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
     auto build = fetch(url, platform::kLargeReplyMaxBytes);
     if (!build) return Unexpected(std::move(build).error());
     if (!build->body_error.empty()) return Unexpected(fmt::format("download failed: {}", build->body_error));
-    auto digest = tavro::sha256_hex(build->body);
+    auto digest = sha256_hex(build->body);
     if (!digest) return Unexpected(std::move(digest).error());
     const std::string& got = digest.value();
     if (got != want) {

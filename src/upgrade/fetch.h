@@ -19,14 +19,8 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
                                                      std::string_view version,
                                                      std::string_view asset);
 
-// 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::string_view bytes);
-
 // The text (valid UTF-8) as a double-quoted literal: quote, backslash and control
 // characters (C0, DEL and C1) escaped.
 std::string quoted(std::string_view text);
-
-// `s` with the bytes that would end or restructure a URL path segment percent-encoded.
-std::string path_segment(std::string_view s);
 
 }  // namespace tavro::upgrade

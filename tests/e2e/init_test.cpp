@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "core/utf8.h"
 #include "harness/harness.h"
 
 namespace {
@@ -49,6 +50,30 @@ TEST_F(InitTest, FolderNameThatIsNotUtf8) {
     auto text = read_file(cwd / "caf\xE9/app.toml");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->rfind("app = \"caf\uFFFD\"\nkind = \"worker\"\n\n[deploy]\n\n[http.checks]\n", 0), 0u) << *text;
+}
+
+// The app is named as every other reader of outside text would decode the folder's
+// name: one U+FFFD for each maximal invalid sequence.
+TEST_F(InitTest, FolderNamesDecodeAsEverywhereElse) {
+    struct Case {
+        std::string dir;
+        std::string app;
+    };
+    const Case cases[] = {
+        {"a\xE2\x82" "b", "a\uFFFDb"},
+        {"\xF0\x9F\x98", "\uFFFD"},
+        {"s\xED\xA0\x80", "s\uFFFD\uFFFD\uFFFD"},
+        {"x\xC0\xAF", "x\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(tavro::utf8_lossy(c.dir), c.app);
+        RunResult r = init_in(c.dir, {"init", "--kind", "worker"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "✓ Wrote app.toml for app '" + c.app + "'.\n");
+        auto text = read_file(cwd / (c.dir + "/app.toml"));
+        ASSERT_TRUE(text) << c.app;
+        EXPECT_TRUE(text->starts_with("app = \"" + c.app + "\"\n")) << *text;
+    }
 }
 
 TEST_F(InitTest, EachKindWritesItsOwnText) {

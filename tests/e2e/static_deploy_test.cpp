@@ -92,7 +92,7 @@ TEST_F(StaticDeploy, PushesTheSiteAndDeploysThePushedReference) {
         // The registry holds the artifact under v3, latest and its digest.
         for (const std::string& ref : {std::string(":v3"), std::string(":latest"), "@" + *digest}) {
             std::string raw = skopeo_raw(registry.host() + "/proj/site" + ref);
-            EXPECT_EQ(tavro::oci::sha256_digest(raw), *digest);
+            EXPECT_EQ(tavro::oci::sha256_digest(raw).value(), *digest);
             auto m = parse_json(raw);
             ASSERT_TRUE(m.has_value()) << raw;
             EXPECT_EQ(json_string(*m, "/artifactType"), "application/vnd.tavro.static-site.v1");

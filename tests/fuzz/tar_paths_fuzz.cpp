@@ -13,7 +13,6 @@
 #include "fuzz_check.h"
 #include "oci/path_order.h"
 #include "oci/tar_writer.h"
-#include "oci/utf8_lossy.h"
 
 namespace {
 
@@ -24,6 +23,18 @@ constexpr std::size_t kMaxPaths = 24;
 // A file name holds neither a line feed nor a NUL byte.
 constexpr std::string_view kSeparators("\n\0", 2);
 
+// The components of a "/"-separated path, empty ones dropped: what the directory walk
+// gives for a file at that path.
+PathComponents components(std::string_view path) {
+    PathComponents out;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) out.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
 std::string join(const PathComponents& comps) {
     std::string out;
     for (const auto& c : comps) {
@@ -31,22 +42,6 @@ std::string join(const PathComponents& comps) {
         out += c;
     }
     return out;
-}
-
-// The path with runs of "/" collapsed and no "/" at either end.
-std::string normalised(std::string_view path) {
-    std::string out;
-    for (char c : path) {
-        if (c == '/' && (out.empty() || out.back() == '/')) continue;
-        out += c;
-    }
-    if (!out.empty() && out.back() == '/') out.pop_back();
-    return out;
-}
-
-void check_split(std::string_view path, const PathComponents& comps) {
-    for (const auto& c : comps) FUZZ_CHECK(!c.empty() && c.find('/') == std::string::npos);
-    FUZZ_CHECK(join(comps) == normalised(path));
 }
 
 void check_order(const std::vector<PathComponents>& all) {
@@ -136,15 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t end = input.find_first_of(kSeparators, pos);
         if (end == std::string_view::npos) end = input.size();
         const std::string_view path = input.substr(pos, end - pos);
-        all.push_back(tavro::oci::split_path(path));
-        check_split(path, all.back());
+        all.push_back(components(path));
         pos = end + 1;
     }
     check_order(all);
 
     std::uint64_t file_size = 0;
     for (const auto& comps : all) {
-        const std::string name = tavro::oci::utf8_lossy(join(comps));
+        const std::string name = tavro::utf8_lossy(join(comps));
         check_header(name, file_size);
         file_size = file_size * 977 + name.size();  // small and huge sizes both occur
     }

@@ -25,6 +25,16 @@ TEST(Json, ParseErrorNamesLineAndColumn) {
     EXPECT_NE(err.find("line 2"), std::string::npos) << err;
 }
 
+// A reply body may hold a token: the description names the place, never the bytes read.
+TEST(Json, ParseErrorNeverQuotesTheInput) {
+    for (const char* body : {"{\"token\": \"s3cr3t-tok", "s3cr3t-tok", "{\"a\": s3cr3t-tok}", "[1,\ns3cr3t-tok]"}) {
+        std::string err;
+        EXPECT_FALSE(parse_json(body, &err).has_value());
+        EXPECT_EQ(err.find("s3cr3t"), std::string::npos) << err;
+        EXPECT_TRUE(err.starts_with("parse error at line ")) << err;
+    }
+}
+
 TEST(Json, ANulByteAnywhereMakesTheTextInvalid) {
     using namespace std::string_literals;
     struct Case {

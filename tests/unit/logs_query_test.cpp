@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/text.h"
 #include "logs/follow.h"
 #include "logs/page.h"
 #include "logs/query.h"

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/url.h"
 #include "harness/files.h"
 #include "harness/process.h"
 #include "oci/digest.h"
@@ -366,7 +367,7 @@ TEST(TarHeader, SizeFieldSwitchesToBase256AtEightToTheEleventh) {
 }
 
 TEST(Digest, Sha256AndUrlEncoding) {
-    EXPECT_EQ(sha256_digest(std::string_view("{}")),
+    EXPECT_EQ(sha256_digest(std::string_view("{}")).value(),
               "sha256:44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a");
     EXPECT_EQ(urlencode("repository:shop/web:push,pull"), "repository%3Ashop%2Fweb%3Apush%2Cpull");
     EXPECT_EQ(urlencode("A-z_0.9~ \xC3\xA9"), "A-z_0.9~%20%C3%A9");

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/json.h"
+#include "core/url.h"
 #include "harness/fake_api.h"
 #include "harness/files.h"
 #include "harness/registry.h"
@@ -67,7 +68,7 @@ TEST_F(RegistryPushTest, RealRegistryStoresTheArtifactUnderTagsAndDigest) {
             std::string raw;
             ASSERT_EQ(skopeo_inspect_raw(*ca_, registry.host() + "/shop/web" + ref, &raw), 0)
                 << raw;
-            EXPECT_EQ(sha256_digest(raw), digest) << ref;
+            EXPECT_EQ(sha256_digest(raw).value(), digest) << ref;
             auto m = parse_json(raw);
             ASSERT_TRUE(m.has_value());
             EXPECT_EQ(json_string(*m, "/artifactType"), "application/vnd.tavro.static-site.v1");
@@ -204,8 +205,8 @@ void serve(FakeApi& reg, std::shared_ptr<Script> s) {
             return Reply::text(s->manifest, s->manifest_body);
         }
         if (req.method == "PUT") {
-            return Reply::empty(sha256_digest(req.body) == req.param("digest").value_or("") ? s->put
-                                                                                            : 400);
+            const bool matches = sha256_digest(req.body).value() == req.param("digest").value_or("");
+            return Reply::empty(matches ? s->put : 400);
         }
         return Reply::empty(405);
     });
@@ -239,7 +240,7 @@ TEST_F(ScriptedPush, RequestSequenceWithRelativeLocation) {
     ASSERT_TRUE(r.ok()) << r.error();
     auto manifest = site_manifest(packed_);
     ASSERT_TRUE(manifest.ok());
-    std::string md = sha256_digest(*manifest);
+    std::string md = sha256_digest(*manifest).value();
     EXPECT_EQ(r->first, md);
     EXPECT_EQ(r->second, reg_->host() + "/shop/web@" + md);
     EXPECT_EQ(lines(), (std::vector<std::string>{

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/sha256.h"
 #include "harness/fake_api.h"
 #include "upgrade/fetch.h"
 
@@ -50,6 +51,12 @@ TEST(UpgradeLatestVersion, Failures) {
     site.serve("/version", "");
     EXPECT_EQ(latest_version(site.url()).error(), url + R"( did not return a semver (got ""))");
 
+    // Bytes that are not UTF-8 are shown as the rest of the program decodes them: one
+    // U+FFFD for a character cut short.
+    site.serve("/version", "1.2\xE2\x82" "3");
+    EXPECT_EQ(latest_version(site.url()).error(),
+              url + " did not return a semver (got \"1.2\uFFFD" "3\")");
+
     // Nothing listens on port 1.
     auto down = latest_version("http://127.0.0.1:1");
     ASSERT_FALSE(down);
@@ -59,7 +66,7 @@ TEST(UpgradeLatestVersion, Failures) {
 
 TEST(UpgradeDownloadVerified, AcceptsTheUsualChecksumFileInAnyCase) {
     ReleaseSite site;
-    std::string digest = sha256_hex(kBuild);
+    std::string digest = sha256_hex(kBuild).value();
     std::string upper;
     for (char c : digest)
         upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
@@ -91,11 +98,11 @@ TEST(UpgradeDownloadVerified, RefusesBadChecksums) {
     r = download_verified(site.url() + "/pkg", "0.3.0", kAsset);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "checksum mismatch for " + kAsset + " (want " + junk + ", got " +
-                             sha256_hex(kBuild) + ") — refusing to install");
+                             sha256_hex(kBuild).value() + ") — refusing to install");
     EXPECT_EQ(site.targets().size(), 3u);
 
     // A missing build, after a good checksum.
-    site.serve(kBuildPath + ".sha256", sha256_hex(kBuild));
+    site.serve(kBuildPath + ".sha256", sha256_hex(kBuild).value());
     site.serve(kBuildPath, "gone", 404);
     EXPECT_EQ(download_verified(site.url() + "/pkg", "0.3.0", kAsset).error(),
               "download failed (" + url + "): HTTP 404 Not Found");

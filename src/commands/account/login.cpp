@@ -27,7 +27,7 @@ Status run(const Cli& cli, const cmd::Login& c, Output& out) {
     } else {
         base = kDefaultApiBase;
     }
-    base = session::strip_trailing_slashes(base);
+    base = strip_trailing_slashes(base);
 
     if (auto key = session::env_text("TAVRO_API_TOKEN"); key && !is_blank(*key)) {
         out.line("✓ Using the TAVRO_API_TOKEN service-account key — no browser login needed.");
@@ -81,7 +81,7 @@ Status run(const Cli&, const cmd::Logout&, Output& out) {
     if (auto saved = Credentials::load(); saved && !saved->refresh_token.empty()) {
         http::Request req;
         req.method = "POST";
-        req.url = session::strip_trailing_slashes(saved->api_base) + "/v1/auth/cli/logout";
+        req.url = strip_trailing_slashes(saved->api_base) + "/v1/auth/cli/logout";
         req.headers = {{"Content-Type", "application/json"}};
         req.body = dump_compact(Json{{"refresh_token", saved->refresh_token}});
         req.timeout_secs = 30;

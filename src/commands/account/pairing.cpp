@@ -37,7 +37,7 @@ Expected<Json, std::string> read_record(const std::string& body, std::size_t fie
                                         std::initializer_list<std::string_view> keys) {
     std::string why;
     auto doc = parse_json(body, &why);
-    if (!doc) return Unexpected(why.substr(0, why.find("; last read")));
+    if (!doc) return Unexpected(std::move(why));
     if (doc->is_array()) {
         if (doc->size() != fields) return Unexpected(fmt::format("expected {} values, found {}", fields, doc->size()));
         return std::move(*doc);

@@ -6,43 +6,13 @@
 #include <fmt/format.h>
 
 #include "commands/app/app.h"
+#include "core/utf8.h"
 #include "manifest/app_toml.h"
 #include "platform/files.h"
 
 namespace tavro {
 
 namespace {
-
-// Replaces every byte that does not start a valid UTF-8 sequence with U+FFFD.
-std::string lossy_utf8(std::string_view s) {
-    std::string out;
-    std::size_t i = 0;
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    auto cont = [&](std::size_t k) { return k < s.size() && (at(k) & 0xc0) == 0x80; };
-    while (i < s.size()) {
-        unsigned char c = at(i);
-        std::size_t len = 0;
-        if (c < 0x80) {
-            len = 1;
-        } else if (c >= 0xc2 && c <= 0xdf && cont(i + 1)) {
-            len = 2;
-        } else if (c >= 0xe0 && c <= 0xef && cont(i + 1) && cont(i + 2) && !(c == 0xe0 && at(i + 1) < 0xa0) &&
-                   !(c == 0xed && at(i + 1) >= 0xa0)) {
-            len = 3;
-        } else if (c >= 0xf0 && c <= 0xf4 && cont(i + 1) && cont(i + 2) && cont(i + 3) &&
-                   !(c == 0xf0 && at(i + 1) < 0x90) && !(c == 0xf4 && at(i + 1) >= 0x90)) {
-            len = 4;
-        }
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(s.substr(i, len));
-            i += len;
-        }
-    }
-    return out;
-}
 
 // The last component of the current directory, or "app" when there is none.
 std::string directory_name() {
@@ -51,7 +21,7 @@ std::string directory_name() {
     if (ec) return "app";
     std::string name = cwd.filename().string();
     if (name.empty()) return "app";
-    return lossy_utf8(name);
+    return utf8_lossy(name);
 }
 
 Status write_manifest(const std::string& text) {

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cctype>
 
 #include "commands/pg/pg.h"
 #include "core/text.h"
@@ -39,8 +38,7 @@ std::string grace_text(const Json& reply) {
 }  // namespace
 
 Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
-    std::string word(trim(c.state));
-    for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::string word = ascii_lower(trim(c.state));
     auto on = state_word(word);
     if (!on) return fail(CliError::usage(fmt::format("expected `on` or `off`, got '{}'", word)));
     if (!*on && c.after) return fail(CliError::usage("--after only means something with `on`"));
