@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/configure_docker.h"
+#include "commands/account/configure_docker.h"
 #include "core/json.h"
 #include "core/text.h"
 

@@ -1,4 +1,4 @@
-#include "commands/configure_docker.h"
+#include "commands/account/configure_docker.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "commands/configure_docker.h"
+#include "commands/account/configure_docker.h"
 #include "harness/env.h"
 #include "harness/files.h"
 #include "harness/jwt.h"

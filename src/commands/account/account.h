@@ -1,8 +1,8 @@
 #pragma once
 // The account commands: signing in and out (login.cpp, pairing.cpp, callback.cpp), who is
-// signed in (whoami.cpp), the project context (commands/projects.cpp), and the registry
+// signed in (whoami.cpp), the project context (projects.cpp), and the registry
 // login that Docker and Podman get through the credential helper (credential_helper.cpp,
-// commands/configure_docker.cpp). Also the pieces of `login` shared by its two flows and
+// configure_docker.cpp). Also the pieces of `login` shared by its two flows and
 // `whoami`.
 #include <optional>
 #include <string>
@@ -23,15 +23,8 @@ Status run(const Cli& cli, const cmd::CredentialHelper& c, Output& out);  // end
 // The Docker/Podman credential-helper protocol; returns the process exit code.
 int credential_helper(std::string_view verb);
 
-Status cmd_configure_docker(const std::string& registry, Output& out);
-inline Status run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
-    return cmd_configure_docker(c.registry, out);
-}
-
-Status cmd_projects(const Cli& cli, const ProjectsCmd& sub, Output& out);
-inline Status run(const Cli& cli, const cmd::Projects& c, Output& out) {
-    return cmd_projects(cli, c.cmd, out);
-}
+Status run(const Cli& cli, const cmd::ConfigureDocker& c, Output& out);
+Status run(const Cli& cli, const cmd::Projects& c, Output& out);
 
 // True when SSH_CONNECTION or SSH_TTY is present (an empty value counts).
 bool is_remote_session();

@@ -31,17 +31,17 @@ std::string_view trim_end(std::string_view s) {
 
 }  // namespace
 
-Status cmd_skill(bool install, const OptText& dir, Output& out) {
+Status run(const Cli&, const cmd::Skill& c, Output& out) {
     const std::string_view doc = skill_document();
-    if (!install) {
+    if (!c.install) {
         out.line(trim_end(doc));
         out.success(Json{{"action", "print"}, {"bytes", doc.size()}, {"name", "tavro"}});
         return {};
     }
 
     fs::path folder;
-    if (dir) {
-        folder = *dir;
+    if (c.dir) {
+        folder = *c.dir;
     } else {
         const char* home = std::getenv("HOME");
         if (!home) home = std::getenv("USERPROFILE");

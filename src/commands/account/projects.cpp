@@ -58,8 +58,8 @@ Status list(const Cli& cli, Output& out) {
 
 }  // namespace
 
-Status cmd_projects(const Cli& cli, const ProjectsCmd& sub, Output& out) {
-    if (const auto* u = std::get_if<projects_cmd::Use>(&sub)) return use(u->project, out);
+Status run(const Cli& cli, const cmd::Projects& c, Output& out) {
+    if (const auto* u = std::get_if<projects_cmd::Use>(&c.cmd)) return use(u->project, out);
     return list(cli, out);
 }
 

@@ -22,10 +22,10 @@ std::string requested_version(std::string_view text) {
 
 }  // namespace
 
-Status cmd_upgrade(bool check, const OptText& version, bool force, Output& out) {
+Status run(const Cli&, const cmd::Upgrade& c, Output& out) {
     std::string target;
-    if (version) {
-        target = requested_version(*version);
+    if (c.version) {
+        target = requested_version(*c.version);
     } else {
         auto latest = upgrade::latest_version(upgrade::cli_base());
         if (!latest) return fail(CliError::make(Exit::Network, std::move(latest).error()));
@@ -35,7 +35,7 @@ Status cmd_upgrade(bool check, const OptText& version, bool force, Output& out) 
     const bool newer = upgrade::is_newer(target, current);
     const bool same = target == current;
 
-    if (check) {
+    if (c.check) {
         out.line(
             newer ? fmt::format("tavro {} — {} is available (run: tavro upgrade)", current, target)
                   : fmt::format("tavro {} — up to date", current));
@@ -43,12 +43,12 @@ Status cmd_upgrade(bool check, const OptText& version, bool force, Output& out) 
         return {};
     }
     const Json unchanged{{"changed", false}, {"current", current}, {"latest", target}};
-    if (same && !force) {
+    if (same && !c.force) {
         out.line(fmt::format("tavro {} — already up to date", current));
         out.success(unchanged);
         return {};
     }
-    if (!newer && !force && !version) {
+    if (!newer && !c.force && !c.version) {
         out.line(
             fmt::format("tavro {0} is newer than the published {1} — not downgrading (use --force, "
                         "or --version {1})",

@@ -5,14 +5,17 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include <fmt/format.h>
 
-#include "commands/configure_docker.h"
 #include "commands/account/account.h"
+#include "commands/account/configure_docker.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "platform/files.h"
 #include "platform/input_limits.h"
+#include "upgrade/replace.h"
 
 namespace tavro {
 
@@ -52,7 +55,29 @@ Expected<Json, std::string> with_cred_helper(std::string_view text, const std::s
     return config;
 }
 
-Status cmd_configure_docker(const std::string& registry, Output& out) {
+// The helper copy `docker-credential-tavro` beside the running executable.
+Expected<std::string, std::string> install_cred_shim(const std::string& dir, const std::string& exe) {
+    const std::string dest = upgrade::helper_copy_path(dir).string();
+    struct stat st {};
+    if (::lstat(dest.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return dest;
+    auto bytes = platform::read_file(exe, platform::kNoByteLimit);
+    if (!bytes) return Unexpected(std::move(bytes).error());
+    auto written = upgrade::write_helper_copy(dir, *bytes);
+    if (!written) return Unexpected(std::move(written).error());
+    return written->string();
+}
+
+Expected<std::string, std::string> ensure_cred_shim() {
+    auto exe = upgrade::current_exe();
+    if (!exe) return Unexpected(std::move(exe).error());
+    std::filesystem::path dir = exe->parent_path();
+    if (dir.empty()) return Unexpected(std::string("cannot locate the tavro binary directory"));
+    // The bytes come from /proc/self/exe, which stays readable even when the file
+    // has been moved or replaced since start.
+    return install_cred_shim(dir.string(), "/proc/self/exe");
+}
+
+Status run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
     const char* home = std::getenv("HOME");
     if (home == nullptr || !valid_utf8(home)) return fail(CliError::failure("HOME not set"));
     std::filesystem::path dir = std::filesystem::path(home) / ".docker";
@@ -73,7 +98,7 @@ Status cmd_configure_docker(const std::string& registry, Output& out) {
         return fail(CliError::failure(
             fmt::format("cannot read {}: {} (the file was left unchanged)", path, text.error())));
     }
-    auto config = with_cred_helper(*text, registry);
+    auto config = with_cred_helper(*text, c.registry);
     if (!config) {
         return fail(CliError::failure(
             fmt::format("cannot update {}: {} (the file was left unchanged)", path, config.error())));
@@ -85,16 +110,16 @@ Status cmd_configure_docker(const std::string& registry, Output& out) {
     auto shim = ensure_cred_shim();
     if (shim) {
         out.line(fmt::format(
-            "✓ Configured docker/podman to use the tavro credential helper for {}.\n  helper: {}", registry,
+            "✓ Configured docker/podman to use the tavro credential helper for {}.\n  helper: {}", c.registry,
             *shim));
     } else {
         out.line(fmt::format("✓ Configured credHelpers for {}, but could not create the docker-credential-tavro "
                              "shim ({}).\n  Create it by hand next to tavro: ln -s tavro docker-credential-tavro",
-                             registry, shim.error()));
+                             c.registry, shim.error()));
     }
     out.success(Json{{"config", path},
                      {"helper", kHelperName},
-                     {"registry", registry},
+                     {"registry", c.registry},
                      {"shim", shim ? Json(*shim) : Json(nullptr)}});
     return {};
 }
