@@ -6,28 +6,8 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "harness/encode.h"
 #include "session/credentials.h"
-
-namespace {
-
-std::string b64url(std::string_view in) {
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    unsigned acc = 0;
-    int bits = 0;
-    for (unsigned char c : in) {
-        acc = ((acc << 8) | c) & 0xffffu;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out += abc[(acc >> bits) & 63];
-        }
-    }
-    if (bits > 0) out += abc[(acc << (6 - bits)) & 63];
-    return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -36,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // As a payload: an expiry is read only from one JSON object with an integer "exp"
     // that fits 64 bits, and nothing after it.
-    auto exp = tavro::jwt_exp("h." + b64url(input) + ".s");
+    auto exp = tavro::jwt_exp("h." + tavro::test::b64url(input) + ".s");
     if (exp) {
         auto doc = tavro::parse_json(input);
         if (!doc || !doc->is_object() || input.find('\0') != std::string_view::npos) std::abort();

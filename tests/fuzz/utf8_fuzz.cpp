@@ -11,28 +11,11 @@
 #include "core/text.h"
 #include "core/utf8.h"
 #include "fuzz_check.h"
+#include "harness/encode.h"
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-void encode(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // A byte-at-a-time decoder: the expected continuation range narrows after E0, ED, F0 and
 // F4; a byte outside the range ends the sequence with one U+FFFD and is read again.
@@ -80,7 +63,7 @@ std::string reference_lossy(std::string_view bytes, std::size_t& replaced) {
         upper = 0xBF;
         cp = cp << 6 | (b & 0x3F);
         if (++seen == needed) {
-            encode(out, cp);
+            out += tavro::test::utf8_encode(cp);
             cp = 0;
             needed = seen = 0;
         }

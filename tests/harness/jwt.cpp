@@ -8,23 +8,6 @@
 
 namespace tavro::test {
 
-std::string b64url(const std::string& bytes) {
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    unsigned acc = 0;
-    int bits = 0;
-    for (unsigned char c : bytes) {
-        acc = (acc << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out += abc[(acc >> bits) & 63];
-        }
-    }
-    if (bits > 0) out += abc[(acc << (6 - bits)) & 63];
-    return out;
-}
-
 std::string make_jwt_payload(const Json& payload) {
     return b64url(R"({"alg":"none","typ":"JWT"})") + "." + b64url(dump_compact(payload)) + ".c2ln";
 }

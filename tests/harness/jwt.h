@@ -4,11 +4,10 @@
 #include <string>
 
 #include "core/json.h"
+#include "harness/encode.h"
 
 namespace tavro::test {
 
-// Base64url without padding.
-std::string b64url(const std::string& bytes);
 // "header.payload.sig" with the payload {"exp":exp,"sub":"test-user"} ("alg":"none").
 std::string make_jwt(std::int64_t exp);
 // With any payload object.

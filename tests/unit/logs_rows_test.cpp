@@ -7,29 +7,11 @@
 #include <vector>
 
 #include "core/json.h"
+#include "harness/log_reference.h"
 #include "logs/rows.h"
 
 namespace tavro::logs {
 namespace {
-
-// The reference: each element of the parsed page, reduced to the fields, as the JSON
-// writer prints it.
-std::vector<std::string> reference(const std::string& page) {
-    std::vector<std::string> out;
-    auto doc = parse_json(page);
-    if (!doc || !doc->is_array()) return out;
-    for (const Json& row : *doc) {
-        Json kept = Json::object();
-        if (row.is_object()) {
-            for (std::string_view key : kFieldKeys) {
-                auto it = row.find(key);
-                if (it != row.end()) kept[std::string(key)] = *it;
-            }
-        }
-        out.push_back(dump_compact(kept));
-    }
-    return out;
-}
 
 std::vector<std::string> reversed(std::vector<std::string> v) { return {v.rbegin(), v.rend()}; }
 
@@ -91,7 +73,7 @@ TEST(LogRows, RandomPagesMatchTheReaderAndWriter) {
         // Past one block of rows now and then, so runs of empty rows cross block ends.
         const std::string page = gen.page(i % 10 == 0 ? 700 : i % 20);
         const Rows rows = Rows::from_body(std::string(page));
-        const auto want = reference(page);
+        const auto want = test::log_rows_reference(page);
         ASSERT_EQ(rows.size(), want.size()) << page;
         ASSERT_EQ(rows.texts(), want) << page;
         ASSERT_EQ(texts_reversed(rows), reversed(want)) << page;
@@ -109,7 +91,7 @@ TEST(LogRows, RepeatedKeysKeepTheLastValue) {
     const Rows rows = Rows::from_body(std::string(page));
     EXPECT_EQ(rows.texts(), (std::vector<std::string>{R"({"attributes":[1,2],"id":"y","level":"info","message":"m"})",
                                                       R"({"id":"z"})"}));
-    EXPECT_EQ(rows.texts(), reference(page));
+    EXPECT_EQ(rows.texts(), test::log_rows_reference(page));
 }
 
 TEST(LogRows, LongRunsOfRowsWithoutFields) {
@@ -146,7 +128,7 @@ TEST(LogRows, BodiesThatAreNoPage) {
         const std::string page = "[{\"attributes\":" + std::string(inner, '[') + std::string(inner, ']') + "}]";
         const Rows rows = Rows::from_body(std::string(page));
         EXPECT_EQ(rows.size(), inner == 126 ? 1u : 0u) << inner;
-        EXPECT_EQ(rows.texts(), reference(page)) << inner;
+        EXPECT_EQ(rows.texts(), test::log_rows_reference(page)) << inner;
     }
 }
 

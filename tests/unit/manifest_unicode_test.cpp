@@ -7,30 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "harness/encode.h"
 #include "manifest/app_toml.h"
 
 namespace tavro {
 namespace {
-
-std::string utf8(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xc0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xe0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        s += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        s += static_cast<char>(0xf0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        s += static_cast<char>(0x80 | (c & 0x3f));
-    }
-    return s;
-}
 
 std::string hex(char32_t c) {
     return fmt::format("U+{:04X}", static_cast<std::uint32_t>(c));
@@ -83,7 +64,7 @@ TEST(ManifestUnicode, EveryPlaceWhereBlanksMayStand) {
         if (c < 0xd800 || c > 0xdfff) chars.push_back(c);
     }
     for (char32_t c : chars) {
-        const std::string u = utf8(c);
+        const std::string u = test::utf8_encode(c);
         for (const std::string& text :
              {u, "app = " + u, "app" + u + "= \"a\"", "app = \"a\"" + u + "\n",
               "app = \"a\"\nx = [1," + u + "2]\n", "app = \"a\"\n[deploy" + u + "]\n",
