@@ -13,8 +13,4 @@ std::string found_text(const toml::node& node);
 // exponent form, with ".0" added when there is no decimal point ("NaN", "inf", "-inf").
 std::string float_text(double value);
 
-// A text between double quotes with escapes: \" \\ \t \r \n \0 and \u{..} for other
-// control and invisible characters.
-std::string quoted_debug(std::string_view text);
-
 }  // namespace tavro::manifest

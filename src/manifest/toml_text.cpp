@@ -87,6 +87,8 @@ std::string toml_string(std::string_view value) {
     return basic(value, Style::OnelineSingle);
 }
 
+std::string toml_basic_string(std::string_view value) { return basic(value, Style::OnelineSingle); }
+
 std::string toml_key(std::string_view key) {
     bool bare = !key.empty();
     for (char ch : key) {
@@ -94,7 +96,7 @@ std::string toml_key(std::string_view key) {
                   ch == '-';
         if (!ok) bare = false;
     }
-    return bare ? std::string(key) : basic(key, Style::OnelineSingle);
+    return bare ? std::string(key) : toml_basic_string(key);
 }
 
 }  // namespace tavro::manifest

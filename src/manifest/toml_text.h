@@ -10,6 +10,10 @@ namespace tavro::manifest {
 // forms when it holds a line break.
 std::string toml_string(std::string_view value);
 
+// A basic string on one line: between double quotes, with the quote, the backslash and
+// the control characters (DEL included) escaped.
+std::string toml_basic_string(std::string_view value);
+
 // A key: bare when it is non-empty and made of A-Z a-z 0-9 _ -, else a basic string.
 std::string toml_key(std::string_view key);
 

@@ -42,50 +42,6 @@ std::string_view first_word(std::string_view s) {
 
 }  // namespace
 
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        // The C1 controls U+0080..U+009F are two bytes in UTF-8: C2 80..C2 9F.
-        if (c == 0xc2 && i + 1 < text.size()) {
-            auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9f) {
-                out += fmt::format("\\u{{{:x}}}", next);
-                ++i;
-                continue;
-            }
-        }
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += fmt::format("\\u{{{:x}}}", c);
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
-        }
-    }
-    out += "\"";
-    return out;
-}
-
 Expected<std::string, std::string> latest_version(std::string_view base) {
     std::string url = fmt::format("{}/version", base);
     auto resp = get(url, kVersionTimeoutSecs, platform::kSmallReplyMaxBytes);
@@ -98,7 +54,7 @@ Expected<std::string, std::string> latest_version(std::string_view base) {
     std::string text(trim(utf8_lossy(resp->body)));
     if (parse_semver(text)) return text;
     return Unexpected(fmt::format("{} did not return a semver (got {})", url,
-                                  quoted(first_chars(text, kShownChars))));
+                                  quoted_debug(first_chars(text, kShownChars))));
 }
 
 Expected<std::string, std::string> download_verified(std::string_view pkg_base,

@@ -19,8 +19,4 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
                                                      std::string_view version,
                                                      std::string_view asset);
 
-// The text (valid UTF-8) as a double-quoted literal: quote, backslash and control
-// characters (C0, DEL and C1) escaped.
-std::string quoted(std::string_view text);
-
 }  // namespace tavro::upgrade

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "commands/pg/pg.h"
+#include "manifest/toml_text.h"
 
 namespace tavro {
 
@@ -75,46 +76,6 @@ std::string mask_password_params(std::string_view text) {
     return out;
 }
 
-// A TOML basic string: between double quotes, the quote, the backslash and the control
-// characters (DEL included) escaped, so that the line can be pasted as printed.
-std::string toml_basic_string(std::string_view text) {
-    std::string out = "\"";
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '\b':
-                out += "\\b";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += fmt::format("\\u{:04X}", c);
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
-
 }  // namespace
 
 // Reads the connection URI from the credential secret "svc-{name}".
@@ -166,7 +127,7 @@ Status pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out) {
     out.line(fmt::format("  env:  DATABASE_URL  ←  secret '{}' key 'uri'", secret));
     out.line("  app.toml:  [env]");
     out.line(fmt::format("  DATABASE_URL = {{ secret = {}, key = \"uri\" }}",
-                         toml_basic_string(secret)));
+                         manifest::toml_basic_string(secret)));
     out.success(
         Json{{"env", "DATABASE_URL"}, {"key", "uri"}, {"name", c.name}, {"secret", secret}});
     return {};
