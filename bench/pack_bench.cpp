@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%zu files, %llu bytes, %llu compressed, %s\n", packed->files,
-                static_cast<unsigned long long>(packed->uncompressed), static_cast<unsigned long long>(packed->size),
-                packed->digest.c_str());
+                static_cast<unsigned long long>(packed->uncompressed),
+                static_cast<unsigned long long>(packed->size), packed->digest.c_str());
     return 0;
 }

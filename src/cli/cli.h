@@ -50,7 +50,8 @@ struct Import {
     bool stage = false;
 };
 }  // namespace secrets_cmd
-using SecretsCmd = std::variant<secrets_cmd::List, secrets_cmd::Set, secrets_cmd::Unset, secrets_cmd::Import>;
+using SecretsCmd =
+    std::variant<secrets_cmd::List, secrets_cmd::Set, secrets_cmd::Unset, secrets_cmd::Import>;
 
 namespace domains_cmd {
 struct List {
@@ -69,7 +70,8 @@ struct Check {
     std::string host;
 };
 }  // namespace domains_cmd
-using DomainsCmd = std::variant<domains_cmd::List, domains_cmd::Add, domains_cmd::Remove, domains_cmd::Check>;
+using DomainsCmd =
+    std::variant<domains_cmd::List, domains_cmd::Add, domains_cmd::Remove, domains_cmd::Check>;
 
 namespace projects_cmd {
 struct Use {
@@ -120,8 +122,8 @@ struct Destroy {
     bool yes = false;
 };
 }  // namespace pg_cmd
-using PgCmd = std::variant<pg_cmd::Create, pg_cmd::Failover, pg_cmd::List, pg_cmd::Uri, pg_cmd::Attach,
-                           pg_cmd::Destroy>;
+using PgCmd = std::variant<pg_cmd::Create, pg_cmd::Failover, pg_cmd::List, pg_cmd::Uri,
+                           pg_cmd::Attach, pg_cmd::Destroy>;
 
 namespace cmd {
 struct Login {
@@ -266,16 +268,17 @@ struct CredentialHelper {
 }  // namespace cmd
 
 // The top-level commands, in the order of the grammar table.
-using Cmd = std::variant<cmd::Login, cmd::Logout, cmd::Whoami, cmd::ConfigureDocker, cmd::Init, cmd::Launch,
-                         cmd::Deploy, cmd::Status, cmd::Logs, cmd::Open, cmd::Releases, cmd::Rollback,
-                         cmd::Destroy, cmd::Validate, cmd::Diff, cmd::Events, cmd::Doctor, cmd::Docs,
-                         cmd::Sizes, cmd::Scale, cmd::Run, cmd::Runs, cmd::Secrets, cmd::Domains,
-                         cmd::Projects, cmd::Pg, cmd::Upgrade, cmd::Completions, cmd::Skill,
-                         cmd::CredentialHelper>;
+using Cmd = std::variant<cmd::Login, cmd::Logout, cmd::Whoami, cmd::ConfigureDocker, cmd::Init,
+                         cmd::Launch, cmd::Deploy, cmd::Status, cmd::Logs, cmd::Open, cmd::Releases,
+                         cmd::Rollback, cmd::Destroy, cmd::Validate, cmd::Diff, cmd::Events,
+                         cmd::Doctor, cmd::Docs, cmd::Sizes, cmd::Scale, cmd::Run, cmd::Runs,
+                         cmd::Secrets, cmd::Domains, cmd::Projects, cmd::Pg, cmd::Upgrade,
+                         cmd::Completions, cmd::Skill, cmd::CredentialHelper>;
 
 // The command's fixed name ("pg" also when typed as "db").
 inline const char* command_name(const Cmd& c) {
-    return std::visit([](const auto& command) { return std::decay_t<decltype(command)>::kName; }, c);
+    return std::visit([](const auto& command) { return std::decay_t<decltype(command)>::kName; },
+                      c);
 }
 
 struct Cli {

@@ -17,7 +17,8 @@ constexpr auto kUpgradeAbout = [] {
     constexpr std::string_view prefix = "Update this CLI to the version published on ";
     constexpr std::string_view base = TAVRO_DEFAULT_CLI_BASE;
     std::string_view host = base;
-    if (auto scheme = host.find("://"); scheme != std::string_view::npos) host.remove_prefix(scheme + 3);
+    if (auto scheme = host.find("://"); scheme != std::string_view::npos)
+        host.remove_prefix(scheme + 3);
     host = host.substr(0, host.find_first_of("/:?#"));
     std::array<char, prefix.size() + base.size() + 1> text{};
     std::size_t n = 0;
@@ -29,13 +30,26 @@ constexpr auto kUpgradeAbout = [] {
 
 // Global options of the root: accepted before or after any command, at any depth.
 constexpr Arg kRootArgs[] = {
-    {.id = "json", .long_name = "json", .kind = kFlag, .global = true,
+    {.id = "json",
+     .long_name = "json",
+     .kind = kFlag,
+     .global = true,
      .help = "Machine output: one JSON envelope (streams are NDJSON). Branch on the exit code"},
-    {.id = "api", .long_name = "api", .value_name = "API", .global = true,
+    {.id = "api",
+     .long_name = "api",
+     .value_name = "API",
+     .global = true,
      .help = "Override the API base (else $TAVRO_API, else the compiled default)"},
-    {.id = "project", .long_name = "project", .value_name = "PROJECT", .global = true,
+    {.id = "project",
+     .long_name = "project",
+     .value_name = "PROJECT",
+     .global = true,
      .help = "Override the project (else app.toml's `project`, else the saved context)"},
-    {.id = "app", .long_name = "app", .short_name = 'a', .value_name = "APP", .global = true,
+    {.id = "app",
+     .long_name = "app",
+     .short_name = 'a',
+     .value_name = "APP",
+     .global = true,
      .help = "Override the app name (else app.toml's `app`)"},
 };
 
@@ -43,13 +57,17 @@ constexpr Arg kRootArgs[] = {
 
 constexpr Arg kLoginArgs[] = {
     {.id = "email", .long_name = "email", .value_name = "EMAIL"},
-    {.id = "no_browser", .long_name = "no-browser", .kind = kFlag,
+    {.id = "no_browser",
+     .long_name = "no-browser",
+     .kind = kFlag,
      .help = "Don't open/expect a local browser — print a URL to open on any device and poll for "
              "the result. Auto-enabled over SSH. Use this for remote/headless shells where the "
              "loopback callback can't reach your terminal"},
 };
 constexpr Arg kConfigureDockerArgs[] = {
-    {.id = "registry", .long_name = "registry", .value_name = "REGISTRY",
+    {.id = "registry",
+     .long_name = "registry",
+     .value_name = "REGISTRY",
      .default_text = TAVRO_DEFAULT_REGISTRY},
 };
 constexpr Arg kInitArgs[] = {
@@ -89,8 +107,12 @@ constexpr Arg kScaleArgs[] = {
 };
 constexpr Arg kRunArgs[] = {
     {.id = "image", .long_name = "image", .value_name = "IMAGE"},
-    {.id = "command", .value_name = "COMMAND", .help = "The command to run (after `--`)",
-     .positional = true, .multiple = true, .trailing = true},
+    {.id = "command",
+     .value_name = "COMMAND",
+     .help = "The command to run (after `--`)",
+     .positional = true,
+     .multiple = true,
+     .trailing = true},
 };
 
 // ---- logs
@@ -99,63 +121,131 @@ constexpr const char* kFollowConflicts[] = {"follow"};
 constexpr const char* kPlatformConflicts[] = {"all", "process", "instance"};
 
 constexpr Arg kLogsArgs[] = {
-    {.id = "follow", .long_name = "follow", .short_name = 'f', .kind = kFlag,
+    {.id = "follow",
+     .long_name = "follow",
+     .short_name = 'f',
+     .kind = kFlag,
      .help = "Follow the tail. The default when no time flag is given"},
-    {.id = "no_follow", .long_name = "no-follow", .kind = kFlag,
+    {.id = "no_follow",
+     .long_name = "no-follow",
+     .kind = kFlag,
      .help = "Print matching rows and exit, even without a time flag",
      .conflicts = slice(kFollowConflicts)},
-    {.id = "since", .long_name = "since", .value_name = "SINCE", .global = true,
+    {.id = "since",
+     .long_name = "since",
+     .value_name = "SINCE",
+     .global = true,
      .help = "Lower time bound: a duration (`2h`, `30m`, `7d`) or an RFC-3339 instant. Implies "
              "--no-follow"},
-    {.id = "until", .long_name = "until", .value_name = "UNTIL", .global = true,
+    {.id = "until",
+     .long_name = "until",
+     .value_name = "UNTIL",
+     .global = true,
      .help = "Upper time bound, same forms. Implies --no-follow"},
-    {.id = "level", .long_name = "level", .value_name = "LEVEL", .global = true,
+    {.id = "level",
+     .long_name = "level",
+     .value_name = "LEVEL",
+     .global = true,
      .help = "Exact level (`error`) or a minimum (`warn+`)"},
-    {.id = "source", .long_name = "source", .value_name = "SOURCE", .global = true,
+    {.id = "source",
+     .long_name = "source",
+     .value_name = "SOURCE",
+     .global = true,
      .help = "Record origin: container | kernel | console | app"},
-    {.id = "stream", .long_name = "stream", .value_name = "STREAM", .global = true,
+    {.id = "stream",
+     .long_name = "stream",
+     .value_name = "STREAM",
+     .global = true,
      .help = "Container stream: stdout | stderr"},
-    {.id = "process", .long_name = "process", .value_name = "PROCESS", .global = true,
+    {.id = "process",
+     .long_name = "process",
+     .value_name = "PROCESS",
+     .global = true,
      .help = "One process of the app (the container name: web, worker, …)"},
-    {.id = "instance", .long_name = "instance", .value_name = "INSTANCE", .global = true,
+    {.id = "instance",
+     .long_name = "instance",
+     .value_name = "INSTANCE",
+     .global = true,
      .help = "One instance: the replica ordinal (`2`) or a full resource id"},
-    {.id = "q", .long_name = "query", .short_name = 'q', .value_name = "Q", .global = true,
+    {.id = "q",
+     .long_name = "query",
+     .short_name = 'q',
+     .value_name = "Q",
+     .global = true,
      .help = "Server-side text match over the body AND the extracted attributes"},
-    {.id = "context", .long_name = "context", .value_name = "CONTEXT", .global = true,
+    {.id = "context",
+     .long_name = "context",
+     .value_name = "CONTEXT",
+     .global = true,
      .help = "With -q: also fetch ±this window of the same stream around each hit (`30s`)"},
-    {.id = "all", .long_name = "all", .kind = kFlag, .global = true,
+    {.id = "all",
+     .long_name = "all",
+     .kind = kFlag,
+     .global = true,
      .help = "Read the whole project instead of one app (every resource, one time axis)"},
-    {.id = "resource", .long_name = "resource", .value_name = "RESOURCE", .global = true,
+    {.id = "resource",
+     .long_name = "resource",
+     .value_name = "RESOURCE",
+     .global = true,
      .help = "Read one resource id (pod-… / ctr-…) instead of the app scope"},
-    {.id = "platform", .long_name = "platform", .kind = kFlag, .global = true,
+    {.id = "platform",
+     .long_name = "platform",
+     .kind = kFlag,
+     .global = true,
      .help = "Operator scope (ADR-0062 D8): the platform's OWN infra plane — reconciler narration "
              "plus the node daemons. The `journalctl`-over-SSH replacement; needs fleet-wide read",
      .conflicts = slice(kPlatformConflicts)},
-    {.id = "node", .long_name = "node", .value_name = "NODE", .global = true,
+    {.id = "node",
+     .long_name = "node",
+     .value_name = "NODE",
+     .global = true,
      .help = "Operator filter: only records shipped from this node"},
-    {.id = "component", .long_name = "component", .value_name = "COMPONENT", .global = true,
+    {.id = "component",
+     .long_name = "component",
+     .value_name = "COMPONENT",
+     .global = true,
      .help = "Operator filter: only records from this platform component (ebpf | vmm | scheduler "
              "| …)"},
-    {.id = "limit", .long_name = "limit", .value_name = "LIMIT", .kind = kI64,
-     .default_text = "200", .global = true},
-    {.id = "cursor", .long_name = "cursor", .value_name = "CURSOR", .global = true,
+    {.id = "limit",
+     .long_name = "limit",
+     .value_name = "LIMIT",
+     .kind = kI64,
+     .default_text = "200",
+     .global = true},
+    {.id = "cursor",
+     .long_name = "cursor",
+     .value_name = "CURSOR",
+     .global = true,
      .help = "Continue a truncated page (the cursor printed on stderr)"},
-    {.id = "schema", .long_name = "schema", .kind = kFlag,
+    {.id = "schema",
+     .long_name = "schema",
+     .kind = kFlag,
      .help = "Print the JSON-Schema of a --json row and exit"},
     {.id = "no_color", .long_name = "no-color", .kind = kFlag, .global = true},
-    {.id = "utc", .long_name = "utc", .kind = kFlag, .global = true,
+    {.id = "utc",
+     .long_name = "utc",
+     .kind = kFlag,
+     .global = true,
      .help = "Absolute UTC timestamps instead of HH:MM:SS"},
 };
 constexpr Arg kLogsStatsArgs[] = {
-    {.id = "buckets", .long_name = "buckets", .value_name = "BUCKETS", .kind = Kind::Size,
-     .default_text = "60", .help = "Time buckets in the histogram"},
+    {.id = "buckets",
+     .long_name = "buckets",
+     .value_name = "BUCKETS",
+     .kind = Kind::Size,
+     .default_text = "60",
+     .help = "Time buckets in the histogram"},
 };
 constexpr Arg kLogsSqlArgs[] = {
-    {.id = "statement", .value_name = "STATEMENT", .help = "The statement. SELECT/WITH only",
-     .positional = true, .required = true},
+    {.id = "statement",
+     .value_name = "STATEMENT",
+     .help = "The statement. SELECT/WITH only",
+     .positional = true,
+     .required = true},
 };
 constexpr Command kLogsSubs[] = {
-    {.name = "stats", .about = "Histogram + facet counts for the window instead of rows",
+    {.name = "stats",
+     .about = "Histogram + facet counts for the window instead of rows",
      .args = slice(kLogsStatsArgs)},
     {.name = "sql",
      .about = "Read-only SQL over the window. The table is `logs`; `attr(attributes,'key')` reads "
@@ -170,7 +260,10 @@ constexpr Arg kStageArgs[] = {
     {.id = "stage", .long_name = "stage", .kind = kFlag},
 };
 constexpr Arg kSecretsSetArgs[] = {
-    {.id = "pairs", .value_name = "KEY=VALUE", .positional = true, .required = true,
+    {.id = "pairs",
+     .value_name = "KEY=VALUE",
+     .positional = true,
+     .required = true,
      .multiple = true},
     {.id = "stage", .long_name = "stage", .kind = kFlag},
 };
@@ -180,11 +273,14 @@ constexpr Arg kSecretsUnsetArgs[] = {
 };
 constexpr Command kSecretsSubs[] = {
     {.name = "list", .about = "List the app's secret key names (never values)"},
-    {.name = "set", .about = "Set one or more `KEY=VALUE` secrets (redeploys unless --stage)",
+    {.name = "set",
+     .about = "Set one or more `KEY=VALUE` secrets (redeploys unless --stage)",
      .args = slice(kSecretsSetArgs)},
-    {.name = "unset", .about = "Remove a secret key (redeploys unless --stage)",
+    {.name = "unset",
+     .about = "Remove a secret key (redeploys unless --stage)",
      .args = slice(kSecretsUnsetArgs)},
-    {.name = "import", .about = "Import KEY=VALUE lines from stdin (a `.env` file)",
+    {.name = "import",
+     .about = "Import KEY=VALUE lines from stdin (a `.env` file)",
      .args = slice(kStageArgs)},
 };
 constexpr Arg kHostArgs[] = {
@@ -200,7 +296,8 @@ constexpr Arg kProjectsUseArgs[] = {
     {.id = "project", .value_name = "PROJECT", .positional = true, .required = true},
 };
 constexpr Command kProjectsSubs[] = {
-    {.name = "use", .about = "Set the default project for this machine",
+    {.name = "use",
+     .about = "Set the default project for this machine",
      .args = slice(kProjectsUseArgs)},
     {.name = "list", .about = "List your projects"},
 };
@@ -208,46 +305,78 @@ constexpr Command kProjectsSubs[] = {
 // ---- pg (alias db)
 
 constexpr Arg kPgCreateArgs[] = {
-    {.id = "name", .value_name = "NAME", .help = "The database name (a DNS label)",
-     .positional = true, .required = true},
-    {.id = "offering", .long_name = "offering", .value_name = "OFFERING", .default_text = "postgres",
+    {.id = "name",
+     .value_name = "NAME",
+     .help = "The database name (a DNS label)",
+     .positional = true,
+     .required = true},
+    {.id = "offering",
+     .long_name = "offering",
+     .value_name = "OFFERING",
+     .default_text = "postgres",
      .help = "The catalog offering to order — the engine (default: postgres; `valkey` for the "
              "in-memory one)"},
-    {.id = "plan", .long_name = "plan", .value_name = "PLAN", .default_text = "dev",
+    {.id = "plan",
+     .long_name = "plan",
+     .value_name = "PLAN",
+     .default_text = "dev",
      .help = "The plan (default: dev)"},
-    {.id = "network", .long_name = "network", .value_name = "NETWORK",
+    {.id = "network",
+     .long_name = "network",
+     .value_name = "NETWORK",
      .help = "The network to expose the endpoint in (default: the project's app network)"},
-    {.id = "security_group", .long_name = "security-group", .value_name = "SG",
+    {.id = "security_group",
+     .long_name = "security-group",
+     .value_name = "SG",
      .help = "Tenant security group gating the endpoint VIP (repeatable, ADR-0053). Only the "
              "group's INBOUND rules apply — e.g. \"allow tcp/5432 from <app-server-SG>\". Omit ⇒ "
              "no VIP-level filtering (the DB's own provider-side groups still govern its egress + "
              "non-endpoint traffic)",
      .multiple = true},
-    {.id = "topology", .long_name = "topology", .value_name = "SHAPE",
+    {.id = "topology",
+     .long_name = "topology",
+     .value_name = "SHAPE",
      .help = "How many nodes, and who decides a failover (ADR-0061 §2 — engines that offer a "
              "choice): `single` (one node) or `replica` (a second node you promote yourself). "
              "Fixed for the life of the instance"},
-    {.id = "persistence", .long_name = "persistence", .value_name = "MODE",
+    {.id = "persistence",
+     .long_name = "persistence",
+     .value_name = "MODE",
      .help = "What survives a restart (ADR-0061 §3): `none` (pure cache — comes back empty), "
              "`snapshot`, `aof`, or `aof+snapshot`. Fixed for the life of the instance"},
-    {.id = "fsync", .long_name = "fsync", .value_name = "WHEN",
+    {.id = "fsync",
+     .long_name = "fsync",
+     .value_name = "WHEN",
      .help = "How often the append-only log is flushed: `everysec` (default), `always`, or `no`"},
-    {.id = "auto_failover", .long_name = "auto-failover", .kind = kFlag,
+    {.id = "auto_failover",
+     .long_name = "auto-failover",
+     .kind = kFlag,
      .help = "Let the platform promote the replica by itself when the primary stops answering "
              "(ADR-0061 §7a, `--topology replica` only). The unreplicated tail is discarded "
              "without being asked. Unlike the flags above this one can be changed later: `tavro "
              "db failover <name>`"},
-    {.id = "failover_after", .long_name = "failover-after", .value_name = "SECONDS", .kind = kU64,
+    {.id = "failover_after",
+     .long_name = "failover-after",
+     .value_name = "SECONDS",
+     .kind = kU64,
      .help = "How long the primary must be unreachable before an automatic failover promotes, in "
              "seconds (default 20; 0 = as soon as the replica confirms it)"},
-    {.id = "detach", .long_name = "detach", .kind = kFlag,
+    {.id = "detach",
+     .long_name = "detach",
+     .kind = kFlag,
      .help = "Don't wait for Ready — return once the order is placed"},
 };
 constexpr Arg kPgFailoverArgs[] = {
     {.id = "name", .value_name = "NAME", .positional = true, .required = true},
-    {.id = "state", .value_name = "STATE", .help = "`on` or `off`", .positional = true,
+    {.id = "state",
+     .value_name = "STATE",
+     .help = "`on` or `off`",
+     .positional = true,
      .required = true},
-    {.id = "after", .long_name = "after", .value_name = "SECONDS", .kind = kU64,
+    {.id = "after",
+     .long_name = "after",
+     .value_name = "SECONDS",
+     .kind = kU64,
      .help = "How long the primary must be unreachable before promoting, in seconds (with `on`)"},
 };
 constexpr Arg kPgNameArgs[] = {
@@ -270,52 +399,74 @@ constexpr Command kPgSubs[] = {
                    "for it to take effect.",
      .args = slice(kPgFailoverArgs)},
     {.name = "list", .about = "List managed databases in this project"},
-    {.name = "uri", .about = "Show a database's connection URI (reveals the credential secret)",
+    {.name = "uri",
+     .about = "Show a database's connection URI (reveals the credential secret)",
      .args = slice(kPgNameArgs)},
     {.name = "attach",
      .about = "Print the credential secret name + key to reference from an app (`DATABASE_URL` "
               "via secretKeyRef)",
      .args = slice(kPgNameArgs)},
-    {.name = "destroy", .about = "Delete a managed database (drops the endpoint + credential secret)",
+    {.name = "destroy",
+     .about = "Delete a managed database (drops the endpoint + credential secret)",
      .args = slice(kPgDestroyArgs)},
 };
 
 // ---- maintenance and hidden commands
 
 constexpr Arg kUpgradeArgs[] = {
-    {.id = "check", .long_name = "check", .kind = kFlag,
+    {.id = "check",
+     .long_name = "check",
+     .kind = kFlag,
      .help = "Only report whether a newer version exists; change nothing. Exit 0 either way"},
-    {.id = "version", .long_name = "version", .value_name = "VERSION",
+    {.id = "version",
+     .long_name = "version",
+     .value_name = "VERSION",
      .help = "Install this exact version instead of the published one (also allows going back)"},
-    {.id = "force", .long_name = "force", .kind = kFlag,
+    {.id = "force",
+     .long_name = "force",
+     .kind = kFlag,
      .help = "Reinstall even when the running version already matches"},
 };
 constexpr Arg kCompletionsArgs[] = {
-    {.id = "shell", .value_name = "SHELL", .kind = Kind::Shell, .positional = true,
+    {.id = "shell",
+     .value_name = "SHELL",
+     .kind = Kind::Shell,
+     .positional = true,
      .required = true},
 };
 constexpr Arg kSkillArgs[] = {
-    {.id = "install", .long_name = "install", .kind = kFlag,
+    {.id = "install",
+     .long_name = "install",
+     .kind = kFlag,
      .help = "Write the skill to the Claude Code skills dir instead of printing it"},
-    {.id = "dir", .long_name = "dir", .value_name = "DIR",
+    {.id = "dir",
+     .long_name = "dir",
+     .value_name = "DIR",
      .help = "Target skill directory (default: ~/.claude/skills/tavro)"},
 };
 constexpr Arg kCredentialHelperArgs[] = {
-    {.id = "verb", .value_name = "VERB", .help = "One of: get | store | erase | list",
-     .positional = true, .required = true},
+    {.id = "verb",
+     .value_name = "VERB",
+     .help = "One of: get | store | erase | list",
+     .positional = true,
+     .required = true},
 };
 
 // The 30 top-level commands in the order of the Cmd variants.
 constexpr Command kCommands[] = {
-    {.name = "login", .about = "Log in via your identity provider (browser), through the zivazi broker",
+    {.name = "login",
+     .about = "Log in via your identity provider (browser), through the zivazi broker",
      .args = slice(kLoginArgs)},
     {.name = "logout", .about = "Clear the cached login (best-effort server-side revoke)"},
     {.name = "whoami", .about = "Show the current identity / auth mode"},
-    {.name = "configure-docker", .about = "Wire docker up to authenticate to the registry via tavro",
+    {.name = "configure-docker",
+     .about = "Wire docker up to authenticate to the registry via tavro",
      .args = slice(kConfigureDockerArgs)},
-    {.name = "init", .about = "Write an `app.toml` in the current directory (no server effects)",
+    {.name = "init",
+     .about = "Write an `app.toml` in the current directory (no server effects)",
      .args = slice(kInitArgs)},
-    {.name = "launch", .about = "Sugar: `init` + `deploy` (the < 5-min demo)",
+    {.name = "launch",
+     .about = "Sugar: `init` + `deploy` (the < 5-min demo)",
      .args = slice(kLaunchArgs)},
     {.name = "deploy",
      .about = "Deploy the app.toml spec (create-or-update), stream events → converged",
@@ -323,40 +474,55 @@ constexpr Command kCommands[] = {
     {.name = "status", .about = "Phase, version, replicas ready, URL"},
     {.name = "logs",
      .about = "The app's logs — tail by default; a time flag switches to query mode (ADR-0062 S2)",
-     .args = slice(kLogsArgs), .subs = slice(kLogsSubs)},
+     .args = slice(kLogsArgs),
+     .subs = slice(kLogsSubs)},
     {.name = "open", .about = "Print (or open) the app's URL"},
     {.name = "releases", .about = "Release history: version, image, who, when, outcome"},
     {.name = "rollback",
      .about = "Roll back to an earlier version (new deployment from an old snapshot)",
      .args = slice(kRollbackArgs)},
-    {.name = "destroy", .about = "Destroy the app (level-triggered teardown)", .args = slice(kYesArgs)},
+    {.name = "destroy",
+     .about = "Destroy the app (level-triggered teardown)",
+     .args = slice(kYesArgs)},
     {.name = "validate", .about = "Lint app.toml (+ required fields per kind)"},
     {.name = "diff", .about = "Diff app.toml against the server's desired state"},
     {.name = "events", .about = "The reconciler timeline for the app", .args = slice(kEventsArgs)},
     {.name = "doctor", .about = "Connectivity, auth, and DNS checks for the app"},
-    {.name = "docs", .about = "The complete machine-readable command + schema reference",
+    {.name = "docs",
+     .about = "The complete machine-readable command + schema reference",
      .args = slice(kDocsArgs)},
     {.name = "sizes", .about = "The instance-size catalog"},
-    {.name = "scale", .about = "Server-side patch of replicas / size (the imperative escape hatch)",
+    {.name = "scale",
+     .about = "Server-side patch of replicas / size (the imperative escape hatch)",
      .args = slice(kScaleArgs)},
     {.name = "run",
-     .about = "Run a one-off job for the app (a settled run, e.g. a migration): `tavro run [--image "
-              "REF] -- cmd`",
+     .about =
+         "Run a one-off job for the app (a settled run, e.g. a migration): `tavro run [--image "
+         "REF] -- cmd`",
      .args = slice(kRunArgs)},
     {.name = "runs", .about = "List the app's one-off runs (history)"},
-    {.name = "secrets", .about = "Manage the app's secrets (project secret `app-<name>`)",
-     .subs = slice(kSecretsSubs), .sub_required = true},
-    {.name = "domains", .about = "Manage the app's custom domains", .subs = slice(kDomainsSubs),
+    {.name = "secrets",
+     .about = "Manage the app's secrets (project secret `app-<name>`)",
+     .subs = slice(kSecretsSubs),
      .sub_required = true},
-    {.name = "projects", .about = "Project context", .subs = slice(kProjectsSubs),
+    {.name = "domains",
+     .about = "Manage the app's custom domains",
+     .subs = slice(kDomainsSubs),
+     .sub_required = true},
+    {.name = "projects",
+     .about = "Project context",
+     .subs = slice(kProjectsSubs),
      .sub_required = true},
     {.name = "pg",
      .about = "Managed databases (ADR-0047): order one next to your app and get a connection "
               "string. `--offering` picks the engine — `postgres` by default, `valkey` for the "
               "in-memory one",
-     .subs = slice(kPgSubs), .hidden_alias = "db", .sub_required = true},
+     .subs = slice(kPgSubs),
+     .hidden_alias = "db",
+     .sub_required = true},
     {.name = "upgrade", .about = kUpgradeAbout.data(), .args = slice(kUpgradeArgs)},
-    {.name = "completions", .about = "Generate a shell completion script",
+    {.name = "completions",
+     .about = "Generate a shell completion script",
      .args = slice(kCompletionsArgs)},
     {.name = "skill",
      .about = "Print the bundled Claude Code skill, or install it into ~/.claude/skills",
@@ -364,7 +530,8 @@ constexpr Command kCommands[] = {
     {.name = "credential-helper",
      .about = "The Docker/Podman credential-helper protocol (hidden; normally reached via the "
               "`docker-credential-tavro` symlink, not invoked by name)",
-     .args = slice(kCredentialHelperArgs), .hidden = true},
+     .args = slice(kCredentialHelperArgs),
+     .hidden = true},
 };
 
 constexpr Command kRoot = {
@@ -378,6 +545,8 @@ constexpr Command kRoot = {
 
 }  // namespace
 
-const Command& root_command() { return kRoot; }
+const Command& root_command() {
+    return kRoot;
+}
 
 }  // namespace tavro::cli

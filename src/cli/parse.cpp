@@ -12,8 +12,8 @@
 #include "cli/help.h"
 #include "cli/matches.h"
 #include "cli/number.h"
-#include "platform/platform.h"
 #include "core/utf8.h"
+#include "platform/platform.h"
 
 namespace tavro {
 

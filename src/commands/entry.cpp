@@ -24,12 +24,14 @@ bool invoked_as_cred_helper(std::string_view program_path) {
     while (name.size() > 1 && name.find_last_of(platform::kPathSeparators) == name.size() - 1) {
         name.remove_suffix(1);
     }
-    if (auto slash = name.find_last_of(platform::kPathSeparators); slash != std::string_view::npos) {
+    if (auto slash = name.find_last_of(platform::kPathSeparators);
+        slash != std::string_view::npos) {
         name.remove_prefix(slash + 1);
     }
     // The stem drops the last extension, unless the only dot leads the name.
     if (name != "..") {
-        if (auto dot = name.rfind('.'); dot != std::string_view::npos && dot != 0) name = name.substr(0, dot);
+        if (auto dot = name.rfind('.'); dot != std::string_view::npos && dot != 0)
+            name = name.substr(0, dot);
     }
     return name == platform::kHelperStem;
 }
@@ -75,11 +77,10 @@ int report_uncaught(const std::optional<Output>& out, const char* message) noexc
     } catch (...) {
         // Command names and these messages are plain ASCII: nothing to escape.
         const bool json = out && out->json;
-        const char* pieces[] = {json ? "{\"command\":\"" : "error: ",
-                                json ? out->command.c_str() : "",
-                                json ? "\",\"error\":{\"code\":\"failure\",\"message\":\"" : "",
-                                message,
-                                json ? "\"},\"ok\":false}\n" : "\n"};
+        const char* pieces[] = {
+            json ? "{\"command\":\"" : "error: ", json ? out->command.c_str() : "",
+            json ? "\",\"error\":{\"code\":\"failure\",\"message\":\"" : "", message,
+            json ? "\"},\"ok\":false}\n" : "\n"};
         for (const char* piece : pieces) std::fputs(piece, stderr);
         std::fflush(stderr);
     }

@@ -19,6 +19,8 @@ enum class Exit : std::int32_t {
 
 const char* slug(Exit code);
 
-inline int exit_value(Exit code) { return static_cast<int>(code); }
+inline int exit_value(Exit code) {
+    return static_cast<int>(code);
+}
 
 }  // namespace tavro

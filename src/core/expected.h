@@ -19,7 +19,7 @@ Unexpected(E) -> Unexpected<E>;
 
 template <class T, class E>
 class [[nodiscard]] Expected {
-public:
+  public:
     Expected(T value) : v_(std::in_place_index<0>, std::move(value)) {}
     template <class U>
     Expected(Unexpected<U> u) : v_(std::in_place_index<1>, E(std::move(u.error))) {}
@@ -39,13 +39,13 @@ public:
     const E& error() const& { return std::get<1>(v_); }
     E&& error() && { return std::get<1>(std::move(v_)); }
 
-private:
+  private:
     std::variant<T, E> v_;
 };
 
 template <class E>
 class [[nodiscard]] Expected<void, E> {
-public:
+  public:
     Expected() = default;
     template <class U>
     Expected(Unexpected<U> u) : err_(E(std::move(u.error))) {}
@@ -56,7 +56,7 @@ public:
     const E& error() const& { return *err_; }
     E&& error() && { return std::move(*err_); }
 
-private:
+  private:
     std::optional<E> err_;
 };
 
@@ -64,12 +64,14 @@ template <class T>
 using Result = Expected<T, CliError>;
 using Status = Expected<void, CliError>;
 
-inline Unexpected<CliError> fail(CliError e) { return Unexpected<CliError>(std::move(e)); }
+inline Unexpected<CliError> fail(CliError e) {
+    return Unexpected<CliError>(std::move(e));
+}
 
 // Propagate the error of an Expected expression, else continue.
-#define TAVRO_TRY(expr)                                                  \
-    do {                                                                 \
-        auto&& tavro_try_r_ = (expr);                                    \
+#define TAVRO_TRY(expr)                                                                      \
+    do {                                                                                     \
+        auto&& tavro_try_r_ = (expr);                                                        \
         if (!tavro_try_r_.ok()) return ::tavro::Unexpected(std::move(tavro_try_r_).error()); \
     } while (0)
 

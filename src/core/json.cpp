@@ -134,12 +134,14 @@ const Json* json_at(const Json& doc, std::string_view pointer) {
     if (pointer[0] != '/') return nullptr;
     while (pos < pointer.size()) {
         std::size_t next = pointer.find('/', pos + 1);
-        std::string token(pointer.substr(pos + 1, next == std::string_view::npos ? std::string_view::npos
-                                                                                    : next - pos - 1));
+        std::string token(pointer.substr(
+            pos + 1, next == std::string_view::npos ? std::string_view::npos : next - pos - 1));
         // Unescape ~1 and ~0.
         for (std::size_t i = 0; (i = token.find('~', i)) != std::string::npos; ++i) {
-            if (i + 1 < token.size() && token[i + 1] == '1') token.replace(i, 2, "/");
-            else if (i + 1 < token.size() && token[i + 1] == '0') token.replace(i, 2, "~");
+            if (i + 1 < token.size() && token[i + 1] == '1')
+                token.replace(i, 2, "/");
+            else if (i + 1 < token.size() && token[i + 1] == '0')
+                token.replace(i, 2, "~");
         }
         if (cur->is_object()) {
             auto it = cur->find(token);

@@ -13,7 +13,7 @@ namespace {
 
 // Collects the output and hands it to the stream in pieces of about 64 KiB.
 class StreamSink final : public nlohmann::detail::output_adapter_protocol<char> {
-public:
+  public:
     explicit StreamSink(std::FILE* f) : f_(f) {}
 
     void write_character(char c) override {
@@ -35,7 +35,7 @@ public:
         return std::fflush(f_) == 0 && ok_;
     }
 
-private:
+  private:
     static constexpr std::size_t kChunk = 64 * 1024;
 
     void drain() {
@@ -55,17 +55,22 @@ private:
 // here; floating-point numbers and strings holding invalid UTF-8 go through the JSON
 // library's own writer, whose number format and replacement rule they must keep.
 class CompactWriter {
-public:
+  public:
     explicit CompactWriter(const std::shared_ptr<StreamSink>& sink)
         : sink_(*sink), library_(sink, ' ', Json::error_handler_t::replace) {}
 
     void value(const Json& v) {
         switch (v.type()) {
-            case Json::value_t::null: return sink_.text("null");
-            case Json::value_t::boolean: return sink_.text(v.get<bool>() ? "true" : "false");
-            case Json::value_t::number_integer: return integer(v.get<std::int64_t>());
-            case Json::value_t::number_unsigned: return integer(v.get<std::uint64_t>());
-            case Json::value_t::string: return string(v.get_ref<const std::string&>());
+            case Json::value_t::null:
+                return sink_.text("null");
+            case Json::value_t::boolean:
+                return sink_.text(v.get<bool>() ? "true" : "false");
+            case Json::value_t::number_integer:
+                return integer(v.get<std::int64_t>());
+            case Json::value_t::number_unsigned:
+                return integer(v.get<std::uint64_t>());
+            case Json::value_t::string:
+                return string(v.get_ref<const std::string&>());
             case Json::value_t::array: {
                 sink_.write_character('[');
                 bool first = true;
@@ -88,11 +93,12 @@ public:
                 }
                 return sink_.write_character('}');
             }
-            default: return library_.dump(v, false, false, 0);
+            default:
+                return library_.dump(v, false, false, 0);
         }
     }
 
-private:
+  private:
     template <typename Int>
     void integer(Int n) {
         char digits[24];
@@ -119,13 +125,20 @@ private:
 
     void escape(unsigned char c) {
         switch (c) {
-            case '\b': return sink_.text("\\b");
-            case '\t': return sink_.text("\\t");
-            case '\n': return sink_.text("\\n");
-            case '\f': return sink_.text("\\f");
-            case '\r': return sink_.text("\\r");
-            case '"': return sink_.text("\\\"");
-            case '\\': return sink_.text("\\\\");
+            case '\b':
+                return sink_.text("\\b");
+            case '\t':
+                return sink_.text("\\t");
+            case '\n':
+                return sink_.text("\\n");
+            case '\f':
+                return sink_.text("\\f");
+            case '\r':
+                return sink_.text("\\r");
+            case '"':
+                return sink_.text("\\\"");
+            case '\\':
+                return sink_.text("\\\\");
             default: {
                 static constexpr char kHex[] = "0123456789abcdef";
                 const char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};

@@ -51,7 +51,11 @@ void Output::error(const CliError& e) const {
     }
 }
 
-void Output::raw_out(std::string_view text) const { write_all(out_, text); }
-void Output::raw_err(std::string_view text) const { write_all(err_, text); }
+void Output::raw_out(std::string_view text) const {
+    write_all(out_, text);
+}
+void Output::raw_err(std::string_view text) const {
+    write_all(err_, text);
+}
 
 }  // namespace tavro

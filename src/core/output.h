@@ -11,7 +11,7 @@ namespace tavro {
 // The output sink of one run: human lines or JSON envelopes. Every operation writes
 // at most one whole line and flushes it; write failures (a closed pipe) are ignored.
 class Output {
-public:
+  public:
     Output(std::string command, bool json, std::FILE* out = stdout, std::FILE* err = stderr)
         : json(json), command(std::move(command)), out_(out), err_(err) {}
 
@@ -28,7 +28,7 @@ public:
     const bool json;
     const std::string command;
 
-private:
+  private:
     std::FILE* out_;
     std::FILE* err_;
 };

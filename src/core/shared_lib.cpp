@@ -13,6 +13,8 @@ void* load_library(const char* soname, std::string* error) {
     return lib;
 }
 
-void* find_symbol(void* lib, const char* name) { return lib ? dlsym(lib, name) : nullptr; }
+void* find_symbol(void* lib, const char* name) {
+    return lib ? dlsym(lib, name) : nullptr;
+}
 
 }  // namespace tavro

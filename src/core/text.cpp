@@ -1,8 +1,8 @@
 #include "core/text.h"
 
-#include <cstdint>
-
 #include <fmt/format.h>
+
+#include <cstdint>
 
 namespace tavro {
 
@@ -18,8 +18,8 @@ std::size_t space_at(std::string_view s) {
     if (c == 0xc2 && s.size() >= 2 && (at(1) == 0x85 || at(1) == 0xa0)) return 2;
     if (c == 0xe1 && s.size() >= 3 && at(1) == 0x9a && at(2) == 0x80) return 3;
     if (c == 0xe2 && s.size() >= 3) {
-        if (at(1) == 0x80 && ((at(2) >= 0x80 && at(2) <= 0x8a) || at(2) == 0xa8 || at(2) == 0xa9 ||
-                              at(2) == 0xaf))
+        if (at(1) == 0x80 &&
+            ((at(2) >= 0x80 && at(2) <= 0x8a) || at(2) == 0xa8 || at(2) == 0xa9 || at(2) == 0xaf))
             return 3;
         if (at(1) == 0x81 && at(2) == 0x9f) return 3;
     }
@@ -27,7 +27,9 @@ std::size_t space_at(std::string_view s) {
     return 0;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Length of the white-space character that ends s, 0 if none.
 std::size_t space_before_end(std::string_view s) {
@@ -140,8 +142,9 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
 }
 
 bool invisible(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0xad || (cp >= 0x200b && cp <= 0x200f) ||
-           (cp >= 0x2028 && cp <= 0x202e) || (cp >= 0x2060 && cp <= 0x2064) || cp == 0xfeff;
+    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0xad ||
+           (cp >= 0x200b && cp <= 0x200f) || (cp >= 0x2028 && cp <= 0x202e) ||
+           (cp >= 0x2060 && cp <= 0x2064) || cp == 0xfeff;
 }
 
 }  // namespace
@@ -153,13 +156,26 @@ std::string quoted_debug(std::string_view text) {
         std::size_t start = i;
         char32_t cp = next_code_point(text, i);
         switch (cp) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\n': out += "\\n"; continue;
-            case 0: out += "\\0"; continue;
-            default: break;
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case 0:
+                out += "\\0";
+                continue;
+            default:
+                break;
         }
         if (invisible(cp)) {
             out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));

@@ -7,7 +7,9 @@ namespace tavro {
 
 // Trims ASCII and Unicode white space at both ends (what "blank" means for names).
 std::string_view trim(std::string_view s);
-inline bool is_blank(std::string_view s) { return trim(s).empty(); }
+inline bool is_blank(std::string_view s) {
+    return trim(s).empty();
+}
 
 // Count of code points (UTF-8 lead bytes): the width unit of every table.
 std::size_t char_count(std::string_view s);

@@ -22,19 +22,23 @@ std::string percent_encode(std::string_view text, Encoded encoded) {
     return out;
 }
 
-bool breaks_a_path(unsigned char c) { return c <= 0x20 || c == 0x7f || c == '%' || c == '?' || c == '#'; }
+bool breaks_a_path(unsigned char c) {
+    return c <= 0x20 || c == 0x7f || c == '%' || c == '?' || c == '#';
+}
 
 }  // namespace
 
 std::string urlencode(std::string_view text) {
     return percent_encode(text, [](unsigned char c) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '.' || c == '_' || c == '~';
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
         return !unreserved;
     });
 }
 
-std::string path_segment(std::string_view text) { return percent_encode(text, breaks_a_path); }
+std::string path_segment(std::string_view text) {
+    return percent_encode(text, breaks_a_path);
+}
 
 std::string strict_path_segment(std::string_view text) {
     const bool dots_only = text == "." || text == "..";

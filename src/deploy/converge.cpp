@@ -10,13 +10,14 @@ namespace tavro {
 MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t secs) {
     using Dur = MonoClock::duration;
     if (secs <= 0) return now;
-    const auto max_secs = std::chrono::duration_cast<std::chrono::seconds>(MonoClock::time_point::max() - now);
+    const auto max_secs =
+        std::chrono::duration_cast<std::chrono::seconds>(MonoClock::time_point::max() - now);
     if (secs >= max_secs.count()) return MonoClock::time_point::max();
     return now + std::chrono::duration_cast<Dur>(std::chrono::seconds(secs));
 }
 
-Result<Json> converge_loop(const std::function<Result<Json>()>& fetch, MonoClock::time_point deadline,
-                           const Output& out) {
+Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
+                           MonoClock::time_point deadline, const Output& out) {
     std::string last_line;
     for (;;) {
         auto app = fetch();
@@ -30,7 +31,8 @@ Result<Json> converge_loop(const std::function<Result<Json>()>& fetch, MonoClock
         std::string line = fmt::format("{} ({} ready)", phase, ready);
         if (!message.empty()) line += " — " + message;
         if (line != last_line) {
-            out.event("  " + line, Json{{"message", message}, {"phase", phase}, {"replicasReady", ready}});
+            out.event("  " + line,
+                      Json{{"message", message}, {"phase", phase}, {"replicasReady", ready}});
             last_line = line;
         }
 

@@ -22,8 +22,8 @@ MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t sec
 // "Failed" or the deadline has passed; returns the last app object. A failed fetch
 // ends the wait with its error. The deadline is on the monotonic clock of
 // platform::clock(), which also sleeps.
-Result<Json> converge_loop(const std::function<Result<Json>()>& fetch, MonoClock::time_point deadline,
-                           const Output& out);
+Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
+                           MonoClock::time_point deadline, const Output& out);
 
 // The wait on GET /v1/projects/{project}/apps/{id}.
 Result<Json> wait_for_converge(const Api& api, const std::string& project, const std::string& id,

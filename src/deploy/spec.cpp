@@ -9,7 +9,8 @@ namespace tavro {
 
 namespace {
 
-constexpr const char* kStaticNoImage = "internal: a static deploy reached the spec builder without a pushed artifact";
+constexpr const char* kStaticNoImage =
+    "internal: a static deploy reached the spec builder without a pushed artifact";
 constexpr const char* kNoImage = "no image — set [deploy].image in app.toml or pass --image";
 
 // Optional sign, then one or more ASCII digits, within the signed 64-bit range.
@@ -20,7 +21,8 @@ std::optional<std::int64_t> parse_i64(std::string_view s) {
         s.remove_prefix(1);
     }
     if (s.empty()) return std::nullopt;
-    constexpr std::uint64_t kMaxPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    constexpr std::uint64_t kMaxPositive =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     const std::uint64_t limit = negative ? kMaxPositive + 1 : kMaxPositive;
     std::uint64_t v = 0;
     for (char c : s) {
@@ -29,14 +31,17 @@ std::optional<std::int64_t> parse_i64(std::string_view s) {
         if (v > (limit - d) / 10) return std::nullopt;
         v = v * 10 + d;
     }
-    if (negative) return v == kMaxPositive + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(v);
+    if (negative)
+        return v == kMaxPositive + 1 ? std::numeric_limits<std::int64_t>::min()
+                                     : -static_cast<std::int64_t>(v);
     return static_cast<std::int64_t>(v);
 }
 
 std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
     std::int64_t r = 0;
     if (__builtin_mul_overflow(a, b, &r)) {
-        return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min()
+                                  : std::numeric_limits<std::int64_t>::max();
     }
     return r;
 }
@@ -58,17 +63,22 @@ std::optional<std::int64_t> parse_duration_secs(std::string_view text) {
     auto number = parse_i64(s.substr(0, s.size() - 1));
     if (!number) return std::nullopt;
     switch (unit) {
-        case 's': return *number;
-        case 'm': return saturating_mul(*number, 60);
-        case 'h': return saturating_mul(*number, 3600);
-        default: return std::nullopt;
+        case 's':
+            return *number;
+        case 'm':
+            return saturating_mul(*number, 60);
+        case 'h':
+            return saturating_mul(*number, 3600);
+        default:
+            return std::nullopt;
     }
 }
 
 Result<Json> deploy_spec(const AppToml& t, const std::optional<std::string>& image) {
     const bool is_static = t.kind == "static";
     const std::optional<std::string>& candidate = image ? image : t.deploy.image;
-    if (!candidate || is_blank(*candidate)) return fail(CliError::usage(is_static ? kStaticNoImage : kNoImage));
+    if (!candidate || is_blank(*candidate))
+        return fail(CliError::usage(is_static ? kStaticNoImage : kNoImage));
 
     auto [cpu, mem] = resolve_size(t.scale.size);
     Json env = Json::object();
@@ -102,7 +112,8 @@ Result<Json> deploy_spec(const AppToml& t, const std::optional<std::string>& ima
         if (checks.timeout)
             if (auto s = parse_duration_secs(*checks.timeout)) spec["healthTimeoutS"] = *s;
         if (t.network.network) spec["network"] = *t.network.network;
-        if (t.network.security_groups) spec["securityGroups"] = texts_json(*t.network.security_groups);
+        if (t.network.security_groups)
+            spec["securityGroups"] = texts_json(*t.network.security_groups);
     }
     return Json{{"spec", std::move(spec)}};
 }

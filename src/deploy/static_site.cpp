@@ -29,22 +29,28 @@ std::int64_t next_version(const Api& api, const std::string& project, const std:
 
 }  // namespace
 
-Result<std::string> static_site_step(const Api& api, const std::string& project, const AppToml& t, Output& out) {
+Result<std::string> static_site_step(const Api& api, const std::string& project, const AppToml& t,
+                                     Output& out) {
     const std::string dir = t.static_site.dir.value_or("dist");
 
     auto settings = api.get(fmt::format("/v1/projects/{}/registry", path_segment(project)));
     if (!settings) return fail(std::move(settings).error());
     auto domain = json_string(*settings, "/spec/domain");
     if (!domain || is_blank(*domain)) {
-        return fail(CliError::failure(
-            "this platform has no OCI registry configured, so there is nowhere to store the site artifact "
-            "(an operator must set it under Admin → Registry)"));
+        return fail(
+            CliError::failure("this platform has no OCI registry configured, so there is nowhere "
+                              "to store the site artifact "
+                              "(an operator must set it under Admin → Registry)"));
     }
 
     auto packed = oci::pack_dir(dir);
     if (!packed) return fail(CliError::usage(std::move(packed).error()));
-    out.event(fmt::format("→ packed {} — {} files, {} KiB compressed", dir, packed->files, packed->size / 1024),
-              Json{{"bytes", packed->size}, {"digest", packed->digest}, {"files", packed->files}, {"phase", "packed"}});
+    out.event(fmt::format("→ packed {} — {} files, {} KiB compressed", dir, packed->files,
+                          packed->size / 1024),
+              Json{{"bytes", packed->size},
+                   {"digest", packed->digest},
+                   {"files", packed->files},
+                   {"phase", "packed"}});
 
     std::int64_t n = next_version(api, project, t.app);
     std::vector<std::string> tags = {fmt::format("v{}", n), "latest"};

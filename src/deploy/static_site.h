@@ -12,6 +12,7 @@
 
 namespace tavro {
 
-Result<std::string> static_site_step(const Api& api, const std::string& project, const AppToml& t, Output& out);
+Result<std::string> static_site_step(const Api& api, const std::string& project, const AppToml& t,
+                                     Output& out);
 
 }  // namespace tavro

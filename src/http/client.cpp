@@ -117,7 +117,8 @@ struct Transfer {
 
 std::string_view trim_ows(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.remove_suffix(1);
     return s;
 }
@@ -153,7 +154,8 @@ Result guarded(Transfer* t, Work&& work, Result abort_value) noexcept {
 void end_of_header_block(Transfer* t) {
     const long code = t->block_status;
     const bool interim = code >= 100 && code <= 199;
-    const bool followed = t->follow_redirects && code >= 300 && code <= 399 && t->block_has_location;
+    const bool followed =
+        t->follow_redirects && code >= 300 && code <= 399 && t->block_has_location;
     if (interim || followed || t->headers_done) return;
     t->headers_done = true;
     if (!t->single_deadline) t->phase_start = Clock::now();
@@ -216,8 +218,8 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
                 reserve_announced_length(t);
             }
             if (len > t->max_body_bytes - t->response.body.size()) {
-                t->callback_error =
-                    "response body too large (more than " + std::to_string(t->max_body_bytes) + " bytes)";
+                t->callback_error = "response body too large (more than " +
+                                    std::to_string(t->max_body_bytes) + " bytes)";
                 return 0;  // abort the transfer
             }
             t->response.body.append(data, len);
@@ -303,8 +305,10 @@ Expected<Response, std::string> send(const Request& request) {
         }
         if (request.body) {
             c.easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
-            c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-        } else if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+            c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                          static_cast<curl_off_t>(request.body->size()));
+        } else if (request.method == "POST" || request.method == "PUT" ||
+                   request.method == "PATCH") {
             c.easy_setopt(h, CURLOPT_POSTFIELDS, "");
             c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
         }
@@ -318,7 +322,8 @@ Expected<Response, std::string> send(const Request& request) {
     // libcurl adds a default content type to POST bodies; keep only what the caller set.
     bool has_type = false;
     for (const auto& [k, v] : request.headers) has_type = has_type || equals_ci(k, "Content-Type");
-    if (!has_type && (request.body || request.method == "POST") && !append(headers, "Content-Type:"))
+    if (!has_type && (request.body || request.method == "POST") &&
+        !append(headers, "Content-Type:"))
         return Unexpected(std::string(kOutOfMemory));
     if (headers) c.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
@@ -351,7 +356,8 @@ Expected<Response, std::string> send(const Request& request) {
         // Only a final response counts: a redirect that could not be followed is a
         // request without an answer.
         const bool redirect = request.follow_redirects && status >= 300 && status <= 399;
-        if (!request.keep_broken_body || !t.headers_done || status == 0 || redirect) return Unexpected(err);
+        if (!request.keep_broken_body || !t.headers_done || status == 0 || redirect)
+            return Unexpected(err);
         t.response.body_error = err;
     }
     return std::move(t.response);

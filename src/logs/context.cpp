@@ -11,8 +11,8 @@
 
 namespace tavro::logs {
 
-Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Page& hits, std::int64_t span,
-                           const Filters& base) {
+Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Page& hits,
+                           std::int64_t span, const Filters& base) {
     bool truncated = hits.partial();
     std::optional<Json> meta;
     // The window pages stay alive until the merged rows are copied out of them.
@@ -83,7 +83,8 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
     }
 
     // Newest first by "createdAt" (0 when it is no integer), arrival order among equals.
-    std::stable_sort(rows.begin(), rows.end(), [](const Kept& a, const Kept& b) { return a.created > b.created; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Kept& a, const Kept& b) { return a.created > b.created; });
     Page result;
     for (const Kept& k : rows) result.rows.push_back(k.row);
 
@@ -95,8 +96,8 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
 
 Result<Page> fetch_context(const Api& api, const Scope& outer, const Page& hits, std::int64_t span,
                            const Filters& base) {
-    return fetch_context([&api](std::string_view path) { return get_log_page(api, path); }, outer, hits, span,
-                         base);
+    return fetch_context([&api](std::string_view path) { return get_log_page(api, path); }, outer,
+                         hits, span, base);
 }
 
 }  // namespace tavro::logs

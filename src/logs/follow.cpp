@@ -21,6 +21,8 @@ std::chrono::milliseconds follow_pause() {
     return std::chrono::milliseconds(ms < 20 ? 20 : ms);
 }
 
-void follow_sleep() { platform::clock().sleep(follow_pause()); }
+void follow_sleep() {
+    platform::clock().sleep(follow_pause());
+}
 
 }  // namespace tavro::logs

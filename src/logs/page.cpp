@@ -18,15 +18,24 @@ bool Page::partial() const {
 
 Exit exit_for(long status, const std::optional<std::string>& code) {
     if (status == 429) return Exit::Budget;
-    if (code && (code->find("quota") != std::string::npos || code->find("budget") != std::string::npos)) {
+    if (code &&
+        (code->find("quota") != std::string::npos || code->find("budget") != std::string::npos)) {
         return Exit::Budget;
     }
     switch (status) {
-        case 400: case 422: return Exit::Usage;
-        case 401: case 403: return Exit::Auth;
-        case 404: return Exit::NotFound;
-        case 409: case 412: return Exit::Conflict;
-        default: return Exit::Failure;
+        case 400:
+        case 422:
+            return Exit::Usage;
+        case 401:
+        case 403:
+            return Exit::Auth;
+        case 404:
+            return Exit::NotFound;
+        case 409:
+        case 412:
+            return Exit::Conflict;
+        default:
+            return Exit::Failure;
     }
 }
 
@@ -44,7 +53,9 @@ std::optional<std::string> link_cursor(std::string_view link) {
     return std::string(rest);
 }
 
-Rows rows_from_body(std::string&& body) { return Rows::from_body(std::move(body)); }
+Rows rows_from_body(std::string&& body) {
+    return Rows::from_body(std::move(body));
+}
 
 namespace {
 
@@ -65,13 +76,15 @@ Result<Page> get_log_page(const Api& api, std::string_view path) {
     req.max_body_bytes = platform::kLargeReplyMaxBytes;
     req.keep_broken_body = true;
     auto sent = http::send(req);
-    if (!sent) return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", sent.error())));
+    if (!sent)
+        return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", sent.error())));
     http::Response& resp = *sent;
     if (!resp.body_error.empty()) {
         // A page whose body broke off is no page; for an error status the body only
         // words the message, and a broken one counts as empty.
         if (resp.is_success()) {
-            return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
+            return fail(
+                CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
         }
         resp.body.clear();
     }
@@ -81,8 +94,10 @@ Result<Page> get_log_page(const Api& api, std::string_view path) {
         std::optional<std::string> code;
         // The body as text: invalid UTF-8 stands for U+FFFD.
         if (auto doc = parse_json(utf8_lossy(resp.body)); doc && doc->is_object()) {
-            if (auto d = doc->find("detail"); d != doc->end() && d->is_string()) message = d->get<std::string>();
-            if (auto c = doc->find("code"); c != doc->end() && c->is_string()) code = c->get<std::string>();
+            if (auto d = doc->find("detail"); d != doc->end() && d->is_string())
+                message = d->get<std::string>();
+            if (auto c = doc->find("code"); c != doc->end() && c->is_string())
+                code = c->get<std::string>();
         }
         return fail(CliError::make(exit_for(resp.status, code), std::move(message)));
     }

@@ -27,7 +27,8 @@ std::int64_t severity_of(std::string_view level) {
     return 9;
 }
 
-std::pair<std::optional<std::string>, std::optional<std::int64_t>> parse_level(std::string_view spec) {
+std::pair<std::optional<std::string>, std::optional<std::int64_t>> parse_level(
+    std::string_view spec) {
     if (!spec.empty() && spec.back() == '+') {
         return {std::nullopt, severity_of(ascii_lower(spec.substr(0, spec.size() - 1)))};
     }
@@ -63,9 +64,11 @@ std::string query_url(const Scope& scope, const Filters& f) {
     part("excludeAudit", "true");
     part("limit", fmt::format("{}", f.limit));
     const std::pair<const char*, const std::optional<std::string>*> texts[] = {
-        {"level", &f.level},         {"source", &f.source},   {"stream", &f.stream},
-        {"process", &f.process},     {"instance", &f.instance}, {"component", &f.component},
-        {"nodeId", &f.node_id},      {"q", &f.q},             {"cursor", &f.cursor},
+        {"level", &f.level},       {"source", &f.source},
+        {"stream", &f.stream},     {"process", &f.process},
+        {"instance", &f.instance}, {"component", &f.component},
+        {"nodeId", &f.node_id},    {"q", &f.q},
+        {"cursor", &f.cursor},
     };
     for (const auto& [key, value] : texts) {
         if (*value) part(key, urlencode(**value));

@@ -13,9 +13,15 @@
 namespace tavro::logs {
 
 namespace scope {
-struct Resource { std::string project, id; };
-struct App { std::string project, app; };
-struct Project { std::string project; };
+struct Resource {
+    std::string project, id;
+};
+struct App {
+    std::string project, app;
+};
+struct Project {
+    std::string project;
+};
 struct Platform {};
 }  // namespace scope
 using Scope = std::variant<scope::Resource, scope::App, scope::Project, scope::Platform>;
@@ -30,7 +36,8 @@ struct Filters {
 };
 
 // "--level": "warn+" gives a minimum severity, anything else an exact (lower-cased) level.
-std::pair<std::optional<std::string>, std::optional<std::int64_t>> parse_level(std::string_view spec);
+std::pair<std::optional<std::string>, std::optional<std::int64_t>> parse_level(
+    std::string_view spec);
 std::int64_t severity_of(std::string_view level);
 
 // GET paths relative to the API base.

@@ -20,8 +20,12 @@ namespace {
 // text (Write).
 enum class Mode { Skip, Check, Write };
 
-constexpr bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ws(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+constexpr bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Of 8 bytes read little-endian, a mask whose lowest set bit is the high bit of the
 // first byte that ends a plain run of a string ('"', '\\', a control character or a
@@ -29,19 +33,34 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline std::uint64_t special8(std::uint64_t w) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
     const std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
-    return (((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w) | w) & high;
+    return (((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w) | w) &
+           high;
 }
 
 void put_escape(std::string& out, std::uint32_t cp) {
     static const char hex[] = "0123456789abcdef";
     switch (cp) {
-        case '"': out.append("\\\""); return;
-        case '\\': out.append("\\\\"); return;
-        case '\b': out.append("\\b"); return;
-        case '\f': out.append("\\f"); return;
-        case '\n': out.append("\\n"); return;
-        case '\r': out.append("\\r"); return;
-        case '\t': out.append("\\t"); return;
+        case '"':
+            out.append("\\\"");
+            return;
+        case '\\':
+            out.append("\\\\");
+            return;
+        case '\b':
+            out.append("\\b");
+            return;
+        case '\f':
+            out.append("\\f");
+            return;
+        case '\n':
+            out.append("\\n");
+            return;
+        case '\r':
+            out.append("\\r");
+            return;
+        case '\t':
+            out.append("\\t");
+            return;
         default:
             out.append("\\u00");
             out.push_back(hex[(cp >> 4) & 0xf]);
@@ -68,14 +87,17 @@ void put_utf8(std::string& out, std::uint32_t cp) {
 }
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view text)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()),
+        : begin_(text.data()),
+          p_(text.data()),
+          end_(text.data() + text.size()),
           levels_(static_cast<std::size_t>(kMaxJsonDepth) + 1) {}
 
     bool skip_bom() {
         if (p_ < end_ && static_cast<unsigned char>(*p_) == 0xEF) {
-            if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB || static_cast<unsigned char>(p_[2]) != 0xBF)
+            if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB ||
+                static_cast<unsigned char>(p_[2]) != 0xBF)
                 return false;
             p_ += 3;
         }
@@ -100,13 +122,20 @@ public:
         static_assert(M != Mode::Check, "see scalar()");
         if (p_ >= end_) return false;
         switch (*p_) {
-            case '{': return object<M>(depth + 1, out);
-            case '[': return array<M>(depth + 1, out);
-            case '"': return string<M>(out, nullptr, nullptr);
-            case 't': return literal<M>("true", out);
-            case 'f': return literal<M>("false", out);
-            case 'n': return literal<M>("null", out);
-            default: return number<M>(out);
+            case '{':
+                return object<M>(depth + 1, out);
+            case '[':
+                return array<M>(depth + 1, out);
+            case '"':
+                return string<M>(out, nullptr, nullptr);
+            case 't':
+                return literal<M>("true", out);
+            case 'f':
+                return literal<M>("false", out);
+            case 'n':
+                return literal<M>("null", out);
+            default:
+                return number<M>(out);
         }
     }
 
@@ -115,11 +144,16 @@ public:
         canonical_ = true;
         if (p_ >= end_) return false;
         switch (*p_) {
-            case '"': return string<Mode::Check>(nullptr, nullptr, nullptr);
-            case 't': return literal<Mode::Skip>("true", nullptr);
-            case 'f': return literal<Mode::Skip>("false", nullptr);
-            case 'n': return literal<Mode::Skip>("null", nullptr);
-            default: return number<Mode::Check>(nullptr);
+            case '"':
+                return string<Mode::Check>(nullptr, nullptr, nullptr);
+            case 't':
+                return literal<Mode::Skip>("true", nullptr);
+            case 'f':
+                return literal<Mode::Skip>("false", nullptr);
+            case 'n':
+                return literal<Mode::Skip>("null", nullptr);
+            default:
+                return number<Mode::Check>(nullptr);
         }
     }
 
@@ -135,7 +169,7 @@ public:
         return true;
     }
 
-private:
+  private:
     struct Member {
         std::size_t text, key, key_len, value, value_len;
     };
@@ -146,7 +180,8 @@ private:
 
     template <Mode M>
     bool literal(std::string_view word, std::string* out) {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
+        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+            std::memcmp(p_, word.data(), word.size()) != 0)
             return false;
         p_ += word.size();
         if constexpr (M == Mode::Write) out->append(word);
@@ -246,7 +281,8 @@ private:
                 for (std::size_t i = 1; i < lv.members.size(); ++i) {
                     const Member m = lv.members[i];
                     std::size_t j = i;
-                    for (; j > 0 && less(m, lv.members[j - 1]); --j) lv.members[j] = lv.members[j - 1];
+                    for (; j > 0 && less(m, lv.members[j - 1]); --j)
+                        lv.members[j] = lv.members[j - 1];
                     lv.members[j] = m;
                 }
             } else {
@@ -274,10 +310,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char c = *p_++;
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                v |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return false;
         }
         return true;
     }
@@ -297,7 +337,8 @@ private:
                 if (const std::uint64_t mask = special8(w)) {
                     // Little-endian: the lowest set bit is the first such byte (else the
                     // byte loop below finds it).
-                    if constexpr (std::endian::native == std::endian::little) p_ += std::countr_zero(mask) / 8;
+                    if constexpr (std::endian::native == std::endian::little)
+                        p_ += std::countr_zero(mask) / 8;
                     break;
                 }
                 p_ += 8;
@@ -336,14 +377,30 @@ private:
             const char e = *p_++;
             std::uint32_t cp = 0;
             switch (e) {
-                case '"': cp = '"'; break;
-                case '\\': cp = '\\'; break;
-                case '/': cp = '/'; break;
-                case 'b': cp = '\b'; break;
-                case 'f': cp = '\f'; break;
-                case 'n': cp = '\n'; break;
-                case 'r': cp = '\r'; break;
-                case 't': cp = '\t'; break;
+                case '"':
+                    cp = '"';
+                    break;
+                case '\\':
+                    cp = '\\';
+                    break;
+                case '/':
+                    cp = '/';
+                    break;
+                case 'b':
+                    cp = '\b';
+                    break;
+                case 'f':
+                    cp = '\f';
+                    break;
+                case 'n':
+                    cp = '\n';
+                    break;
+                case 'r':
+                    cp = '\r';
+                    break;
+                case 't':
+                    cp = '\t';
+                    break;
                 case 'u': {
                     if (!hex4(cp)) return false;
                     if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -358,13 +415,16 @@ private:
                     } else if constexpr (M == Mode::Check) {
                         // The writer's form: \u00xx in lower case, only for a control
                         // character without a short escape.
-                        const bool short_form = cp == '\b' || cp == '\f' || cp == '\n' || cp == '\r' || cp == '\t';
+                        const bool short_form =
+                            cp == '\b' || cp == '\f' || cp == '\n' || cp == '\r' || cp == '\t';
                         const char last = p_[-1];
-                        if (cp >= 0x20 || short_form || (last >= 'A' && last <= 'F')) canonical_ = false;
+                        if (cp >= 0x20 || short_form || (last >= 'A' && last <= 'F'))
+                            canonical_ = false;
                     }
                     break;
                 }
-                default: return false;
+                default:
+                    return false;
             }
             if constexpr (M == Mode::Check) {
                 if (e == '/') canonical_ = false;
@@ -413,14 +473,17 @@ private:
             const std::size_t digits = tok.size() - (negative ? 1 : 0);
             // Digit strings of one length compare as their numbers do.
             const std::string_view magnitude = tok.substr(negative ? 1 : 0);
-            const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
-            const bool fits = digits < limit.size() || (digits == limit.size() && magnitude <= limit);
+            const std::string_view limit =
+                negative ? "9223372036854775808" : "18446744073709551615";
+            const bool fits =
+                digits < limit.size() || (digits == limit.size() && magnitude <= limit);
             if (fits) {
                 const bool minus_zero = negative && digits == 1 && tok[1] == '0';
                 if constexpr (M == Mode::Check) {
                     if (minus_zero) canonical_ = false;
                 }
-                if constexpr (M == Mode::Write) out->append(minus_zero ? std::string_view("0") : tok);
+                if constexpr (M == Mode::Write)
+                    out->append(minus_zero ? std::string_view("0") : tok);
                 return true;
             }
         }
@@ -470,7 +533,8 @@ private:
             Field field;
             // Rows of a page mostly share their keys and key order: the key at this
             // position in the last row is tried first, as it stands in the body.
-            if (n < guesses_.size() && static_cast<std::size_t>(end_ - p_) >= guesses_[n].text.size() &&
+            if (n < guesses_.size() &&
+                static_cast<std::size_t>(end_ - p_) >= guesses_[n].text.size() &&
                 std::memcmp(p_, guesses_[n].text.data(), guesses_[n].text.size()) == 0) {
                 p_ += guesses_[n].text.size();
                 field = guesses_[n].field;
@@ -490,7 +554,8 @@ private:
                 field = field_of(key);
                 if (!escaped) {
                     // The key with its quotes: no other key has the same text.
-                    const Guess g{std::string_view(key_at, static_cast<std::size_t>(p_ - key_at)), field};
+                    const Guess g{std::string_view(key_at, static_cast<std::size_t>(p_ - key_at)),
+                                  field};
                     if (n < guesses_.size()) {
                         guesses_[n] = g;
                     } else if (n == guesses_.size() && n < kMaxGuesses) {
@@ -513,7 +578,8 @@ private:
                     const std::size_t before = side.size();
                     if (!value<Mode::Write>(2, &side)) return false;
                     const std::size_t length = side.size() - before;
-                    if (std::string_view(side).substr(before) == std::string_view(at, static_cast<std::size_t>(p_ - at))) {
+                    if (std::string_view(side).substr(before) ==
+                        std::string_view(at, static_cast<std::size_t>(p_ - at))) {
                         side.resize(before);
                         rows.field_in_body(field, offset, length);
                     } else {
@@ -651,7 +717,8 @@ std::optional<std::string> canonical(std::string_view text) {
     return out;
 }
 
-void scan_members(std::string_view obj, const std::string_view* keys, std::size_t n, std::string_view* out) {
+void scan_members(std::string_view obj, const std::string_view* keys, std::size_t n,
+                  std::string_view* out) {
     for (std::size_t i = 0; i < n; ++i) out[i] = {};
     if (obj.size() < 2 || obj[0] != '{') return;
     std::size_t p = 1;
@@ -661,7 +728,8 @@ void scan_members(std::string_view obj, const std::string_view* keys, std::size_
         const std::size_t value_at = key_end + 1;  // after ':'
         const std::size_t value_end = skip_value(obj, value_at);
         const std::string_view* hit = std::lower_bound(keys, keys + n, key);
-        if (hit != keys + n && *hit == key) out[hit - keys] = obj.substr(value_at, value_end - value_at);
+        if (hit != keys + n && *hit == key)
+            out[hit - keys] = obj.substr(value_at, value_end - value_at);
         p = value_end + 1;  // after ',' (or '}')
     }
 }
@@ -673,14 +741,17 @@ std::string_view raw_member(std::string_view obj, std::string_view key) {
 }
 
 std::optional<std::int64_t> raw_i64(std::string_view value) {
-    if (value.empty() || !(value[0] == '-' || (value[0] >= '0' && value[0] <= '9'))) return std::nullopt;
+    if (value.empty() || !(value[0] == '-' || (value[0] >= '0' && value[0] <= '9')))
+        return std::nullopt;
     std::int64_t v = 0;
     auto r = std::from_chars(value.data(), value.data() + value.size(), v);
     if (r.ec != std::errc() || r.ptr != value.data() + value.size()) return std::nullopt;
     return v;
 }
 
-bool raw_is_string(std::string_view value) { return !value.empty() && value[0] == '"'; }
+bool raw_is_string(std::string_view value) {
+    return !value.empty() && value[0] == '"';
+}
 
 void append_raw_string(std::string& out, std::string_view value) {
     if (!raw_is_string(value) || value.size() < 2) return;
@@ -695,11 +766,21 @@ void append_raw_string(std::string& out, std::string_view value) {
         i = bs + 1;
         if (i >= s.size()) return;
         switch (s[i]) {
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
             case 'u':  // canonical form: only \u00XX for control characters
                 if (i + 4 < s.size()) {
                     unsigned v = 0;
@@ -708,7 +789,8 @@ void append_raw_string(std::string& out, std::string_view value) {
                     i += 4;
                 }
                 break;
-            default: out.push_back(s[i]);  // '"' and '\\'
+            default:
+                out.push_back(s[i]);  // '"' and '\\'
         }
     }
 }

@@ -31,7 +31,8 @@ std::optional<std::string> canonical(std::string_view text);
 // Finds members of a canonical object. `keys` must be sorted ascending and plain (no
 // characters that JSON escapes); `out[i]` receives the canonical text of the member
 // `keys[i]`, or stays empty when absent (also when `obj` is not an object).
-void scan_members(std::string_view obj, const std::string_view* keys, std::size_t n, std::string_view* out);
+void scan_members(std::string_view obj, const std::string_view* keys, std::size_t n,
+                  std::string_view* out);
 std::string_view raw_member(std::string_view obj, std::string_view key);
 
 // Readers of one canonical value: an integer within the signed 64-bit range; a string.

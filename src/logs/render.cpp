@@ -39,7 +39,9 @@ std::string_view level_color(std::string_view level) {
     return {};
 }
 
-std::string upper(std::string_view text) { return to_upper(text); }
+std::string upper(std::string_view text) {
+    return to_upper(text);
+}
 
 namespace {
 
@@ -55,7 +57,8 @@ std::string_view string_text(std::string_view value, std::string& scratch) {
 
 // Pads what was appended to `out` since `start` with blanks to `width` characters.
 void pad_from(std::string& out, std::size_t start, std::size_t width) {
-    for (std::size_t n = char_count(std::string_view(out).substr(start)); n < width; ++n) out.push_back(' ');
+    for (std::size_t n = char_count(std::string_view(out).substr(start)); n < width; ++n)
+        out.push_back(' ');
 }
 
 bool is_ascii(std::string_view s) {
@@ -77,12 +80,14 @@ void append_row_line(std::string& out, const RowView& row, const RenderOpts& o) 
     out.push_back(' ');
 
     std::string scratch;
-    const std::string_view level = raw_is_string(row[kLevel]) ? string_text(row[kLevel], scratch) : "info";
+    const std::string_view level =
+        raw_is_string(row[kLevel]) ? string_text(row[kLevel], scratch) : "info";
     if (o.color) out.append(level_color(level));
     const std::size_t level_at = out.size();
     if (is_ascii(level)) {
         // Upper case without ICU: only ASCII letters change.
-        for (char c : level) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        for (char c : level)
+            out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
     } else {
         out.append(upper(level));
     }
@@ -163,8 +168,8 @@ std::optional<std::string> cost_line(const Page& page) {
     const std::uint64_t listed = count("segmentsListed");
     const std::uint64_t fetched = count("segmentsFetched");
     if (listed == 0 && fetched == 0) return std::nullopt;
-    std::string line = fmt::format("{} rows · scanned {}/{} segments ({})", page.rows.size(), fetched, listed,
-                                   human_bytes(count("bytesScanned")));
+    std::string line = fmt::format("{} rows · scanned {}/{} segments ({})", page.rows.size(),
+                                   fetched, listed, human_bytes(count("bytesScanned")));
     if (page.partial()) line += " · ⚠ truncated — pass --cursor to continue";
     return line;
 }

@@ -14,12 +14,24 @@ struct Member {
     std::string_view in;
 };
 constexpr Member kMembers[] = {
-    {"attributes", "attributes"}, {"component", "component"}, {"id", "id"},
-    {"instance", "instance"},     {"level", "level"},         {"message", "message"},
-    {"node", "nodeId"},           {"process", "process"},     {"resource", "resourceId"},
-    {"severity", "severityNumber"}, {"source", "source"},     {"span_id", "spanId"},
-    {"stream", "stream"},         {"time", "createdAt"},      {"trace_id", "traceId"},
-    {"ts", "createdAt"},          {"ts_observed", "tsObserved"}, {"ts_origin", "tsOrigin"},
+    {"attributes", "attributes"},
+    {"component", "component"},
+    {"id", "id"},
+    {"instance", "instance"},
+    {"level", "level"},
+    {"message", "message"},
+    {"node", "nodeId"},
+    {"process", "process"},
+    {"resource", "resourceId"},
+    {"severity", "severityNumber"},
+    {"source", "source"},
+    {"span_id", "spanId"},
+    {"stream", "stream"},
+    {"time", "createdAt"},
+    {"trace_id", "traceId"},
+    {"ts", "createdAt"},
+    {"ts_observed", "tsObserved"},
+    {"ts_origin", "tsOrigin"},
 };
 constexpr std::size_t kTime = 13;
 static_assert(kMembers[kTime].out == "time");
@@ -69,7 +81,8 @@ Json json_row(const Json& row) {
     for (const Member& m : kMembers) {
         const Json* v = member(row, m.in);
         if (m.out == "time") {
-            out[std::string(m.out)] = v && fits_i64(*v) ? Json(rfc3339(v->get<std::int64_t>())) : Json(nullptr);
+            out[std::string(m.out)] =
+                v && fits_i64(*v) ? Json(rfc3339(v->get<std::int64_t>())) : Json(nullptr);
         } else {
             out[std::string(m.out)] = v ? *v : Json(nullptr);
         }

@@ -20,7 +20,9 @@ namespace {
 // in compact JSON: `,"key":`.
 constexpr unsigned char kSideTag = 0x80;
 
-constexpr std::size_t near_distance(Field f) { return kFieldKeys[f].size() + 4; }
+constexpr std::size_t near_distance(Field f) {
+    return kFieldKeys[f].size() + 4;
+}
 
 char* put_varint(char* p, std::uint64_t v) {
     while (v >= 0x80) {
@@ -45,30 +47,45 @@ std::uint64_t get_varint(const char*& p) {
 Field field_of(std::string_view k) {
     auto is = [&k](Field f) { return k == kFieldKeys[f] ? f : kFieldCount; };
     switch (k.size()) {
-        case 2: return is(kId);
-        case 5: return is(kLevel);
+        case 2:
+            return is(kId);
+        case 5:
+            return is(kLevel);
         case 6:
             switch (k[1]) {
-                case 'o': return k[0] == 'n' ? is(kNodeId) : is(kSource);
-                case 'p': return is(kSpanId);
-                default: return is(kStream);
+                case 'o':
+                    return k[0] == 'n' ? is(kNodeId) : is(kSource);
+                case 'p':
+                    return is(kSpanId);
+                default:
+                    return is(kStream);
             }
         case 7:
             switch (k[0]) {
-                case 'm': return is(kMessage);
-                case 'p': return is(kProcess);
-                default: return is(kTraceId);
+                case 'm':
+                    return is(kMessage);
+                case 'p':
+                    return is(kProcess);
+                default:
+                    return is(kTraceId);
             }
-        case 8: return k[0] == 'i' ? is(kInstance) : is(kTsOrigin);
-        case 9: return k[1] == 'o' ? is(kComponent) : is(kCreatedAt);
+        case 8:
+            return k[0] == 'i' ? is(kInstance) : is(kTsOrigin);
+        case 9:
+            return k[1] == 'o' ? is(kComponent) : is(kCreatedAt);
         case 10:
             switch (k[0]) {
-                case 'a': return is(kAttributes);
-                case 'r': return is(kResourceId);
-                default: return is(kTsObserved);
+                case 'a':
+                    return is(kAttributes);
+                case 'r':
+                    return is(kResourceId);
+                default:
+                    return is(kTsObserved);
             }
-        case 14: return is(kSeverityNumber);
-        default: return kFieldCount;
+        case 14:
+            return is(kSeverityNumber);
+        default:
+            return kFieldCount;
     }
 }
 
@@ -89,9 +106,13 @@ Rows::Rows(std::initializer_list<std::string_view> row_texts) {
     for (std::string_view t : row_texts) push_back(t);
 }
 
-Rows& Rows::operator=(std::initializer_list<std::string_view> row_texts) { return *this = Rows(row_texts); }
+Rows& Rows::operator=(std::initializer_list<std::string_view> row_texts) {
+    return *this = Rows(row_texts);
+}
 
-Rows Rows::from_body(std::string&& body) { return read(std::move(body), false); }
+Rows Rows::from_body(std::string&& body) {
+    return read(std::move(body), false);
+}
 
 Rows Rows::read(std::string&& text, bool one_row) {
     Rows rows;
@@ -176,11 +197,12 @@ void Rows::end_row() {
     if (repeated_) {
         // Only the last value of a repeated key counts. Body texts must be listed in body
         // order and side texts in side order; the side texts of replaced values go.
-        std::sort(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(set_), [this](Field a, Field b) {
-            const Slot &x = slots_[a], &y = slots_[b];
-            if (x.in_side != y.in_side) return !x.in_side;
-            return x.offset < y.offset;
-        });
+        std::sort(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(set_),
+                  [this](Field a, Field b) {
+                      const Slot &x = slots_[a], &y = slots_[b];
+                      if (x.in_side != y.in_side) return !x.in_side;
+                      return x.offset < y.offset;
+                  });
         std::size_t w = row_side_start_;
         for (std::size_t i = 0; i < set_; ++i) {
             Slot& s = slots_[order_[i]];
@@ -196,9 +218,12 @@ void Rows::end_row() {
     char* w = record;
     std::array<unsigned char, kFieldCount> shape{};
     for (std::size_t i = 0; i < set_; ++i) {
-        shape[i] = static_cast<unsigned char>(order_[i] | (slots_[order_[i]].in_side ? kSideTag : 0));
+        shape[i] =
+            static_cast<unsigned char>(order_[i] | (slots_[order_[i]].in_side ? kSideTag : 0));
     }
-    if (set_ == shape_size_ && std::equal(shape.begin(), shape.begin() + static_cast<std::ptrdiff_t>(set_), shape_.begin())) {
+    if (set_ == shape_size_ &&
+        std::equal(shape.begin(), shape.begin() + static_cast<std::ptrdiff_t>(set_),
+                   shape_.begin())) {
         *w++ = 2;
     } else {
         w = put_varint(w, static_cast<std::uint64_t>(set_) << 2);
@@ -225,8 +250,10 @@ void Rows::end_row() {
 void Rows::flush_empty() {
     if (pending_empty_ == 0) return;
     char record[10];
-    index_.append(record, static_cast<std::size_t>(
-                              put_varint(record, (static_cast<std::uint64_t>(pending_empty_) << 1) | 1) - record));
+    index_.append(
+        record,
+        static_cast<std::size_t>(
+            put_varint(record, (static_cast<std::uint64_t>(pending_empty_) << 1) | 1) - record));
     pending_empty_ = 0;
 }
 
@@ -248,7 +275,8 @@ void Rows::decode_block(std::size_t b, std::vector<RowView>& out) const {
     const Block& block = blocks_[b];
     const std::size_t rows = std::min(kBlockRows, count_ - b * kBlockRows);
     const char* p = index_.data() + block.index;
-    const char* end = index_.data() + (b + 1 < blocks_.size() ? blocks_[b + 1].index : index_.size());
+    const char* end =
+        index_.data() + (b + 1 < blocks_.size() ? blocks_[b + 1].index : index_.size());
     std::size_t body = block.body, side = block.side;
     std::array<unsigned char, kFieldCount> shape{};
     std::size_t shape_size = 0;
@@ -260,7 +288,8 @@ void Rows::decode_block(std::size_t b, std::vector<RowView>& out) const {
         }
         if (header != 2) {
             shape_size = header >> 2;
-            for (std::size_t i = 0; i < shape_size; ++i) shape[i] = static_cast<unsigned char>(*p++);
+            for (std::size_t i = 0; i < shape_size; ++i)
+                shape[i] = static_cast<unsigned char>(*p++);
         }
         RowView& v = out.emplace_back();
         for (std::size_t i = 0; i < shape_size; ++i) {

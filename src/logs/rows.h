@@ -43,8 +43,9 @@ enum Field : std::uint8_t {
 };
 
 inline constexpr std::array<std::string_view, kFieldCount> kFieldKeys = {
-    "attributes", "component",      "createdAt", "id",     "instance", "level",   "message",    "nodeId",   "process",
-    "resourceId", "severityNumber", "source",    "spanId", "stream",   "traceId", "tsObserved", "tsOrigin",
+    "attributes", "component", "createdAt", "id",         "instance",       "level",
+    "message",    "nodeId",    "process",   "resourceId", "severityNumber", "source",
+    "spanId",     "stream",    "traceId",   "tsObserved", "tsOrigin",
 };
 
 // The field of a (decoded) key, or kFieldCount for any other key.
@@ -59,7 +60,7 @@ struct RowView {
 };
 
 class Rows {
-public:
+  public:
     Rows() = default;
     Rows(const Rows&);
     Rows(Rows&&) noexcept;
@@ -108,11 +109,15 @@ public:
     const std::string& body() const { return body_; }
     std::string& side() { return side_; }
     void begin_row();
-    void field_in_body(Field f, std::size_t offset, std::size_t length) { set_field(f, {offset, length, false}); }
-    void field_in_side(Field f, std::size_t offset, std::size_t length) { set_field(f, {offset, length, true}); }
+    void field_in_body(Field f, std::size_t offset, std::size_t length) {
+        set_field(f, {offset, length, false});
+    }
+    void field_in_side(Field f, std::size_t offset, std::size_t length) {
+        set_field(f, {offset, length, true});
+    }
     void end_row();
 
-private:
+  private:
     static constexpr std::size_t kBlockRows = 256;
 
     // Where decoding of a block of kBlockRows rows starts.
@@ -144,8 +149,8 @@ private:
     std::string index_;  // a few bytes per row (see rows.cpp)
     std::vector<Block> blocks_;
     std::size_t count_ = 0;
-    std::size_t pending_empty_ = 0;  // rows without fields not yet in the index
-    std::size_t body_pos_ = 0;       // end of the last body text in the index
+    std::size_t pending_empty_ = 0;                   // rows without fields not yet in the index
+    std::size_t body_pos_ = 0;                        // end of the last body text in the index
     std::array<unsigned char, kFieldCount> shape_{};  // of the last row with fields
     std::size_t shape_size_ = 0;
 

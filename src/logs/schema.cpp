@@ -12,8 +12,10 @@ struct Property {
 
 constexpr Property kProperties[] = {
     {"id", "string", "Opaque row id; stable, used with ts as the pagination cursor."},
-    {"ts", "integer", "Effective event time, nanos since epoch: ts_origin when known, else ts_observed."},
-    {"ts_origin", "integer", "Producer time, when the pipeline actually learned it. Null = unknown (not zero)."},
+    {"ts", "integer",
+     "Effective event time, nanos since epoch: ts_origin when known, else ts_observed."},
+    {"ts_origin", "integer",
+     "Producer time, when the pipeline actually learned it. Null = unknown (not zero)."},
     {"ts_observed", "integer", "Pipeline receipt time, nanos since epoch."},
     {"time", "string", "RFC-3339 rendering of ts, for convenience."},
     {"level", "string", "error | warn | info | debug | event."},
@@ -26,7 +28,8 @@ constexpr Property kProperties[] = {
     {"component", "string", "The platform component (operator scope)."},
     {"node", "string", "The node the record was shipped from."},
     {"message", "string", "The raw log body, verbatim and never rewritten."},
-    {"attributes", "object", "Fields extracted from a structured body, beside (never instead of) message."},
+    {"attributes", "object",
+     "Fields extracted from a structured body, beside (never instead of) message."},
     {"trace_id", "string", "OTel trace id, when the record carried one."},
     {"span_id", "string", "OTel span id, when the record carried one."},
 };
@@ -36,12 +39,14 @@ constexpr Property kProperties[] = {
 Json row_schema() {
     Json properties = Json::object();
     for (const Property& p : kProperties) {
-        properties[p.name] = Json{{"type", Json::array({p.type, "null"})}, {"description", p.description}};
+        properties[p.name] =
+            Json{{"type", Json::array({p.type, "null"})}, {"description", p.description}};
     }
     Json doc = Json::object();
     doc["$schema"] = "https://json-schema.org/draft/2020-12/schema";
     doc["title"] = "tavro log row";
-    doc["description"] = "One NDJSON row on stdout. Additive-only: fields are added, never removed or retyped.";
+    doc["description"] =
+        "One NDJSON row on stdout. Additive-only: fields are added, never removed or retyped.";
     doc["type"] = "object";
     doc["properties"] = std::move(properties);
     doc["required"] = Json::array({"id", "ts", "level", "message"});

@@ -1,11 +1,11 @@
 #include "logs/stats.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "core/text.h"
 #include "logs/render.h"
@@ -37,7 +37,8 @@ std::string render_stats(const Json& v) {
     const Json& buckets = b && b->is_array() ? *b : kNoBuckets;
 
     std::uint64_t max = 0;
-    for (const Json& bucket : buckets) max = std::max(max, json_u64(member(bucket, "total")).value_or(0));
+    for (const Json& bucket : buckets)
+        max = std::max(max, json_u64(member(bucket, "total")).value_or(0));
 
     if (max > 0) {
         std::string bars;
@@ -47,7 +48,8 @@ std::string render_stats(const Json& v) {
                 bars.push_back(' ');
                 continue;
             }
-            const double level = std::round(static_cast<double>(t) / static_cast<double>(max) * 7.0);
+            const double level =
+                std::round(static_cast<double>(t) / static_cast<double>(max) * 7.0);
             bars.append(kLevels[std::min(7, static_cast<int>(level))]);
         }
         out += fmt::format("{}\n{}  →  {}   (peak {}/bucket)\n", bars, instant_text(v, "since"),
@@ -80,8 +82,8 @@ std::optional<std::string> analytic_cost_line(const Json& v) {
     const Json* m = member(v, "meta");
     if (!m) return std::nullopt;
     auto count = [m](std::string_view key) { return json_u64(member(*m, key)).value_or(0); };
-    std::string line = fmt::format("scanned {}/{} segments ({})", count("segmentsFetched"), count("segmentsListed"),
-                                   human_bytes(count("bytesScanned")));
+    std::string line = fmt::format("scanned {}/{} segments ({})", count("segmentsFetched"),
+                                   count("segmentsListed"), human_bytes(count("bytesScanned")));
     const Json* partial = member(*m, "partial");
     if (partial && partial->is_boolean() && partial->get<bool>()) {
         line += " · ⚠ the scan budget bit — this answer covers only part of the window";

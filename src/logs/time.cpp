@@ -23,7 +23,9 @@ std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
     return r < 0 ? r + b : r;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A signed decimal integer filling all of `s`: an optional sign, then only digits.
 std::optional<std::int64_t> fixed_field(std::string_view s) {
@@ -103,8 +105,8 @@ void append_rfc3339(std::string& out, std::int64_t ns) {
     const Civil c = civil_from_ns(ns);
     const std::int64_t millis = floor_mod(ns, kNanos) / 1'000'000;
     if (c.year < 0 || c.year > 9999) {  // never for a 64-bit instant (1677 to 2262)
-        fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", c.year, c.month,
-                       c.day, c.hour, c.minute, c.second, millis);
+        fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z",
+                       c.year, c.month, c.day, c.hour, c.minute, c.second, millis);
         return;
     }
     char buf[24];
@@ -152,7 +154,8 @@ std::string hms(std::int64_t ns) {
 
 std::optional<std::int64_t> parse_rfc3339(std::string_view s) {
     if (s.size() < 19) return std::nullopt;
-    if (s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != ' ') || s[13] != ':' || s[16] != ':') {
+    if (s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != ' ') || s[13] != ':' ||
+        s[16] != ':') {
         return std::nullopt;
     }
     auto year = fixed_field(s.substr(0, 4));
@@ -162,7 +165,8 @@ std::optional<std::int64_t> parse_rfc3339(std::string_view s) {
     auto minute = fixed_field(s.substr(14, 2));
     auto second = fixed_field(s.substr(17, 2));
     if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60) {
+    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 ||
+        *second > 60) {
         return std::nullopt;
     }
 
@@ -174,7 +178,8 @@ std::optional<std::int64_t> parse_rfc3339(std::string_view s) {
         while (pos < s.size() && is_digit(s[pos])) ++pos;
         if (pos == start) return std::nullopt;
         int kept = 0;
-        for (std::size_t i = start; i < pos && kept < 9; ++i, ++kept) frac = frac * 10 + (s[i] - '0');
+        for (std::size_t i = start; i < pos && kept < 9; ++i, ++kept)
+            frac = frac * 10 + (s[i] - '0');
         for (; kept < 9; ++kept) frac *= 10;
     }
 
@@ -225,17 +230,22 @@ Expected<std::int64_t, std::string> parse_time(std::string_view spec, std::int64
     auto amount = parse_i64(t.substr(0, unit_at));
     if (!amount) return Unexpected(fmt::format("not a duration or timestamp: '{}'", spec));
     std::int64_t per = 0;
-    if (unit == "s") per = 1;
-    else if (unit == "m") per = 60;
-    else if (unit == "h") per = 3'600;
-    else if (unit == "d") per = 86'400;
-    else return Unexpected(fmt::format("unknown duration unit '{}' (use s/m/h/d)", unit));
+    if (unit == "s")
+        per = 1;
+    else if (unit == "m")
+        per = 60;
+    else if (unit == "h")
+        per = 3'600;
+    else if (unit == "d")
+        per = 86'400;
+    else
+        return Unexpected(fmt::format("unknown duration unit '{}' (use s/m/h/d)", unit));
     return wrap_sub(now_ns, wrap_mul(wrap_mul(*amount, per), kNanos));
 }
 
 Expected<std::int64_t, std::string> clock_or_duration(std::string_view spec, std::int64_t now_ns) {
-    if (spec.size() == 5 && spec[2] == ':' && is_digit(spec[0]) && is_digit(spec[1]) && is_digit(spec[3]) &&
-        is_digit(spec[4])) {
+    if (spec.size() == 5 && spec[2] == ':' && is_digit(spec[0]) && is_digit(spec[1]) &&
+        is_digit(spec[3]) && is_digit(spec[4])) {
         const std::int64_t h = (spec[0] - '0') * 10 + (spec[1] - '0');
         const std::int64_t m = (spec[3] - '0') * 10 + (spec[4] - '0');
         if (h > 23 || m > 59) return Unexpected(fmt::format("not a time of day: '{}'", spec));

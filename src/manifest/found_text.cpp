@@ -1,10 +1,10 @@
 #include "manifest/found_text.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "core/text.h"
 
@@ -50,9 +50,12 @@ std::string found_text(const toml::node& node) {
             return fmt::format("floating point `{}`", float_text(node.as_floating_point()->get()));
         case toml::node_type::boolean:
             return fmt::format("boolean `{}`", node.as_boolean()->get() ? "true" : "false");
-        case toml::node_type::string: return "string " + quoted_debug(node.as_string()->get());
-        case toml::node_type::array: return "sequence";
-        default: return "map";  // tables, and date-times, which the reader sees as maps
+        case toml::node_type::string:
+            return "string " + quoted_debug(node.as_string()->get());
+        case toml::node_type::array:
+            return "sequence";
+        default:
+            return "map";  // tables, and date-times, which the reader sees as maps
     }
 }
 

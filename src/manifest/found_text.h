@@ -1,9 +1,9 @@
 #pragma once
 // How the reader names a value it refuses: "integer `5`", "floating point `8080.0`",
 // "boolean `true`", "string \"x\"", "sequence" or "map".
-#include <string>
-
 #include <toml++/toml.h>
+
+#include <string>
 
 namespace tavro::manifest {
 

@@ -1,10 +1,9 @@
 // Loads ./app.toml: only a regular file counts (a directory or a FIFO of that name must
 // neither hang nor mislead), and it must be valid UTF-8.
-#include "manifest/app_toml.h"
-
 #include <cerrno>
 
 #include "core/utf8.h"
+#include "manifest/app_toml.h"
 #include "platform/files.h"
 #include "platform/input_limits.h"
 

@@ -1,14 +1,13 @@
 // Reads a parsed TOML document into an AppToml: keys in document order, unknown keys
 // skipped, each known key read as its field's type, the first refusal ending the read.
+#include <fmt/format.h>
+#include <toml++/toml.h>
+
 #include <algorithm>
+#include <new>
 #include <sstream>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
-
-#include <new>
-#include <toml++/toml.h>
 
 #include "manifest/app_toml.h"
 #include "manifest/found_text.h"
@@ -28,12 +27,17 @@ TextSpan span_of(const toml::node& n) {
 }
 
 Done refuse(const toml::node& n, std::string_view found, std::string_view expected) {
-    return Unexpected(TomlError{fmt::format("invalid type: {}, expected {}", found, expected), span_of(n), {}});
+    return Unexpected(
+        TomlError{fmt::format("invalid type: {}, expected {}", found, expected), span_of(n), {}});
 }
 
-Done refuse(const toml::node& n, std::string_view expected) { return refuse(n, found_text(n), expected); }
+Done refuse(const toml::node& n, std::string_view expected) {
+    return refuse(n, found_text(n), expected);
+}
 
-bool is_date(const toml::node& n) { return n.is_date() || n.is_time() || n.is_date_time(); }
+bool is_date(const toml::node& n) {
+    return n.is_date() || n.is_time() || n.is_date_time();
+}
 
 std::string date_text(const toml::node& n) {
     std::ostringstream s;
@@ -60,10 +64,13 @@ std::vector<Entry> in_document_order(const toml::table& t) {
     std::vector<std::pair<std::pair<std::uint32_t, std::uint32_t>, Entry>> all;
     for (auto&& [key, node] : t) {
         const auto& r = key.source();
-        all.push_back({{r.begin.line, r.begin.column},
-                       Entry{key.str(), &node, {{r.begin.line, r.begin.column}, {r.end.line, r.end.column}}}});
+        all.push_back(
+            {{r.begin.line, r.begin.column},
+             Entry{
+                 key.str(), &node, {{r.begin.line, r.begin.column}, {r.end.line, r.end.column}}}});
     }
-    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Entry> out;
     out.reserve(all.size());
     for (auto& e : all) out.push_back(e.second);
@@ -89,8 +96,8 @@ Done with_key(Done r, const Entry& entry) {
         TomlError e = std::move(r).error();
         e.keys.insert(e.keys.begin(), std::string(entry.key));
         const TextSpan own = span_of(*entry.node);
-        if (e.place && e.place->begin.line == own.begin.line && e.place->begin.column == own.begin.column &&
-            is_implicit_table(*entry.node)) {
+        if (e.place && e.place->begin.line == own.begin.line &&
+            e.place->begin.column == own.begin.column && is_implicit_table(*entry.node)) {
             e.place = entry.key_span;
         }
         return Unexpected(std::move(e));
@@ -216,8 +223,10 @@ constexpr Field<ScaleTable> kScaleFields[] = {
 constexpr Field<StaticTable> kStaticFields[] = {
     {"dir", [](StaticTable& d, const toml::node& n) { return read_opt_text(d.dir, n); }},
     {"spa", [](StaticTable& d, const toml::node& n) { return read_bool(d.spa, n); }},
-    {"not_found", [](StaticTable& d, const toml::node& n) { return read_opt_text(d.not_found, n); }},
-    {"immutable", [](StaticTable& d, const toml::node& n) { return read_opt_texts(d.immutable, n); }},
+    {"not_found",
+     [](StaticTable& d, const toml::node& n) { return read_opt_text(d.not_found, n); }},
+    {"immutable",
+     [](StaticTable& d, const toml::node& n) { return read_opt_texts(d.immutable, n); }},
 };
 
 constexpr Field<NetworkTable> kNetworkFields[] = {
@@ -246,16 +255,26 @@ constexpr Field<Root> kRootFields[] = {
     {"project", [](Root& d, const toml::node& n) { return read_opt_text(d.m.project, n); }},
     {"kind", [](Root& d, const toml::node& n) { return read_text(d.m.kind, n); }},
     {"deploy",
-     [](Root& d, const toml::node& n) { return read_record(d.m.deploy, n, "struct DeployTable", kDeployFields); }},
-    {"http", [](Root& d, const toml::node& n) { return read_record(d.m.http, n, "struct HttpTable", kHttpFields); }},
+     [](Root& d, const toml::node& n) {
+         return read_record(d.m.deploy, n, "struct DeployTable", kDeployFields);
+     }},
+    {"http",
+     [](Root& d, const toml::node& n) {
+         return read_record(d.m.http, n, "struct HttpTable", kHttpFields);
+     }},
     {"env", [](Root& d, const toml::node& n) { return read_env(d.m.env, n); }},
     {"scale",
-     [](Root& d, const toml::node& n) { return read_record(d.m.scale, n, "struct ScaleTable", kScaleFields); }},
+     [](Root& d, const toml::node& n) {
+         return read_record(d.m.scale, n, "struct ScaleTable", kScaleFields);
+     }},
     {"network",
      [](Root& d, const toml::node& n) {
          return read_record(d.m.network, n, "struct NetworkTable", kNetworkFields);
      }},
-    {"cron", [](Root& d, const toml::node& n) { return read_record(d.m.cron, n, "struct CronTable", kCronFields); }},
+    {"cron",
+     [](Root& d, const toml::node& n) {
+         return read_record(d.m.cron, n, "struct CronTable", kCronFields);
+     }},
     {"static",
      [](Root& d, const toml::node& n) {
          return read_record(d.m.static_site, n, "struct StaticTable", kStaticFields);
@@ -286,7 +305,8 @@ Expected<AppToml, std::string> parse_app_toml(std::string_view text) {
     using namespace manifest;
     if (auto at = too_deep(text)) {
         return Unexpected(render_report(
-            TomlError{fmt::format("tables and arrays nested too deeply (more than {} levels)", kMaxNesting),
+            TomlError{fmt::format("tables and arrays nested too deeply (more than {} levels)",
+                                  kMaxNesting),
                       TextSpan{*at, *at},
                       {}},
             text));
@@ -297,7 +317,8 @@ Expected<AppToml, std::string> parse_app_toml(std::string_view text) {
     } catch (const toml::parse_error& e) {
         const auto& pos = e.source().begin;
         TextPos at{pos.line, pos.column};
-        return Unexpected(render_report(TomlError{std::string(e.description()), TextSpan{at, at}, {}}, text));
+        return Unexpected(
+            render_report(TomlError{std::string(e.description()), TextSpan{at, at}, {}}, text));
     } catch (const std::bad_alloc&) {
         throw;  // out of memory is not a fault of the manifest: the run ends as such
     } catch (const std::exception& e) {

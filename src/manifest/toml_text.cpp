@@ -13,7 +13,9 @@ struct Choice {
     bool literal;
 };
 
-bool is_control(unsigned char c) { return c <= 0x1f || c == 0x7f; }
+bool is_control(unsigned char c) {
+    return c <= 0x1f || c == 0x7f;
+}
 
 Choice infer(std::string_view value) {
     Style style = Style::OnelineSingle;
@@ -55,13 +57,27 @@ std::string basic(std::string_view value, Style style) {
     for (char ch : value) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += style == Style::NewlineTriple ? "\n" : "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += style == Style::NewlineTriple ? "\n" : "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
             default:
                 if (is_control(c)) {
                     out += fmt::format("\\u{:04X}", c);
@@ -80,20 +96,25 @@ std::string toml_string(std::string_view value) {
     Choice c = infer(value);
     if (!c.literal) return basic(value, c.style);
     switch (c.style) {
-        case Style::OnelineSingle: return "'" + std::string(value) + "'";
-        case Style::OnelineTriple: return "'''" + std::string(value) + "'''";
-        case Style::NewlineTriple: return "'''\n" + std::string(value) + "'''";
+        case Style::OnelineSingle:
+            return "'" + std::string(value) + "'";
+        case Style::OnelineTriple:
+            return "'''" + std::string(value) + "'''";
+        case Style::NewlineTriple:
+            return "'''\n" + std::string(value) + "'''";
     }
     return basic(value, Style::OnelineSingle);
 }
 
-std::string toml_basic_string(std::string_view value) { return basic(value, Style::OnelineSingle); }
+std::string toml_basic_string(std::string_view value) {
+    return basic(value, Style::OnelineSingle);
+}
 
 std::string toml_key(std::string_view key) {
     bool bare = !key.empty();
     for (char ch : key) {
-        bool ok = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' ||
-                  ch == '-';
+        bool ok = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+                  (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
         if (!ok) bare = false;
     }
     return bare ? std::string(key) : toml_basic_string(key);

@@ -22,7 +22,9 @@ struct Section {
     void integer(std::string_view key, const std::optional<std::int64_t>& v) {
         if (v) body += fmt::format("{} = {}\n", key, *v);
     }
-    void boolean(std::string_view key, bool v) { body += fmt::format("{} = {}\n", key, v ? "true" : "false"); }
+    void boolean(std::string_view key, bool v) {
+        body += fmt::format("{} = {}\n", key, v ? "true" : "false");
+    }
     void texts(std::string_view key, const std::optional<std::vector<std::string>>& v) {
         if (!v) return;
         std::string items;

@@ -5,7 +5,8 @@
 namespace tavro::oci {
 
 Expected<std::string, std::string> sha256_digest(std::span<const std::uint8_t> bytes) {
-    return sha256_digest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return sha256_digest(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 Expected<std::string, std::string> sha256_digest(std::string_view bytes) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <exception>
 #include <new>
 #include <stdexcept>
-#include <fmt/format.h>
 
 #include "core/utf8.h"
 #include "oci/digest.h"
@@ -50,11 +50,14 @@ std::string join(const std::string& base, std::string_view name) {
     return out;
 }
 
-std::string os_error(int err) { return std::strerror(err); }
+std::string os_error(int err) {
+    return std::strerror(err);
+}
 
 // Lists one directory: subdirectories go on the stack, regular files (and entries whose
 // metadata cannot be read, such as broken links) into `files`; other kinds are skipped.
-Expected<void, std::string> list_dir(PendingDir d, std::vector<PendingDir>& stack, std::vector<FileEntry>& files) {
+Expected<void, std::string> list_dir(PendingDir d, std::vector<PendingDir>& stack,
+                                     std::vector<FileEntry>& files) {
     DIR* h = ::opendir(d.path.c_str());
     if (!h) return Unexpected(fmt::format("reading {}: {}", d.path, os_error(errno)));
     std::vector<std::string> names;
@@ -73,10 +76,12 @@ Expected<void, std::string> list_dir(PendingDir d, std::vector<PendingDir>& stac
         comps.push_back(name);
         std::string path = join(d.path, name);
         if (!ok || S_ISREG(st.st_mode)) {
-            files.push_back({std::move(comps), std::move(path), ok ? static_cast<std::uint64_t>(st.st_size) : 0});
+            files.push_back({std::move(comps), std::move(path),
+                             ok ? static_cast<std::uint64_t>(st.st_size) : 0});
         } else if (S_ISDIR(st.st_mode)) {
             DirId id{st.st_dev, st.st_ino};
-            if (std::find(d.chain.begin(), d.chain.end(), id) != d.chain.end()) continue;  // a link cycle
+            if (std::find(d.chain.begin(), d.chain.end(), id) != d.chain.end())
+                continue;  // a link cycle
             std::vector<DirId> chain = d.chain;
             chain.push_back(id);
             stack.push_back({std::move(path), std::move(comps), std::move(chain)});
@@ -122,7 +127,8 @@ Expected<void, std::string> read_exact(int fd, char* dst, std::uint64_t size) {
 Expected<Packed, std::string> pack(const std::string& dir) {
     struct stat root {};
     if (::stat(dir.c_str(), &root) != 0 || !S_ISDIR(root.st_mode)) {
-        return Unexpected(fmt::format("{} is not a directory — set [static].dir to your build output", dir));
+        return Unexpected(
+            fmt::format("{} is not a directory — set [static].dir to your build output", dir));
     }
 
     std::vector<FileEntry> files;
@@ -142,7 +148,8 @@ Expected<Packed, std::string> pack(const std::string& dir) {
     {
         std::string tar;
         std::uint64_t expected = 2 * kTarBlock;
-        for (const auto& f : files) expected += 3 * kTarBlock + f.size_hint + tar_padding(f.size_hint);
+        for (const auto& f : files)
+            expected += 3 * kTarBlock + f.size_hint + tar_padding(f.size_hint);
         try {
             tar.reserve(static_cast<std::size_t>(expected));
         } catch (const std::exception&) {
@@ -152,11 +159,13 @@ Expected<Packed, std::string> pack(const std::string& dir) {
         for (const auto& f : files) {
             std::string name = tar_name(f.comps);
             struct stat st {};
-            if (::stat(f.path.c_str(), &st) != 0) return Unexpected(fmt::format("stat {}: {}", f.path, os_error(errno)));
+            if (::stat(f.path.c_str(), &st) != 0)
+                return Unexpected(fmt::format("stat {}: {}", f.path, os_error(errno)));
             if (!S_ISREG(st.st_mode)) continue;  // became a pipe, socket or device since the walk
             platform::Fd fd(::open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
             if (!fd.valid()) return Unexpected(fmt::format("open {}: {}", f.path, os_error(errno)));
-            if (::fstat(fd.get(), &st) != 0) return Unexpected(fmt::format("stat {}: {}", f.path, os_error(errno)));
+            if (::fstat(fd.get(), &st) != 0)
+                return Unexpected(fmt::format("stat {}: {}", f.path, os_error(errno)));
             if (!S_ISREG(st.st_mode)) continue;
             auto size = static_cast<std::uint64_t>(st.st_size);
 
@@ -167,14 +176,16 @@ Expected<Packed, std::string> pack(const std::string& dir) {
             try {
                 tar.resize(at + static_cast<std::size_t>(size));
             } catch (const std::exception&) {
-                return Unexpected(fmt::format("packing {}: not enough memory for {} bytes", name, size));
+                return Unexpected(
+                    fmt::format("packing {}: not enough memory for {} bytes", name, size));
             }
             auto read = read_exact(fd.get(), tar.data() + at, size);
             if (!read) return Unexpected(fmt::format("packing {}: {}", name, read.error()));
             tar.append(tar_padding(size), '\0');
         }
         tar_finish(tar);
-        if (packed.files == 0) return Unexpected(fmt::format("{} contains no files — nothing to deploy", dir));
+        if (packed.files == 0)
+            return Unexpected(fmt::format("{} contains no files — nothing to deploy", dir));
 
         auto frame = zstd_frame(tar);
         if (!frame) return Unexpected(std::move(frame).error());

@@ -28,8 +28,10 @@ Expected<http::Response, std::string> RegistryHttp::send(http::Request request) 
     return resp;
 }
 
-Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_base, std::string_view session_token,
-                                                          std::string_view registry_domain, std::string_view project,
+Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_base,
+                                                          std::string_view session_token,
+                                                          std::string_view registry_domain,
+                                                          std::string_view project,
                                                           std::string_view app) {
     RegistryPush push;
     push.repo = fmt::format("{}/{}", project, app);
@@ -37,15 +39,17 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_b
     std::string scope = fmt::format("repository:{}:push,pull", push.repo);
     http::Request req;
     req.method = "GET";
-    req.url = fmt::format("{}/v1/registry/token?service=tavro-registry&scope={}", strip_trailing_slashes(api_base),
-                          urlencode(scope));
-    req.headers.emplace_back("Authorization", "Basic " + base64_encode("_token:" + std::string(session_token)));
+    req.url = fmt::format("{}/v1/registry/token?service=tavro-registry&scope={}",
+                          strip_trailing_slashes(api_base), urlencode(scope));
+    req.headers.emplace_back("Authorization",
+                             "Basic " + base64_encode("_token:" + std::string(session_token)));
     auto sent = push.http.send(std::move(req));
     if (!sent) return Unexpected("registry token request failed: " + sent.error());
     const http::Response& res = *sent;
     if (!res.is_success()) {
-        return Unexpected(fmt::format("registry token denied ({}) — do you have registry.write on {}? {}",
-                                      http::status_text(res.status), project, res.body));
+        return Unexpected(
+            fmt::format("registry token denied ({}) — do you have registry.write on {}? {}",
+                        http::status_text(res.status), project, res.body));
     }
     std::string parse_error;
     auto doc = parse_json(res.body, &parse_error);
@@ -56,7 +60,8 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_b
         if (it == doc->end()) it = doc->find("access_token");
         if (it != doc->end()) chosen = &*it;
     }
-    if (!chosen || !chosen->is_string()) return Unexpected(std::string("registry token response had no token"));
+    if (!chosen || !chosen->is_string())
+        return Unexpected(std::string("registry token response had no token"));
     push.token = chosen->get_ref<const std::string&>();
 
     std::string_view host = registry_domain;
@@ -75,7 +80,8 @@ Expected<bool, std::string> RegistryPush::blob_exists(const std::string& digest)
     return sent->is_success();
 }
 
-Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, std::string_view media_hint,
+Expected<void, std::string> RegistryPush::push_blob(const std::string& digest,
+                                                    std::string_view media_hint,
                                                     std::string_view body) const {
     auto exists = blob_exists(digest);
     if (!exists) return Unexpected(std::move(exists).error());
@@ -89,16 +95,19 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, s
     auto started = http.send(std::move(start));
     if (!started) return Unexpected("upload start: " + started.error());
     if (!started->is_success()) {
-        return Unexpected(fmt::format("upload start for {}: HTTP {}", media_hint, http::status_text(started->status)));
+        return Unexpected(fmt::format("upload start for {}: HTTP {}", media_hint,
+                                      http::status_text(started->status)));
     }
     auto location = started->header("Location");
-    if (!location || !visible_ascii(*location)) return Unexpected(std::string("upload start returned no Location"));
+    if (!location || !visible_ascii(*location))
+        return Unexpected(std::string("upload start returned no Location"));
 
     std::string url = location->starts_with("http") ? *location : base + *location;
     // The bearer token never travels in the clear, whatever the registry answers.
     if (!url.starts_with(kHttps)) {
-        return Unexpected(std::string("blob upload: refusing to send the registry token to an upload location "
-                                      "that is not https://"));
+        return Unexpected(
+            std::string("blob upload: refusing to send the registry token to an upload location "
+                        "that is not https://"));
     }
     url += url.find('?') == std::string::npos ? '?' : '&';
     url += "digest=" + urlencode(digest);
@@ -112,7 +121,8 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest, s
     auto uploaded = http.send(std::move(put));
     if (!uploaded) return Unexpected("blob upload: " + uploaded.error());
     if (!uploaded->is_success()) {
-        return Unexpected(fmt::format("blob upload for {}: HTTP {}", media_hint, http::status_text(uploaded->status)));
+        return Unexpected(fmt::format("blob upload for {}: HTTP {}", media_hint,
+                                      http::status_text(uploaded->status)));
     }
     return {};
 }
@@ -126,8 +136,11 @@ Expected<std::string, std::string> site_manifest(const Packed& packed) {
              {{"dev.tavro.site.files", std::to_string(packed.files)},
               {"org.opencontainers.image.created", "1970-01-01T00:00:00Z"}}},
             {"artifactType", kSiteArtifactType},
-            {"config", {{"digest", *config_digest}, {"mediaType", kEmptyConfigMediaType}, {"size", 2}}},
-            {"layers", Json::array({{{"digest", packed.digest}, {"mediaType", kLayerMediaType}, {"size", packed.size}}})},
+            {"config",
+             {{"digest", *config_digest}, {"mediaType", kEmptyConfigMediaType}, {"size", 2}}},
+            {"layers", Json::array({{{"digest", packed.digest},
+                                     {"mediaType", kLayerMediaType},
+                                     {"size", packed.size}}})},
             {"mediaType", kManifestMediaType},
             {"schemaVersion", 2},
         };
@@ -139,7 +152,8 @@ Expected<std::string, std::string> site_manifest(const Packed& packed) {
 
 Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_site(
     const Packed& packed, const std::vector<std::string>& tags) const {
-    std::string_view layer_bytes(reinterpret_cast<const char*>(packed.layer.data()), packed.layer.size());
+    std::string_view layer_bytes(reinterpret_cast<const char*>(packed.layer.data()),
+                                 packed.layer.size());
     auto layer = push_blob(packed.digest, "site layer", layer_bytes);
     if (!layer) return Unexpected(std::move(layer).error());
     auto config_digest = sha256_digest(std::string_view("{}"));
@@ -165,8 +179,8 @@ Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_si
         auto sent = http.send(std::move(put));
         if (!sent) return Unexpected("manifest PUT: " + sent.error());
         if (!sent->is_success()) {
-            return Unexpected(
-                fmt::format("manifest PUT {}: HTTP {} {}", ref, http::status_text(sent->status), sent->body));
+            return Unexpected(fmt::format("manifest PUT {}: HTTP {} {}", ref,
+                                          http::status_text(sent->status), sent->body));
         }
     }
     std::string host = base.substr(kHttps.size());

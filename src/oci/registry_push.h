@@ -32,14 +32,16 @@ struct RegistryPush {
     RegistryHttp http;
 
     // Exchanges the API token for a registry token at {api_base}/v1/registry/token.
-    static Expected<RegistryPush, std::string> connect(std::string_view api_base, std::string_view session_token,
-                                                       std::string_view registry_domain, std::string_view project,
+    static Expected<RegistryPush, std::string> connect(std::string_view api_base,
+                                                       std::string_view session_token,
+                                                       std::string_view registry_domain,
+                                                       std::string_view project,
                                                        std::string_view app);
 
     // Pushes the layer, the empty config and the manifest (by each tag, then by digest).
     // Returns (manifest digest, "{host}/{repo}@{manifest digest}").
-    Expected<std::pair<std::string, std::string>, std::string> push_site(const Packed& packed,
-                                                                         const std::vector<std::string>& tags) const;
+    Expected<std::pair<std::string, std::string>, std::string> push_site(
+        const Packed& packed, const std::vector<std::string>& tags) const;
 
     // Uploads one blob unless the registry already holds it. `body` is only read, and
     // copied into the request only when the upload happens.

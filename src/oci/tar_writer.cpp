@@ -9,10 +9,12 @@ namespace {
 
 using Block = std::array<char, kTarBlock>;
 
-constexpr std::size_t kName = 0, kMode = 100, kUid = 108, kGid = 116, kSize = 124, kMtime = 136, kChksum = 148,
-                      kType = 156, kMagic = 257, kVersion = 263;
+constexpr std::size_t kName = 0, kMode = 100, kUid = 108, kGid = 116, kSize = 124, kMtime = 136,
+                      kChksum = 148, kType = 156, kMagic = 257, kVersion = 263;
 
-void put(Block& b, std::size_t at, std::string_view text) { std::memcpy(b.data() + at, text.data(), text.size()); }
+void put(Block& b, std::size_t at, std::string_view text) {
+    std::memcpy(b.data() + at, text.data(), text.size());
+}
 
 // Octal digits right-aligned and left-padded with "0" in a field of `len` bytes whose
 // last byte is NUL. The caller guarantees that the value fits.
@@ -32,7 +34,8 @@ void put_size(Block& b, std::uint64_t size) {
         put_octal(b, kSize, 12, size);
         return;
     }
-    for (std::size_t i = 0; i < 8; ++i) b[kSize + 4 + i] = static_cast<char>((size >> (8 * (7 - i))) & 0xff);
+    for (std::size_t i = 0; i < 8; ++i)
+        b[kSize + 4 + i] = static_cast<char>((size >> (8 * (7 - i))) & 0xff);
     b[kSize] = static_cast<char>(static_cast<unsigned char>(b[kSize]) | 0x80);
 }
 
@@ -53,7 +56,9 @@ Block base_header(std::uint64_t size) {
     return b;
 }
 
-void append_zeros(std::string& tar, std::size_t n) { tar.append(n, '\0'); }
+void append_zeros(std::string& tar, std::size_t n) {
+    tar.append(n, '\0');
+}
 
 }  // namespace
 
@@ -84,6 +89,8 @@ void tar_file_header(std::string& tar, std::string_view name, std::uint64_t size
     tar.append(h.data(), h.size());
 }
 
-void tar_finish(std::string& tar) { append_zeros(tar, 2 * kTarBlock); }
+void tar_finish(std::string& tar) {
+    append_zeros(tar, 2 * kTarBlock);
+}
 
 }  // namespace tavro::oci

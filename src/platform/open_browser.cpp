@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+
 #include <csignal>
 
 extern char** environ;

@@ -21,6 +21,8 @@ inline constexpr const char* kReleaseTarget = TAVRO_RELEASE_TARGET;
 inline constexpr const char* kHelperStem = "docker-credential-tavro";
 
 // File name of the credential-helper copy beside the executable.
-inline std::string helper_file_name() { return std::string(kHelperStem) + kExeSuffix; }
+inline std::string helper_file_name() {
+    return std::string(kHelperStem) + kExeSuffix;
+}
 
 }  // namespace tavro::platform

@@ -17,13 +17,18 @@ namespace {
 Exit exit_for_status(long status) {
     switch (status) {
         case 400:
-        case 422: return Exit::Usage;
+        case 422:
+            return Exit::Usage;
         case 401:
-        case 403: return Exit::Auth;
-        case 404: return Exit::NotFound;
+        case 403:
+            return Exit::Auth;
+        case 404:
+            return Exit::NotFound;
         case 409:
-        case 412: return Exit::Conflict;
-        default: return Exit::Failure;
+        case 412:
+            return Exit::Conflict;
+        default:
+            return Exit::Failure;
     }
 }
 
@@ -39,18 +44,29 @@ std::string error_message(const http::Response& resp) {
 
 Result<Api> Api::connect(const Cli& cli) {
     auto creds = Credentials::resolve(cli.api);
-    if (!creds) return fail(CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
+    if (!creds)
+        return fail(CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
     auto token = creds->fresh_session();
     if (!token) return fail(CliError::auth(token.error()));
     return Api{creds->api_base, *token};
 }
 
-std::string Api::url(std::string_view path) const { return strip_trailing_slashes(base) + std::string(path); }
+std::string Api::url(std::string_view path) const {
+    return strip_trailing_slashes(base) + std::string(path);
+}
 
-Result<Json> Api::get(std::string_view path) const { return send("GET", path, std::nullopt); }
-Result<Json> Api::post(std::string_view path, const Json& body) const { return send("POST", path, body); }
-Result<Json> Api::patch(std::string_view path, const Json& body) const { return send("PATCH", path, body); }
-Result<Json> Api::del(std::string_view path) const { return send("DELETE", path, std::nullopt); }
+Result<Json> Api::get(std::string_view path) const {
+    return send("GET", path, std::nullopt);
+}
+Result<Json> Api::post(std::string_view path, const Json& body) const {
+    return send("POST", path, body);
+}
+Result<Json> Api::patch(std::string_view path, const Json& body) const {
+    return send("PATCH", path, body);
+}
+Result<Json> Api::del(std::string_view path) const {
+    return send("DELETE", path, std::nullopt);
+}
 
 namespace {
 
@@ -69,7 +85,8 @@ Result<http::Response> exchange(const Api& api, std::string_view method, std::st
     req.max_body_bytes = platform::kLargeReplyMaxBytes;
     req.keep_broken_body = true;
     auto resp = http::send(req);
-    if (!resp) return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp.error())));
+    if (!resp)
+        return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp.error())));
     return std::move(*resp);
 }
 
@@ -100,8 +117,7 @@ Result<Json> Api::send(std::string_view method, std::string_view path,
     std::string why;
     auto doc = parse_json(resp->body, &why);
     if (!doc) {
-        return fail(
-            CliError::failure(fmt::format("bad response: {}", why)));
+        return fail(CliError::failure(fmt::format("bad response: {}", why)));
     }
     return std::move(*doc);
 }

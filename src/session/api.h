@@ -24,7 +24,8 @@ struct Api {
     Result<Json> patch(std::string_view path, const Json& body) const;
     Result<Json> del(std::string_view path) const;  // DELETE
     // Sends one request with the bearer token and maps the answer.
-    Result<Json> send(std::string_view method, std::string_view path, const std::optional<Json>& body) const;
+    Result<Json> send(std::string_view method, std::string_view path,
+                      const std::optional<Json>& body) const;
     // The same for a request whose successful reply is not read: any 2xx is success
     // whatever its body holds (or however it ends). Other statuses map as for send().
     Status send_unread(std::string_view method, std::string_view path,

@@ -2,17 +2,17 @@
 // credentials a run uses.
 #include "session/credentials.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "core/json.h"
 #include "core/text.h"
-#include "session/env.h"
-#include "session/json_record.h"
 #include "platform/files.h"
 #include "platform/input_limits.h"
+#include "session/env.h"
+#include "session/json_record.h"
 
 namespace tavro {
 
@@ -40,7 +40,9 @@ std::optional<Credentials> from_json(const Json& doc) {
     return c;
 }
 
-std::string quoted(const std::string& s) { return dump_compact(Json(s)); }
+std::string quoted(const std::string& s) {
+    return dump_compact(Json(s));
+}
 
 }  // namespace
 
@@ -86,7 +88,8 @@ Expected<void, std::string> Credentials::save() const {
 Expected<void, std::string> Credentials::clear() {
     auto p = path();
     if (!p) return Unexpected(p.error());
-    if (::unlink(p->c_str()) != 0 && errno != ENOENT) return Unexpected(std::string(std::strerror(errno)));
+    if (::unlink(p->c_str()) != 0 && errno != ENOENT)
+        return Unexpected(std::string(std::strerror(errno)));
     return {};
 }
 
@@ -106,6 +109,8 @@ std::optional<Credentials> Credentials::resolve(const std::optional<std::string>
     return load();
 }
 
-bool Credentials::is_static() const { return refresh_token.empty() && !session_token.empty(); }
+bool Credentials::is_static() const {
+    return refresh_token.empty() && !session_token.empty();
+}
 
 }  // namespace tavro

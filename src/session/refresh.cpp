@@ -21,7 +21,8 @@ constexpr std::int64_t kRefreshMarginSecs = 120;
 std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
     std::int64_t r = 0;
     if (__builtin_sub_overflow(a, b, &r)) {
-        return b > 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        return b > 0 ? std::numeric_limits<std::int64_t>::min()
+                     : std::numeric_limits<std::int64_t>::max();
     }
     return r;
 }
@@ -55,17 +56,21 @@ Expected<void, std::string> Credentials::refresh() {
     auto resp = http::send(req);
     if (!resp) return Unexpected(fmt::format("refresh request failed: {}", resp.error()));
     if (!resp->is_success()) {
-        return Unexpected(fmt::format("refresh rejected ({}) — run `tavro login`", http::status_text(resp->status)));
+        return Unexpected(fmt::format("refresh rejected ({}) — run `tavro login`",
+                                      http::status_text(resp->status)));
     }
-    if (!resp->body_error.empty()) return Unexpected(fmt::format("bad refresh response: {}", resp->body_error));
+    if (!resp->body_error.empty())
+        return Unexpected(fmt::format("bad refresh response: {}", resp->body_error));
     std::string why;
     auto doc = parse_json(resp->body, &why);
     if (!doc) return Unexpected(fmt::format("bad refresh response: {}", why));
     auto token = doc->is_object() ? json_string(*doc, "/token") : std::nullopt;
-    if (!token) return Unexpected(std::string("bad refresh response: missing string field \"token\""));
+    if (!token)
+        return Unexpected(std::string("bad refresh response: missing string field \"token\""));
     session_token = *token;
     auto saved = save();
-    if (!saved) return Unexpected(fmt::format("could not persist refreshed token: {}", saved.error()));
+    if (!saved)
+        return Unexpected(fmt::format("could not persist refreshed token: {}", saved.error()));
     return {};
 }
 

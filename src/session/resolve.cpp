@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
-#include "session/env.h"
 #include "platform/files.h"
 #include "platform/input_limits.h"
+#include "session/env.h"
 
 namespace tavro {
 
@@ -15,17 +15,21 @@ Result<std::string> resolve_project(const Cli& cli, const AppToml* manifest) {
     if (!found && manifest && manifest->project) found = manifest->project;
     if (!found) found = saved_project();
     if (found && !is_blank(*found)) return *found;
-    return fail(CliError::usage("no project — pass --project, set it in app.toml, or `tavro projects use <p>`"));
+    return fail(CliError::usage(
+        "no project — pass --project, set it in app.toml, or `tavro projects use <p>`"));
 }
 
 Result<std::string> resolve_app(const Cli& cli, const AppToml* manifest) {
     std::optional<std::string> found = cli.app;
     if (!found && manifest) found = manifest->app;
     if (found && !is_blank(*found)) return *found;
-    return fail(CliError::usage("no app — pass -a/--app or run inside a directory with an app.toml"));
+    return fail(
+        CliError::usage("no app — pass -a/--app or run inside a directory with an app.toml"));
 }
 
-std::optional<std::string> context_path() { return session::config_file("context.json"); }
+std::optional<std::string> context_path() {
+    return session::config_file("context.json");
+}
 
 std::optional<std::string> saved_project() {
     auto path = context_path();
@@ -41,7 +45,8 @@ std::optional<std::string> context_project(std::string_view text) {
     return json_string(*doc, "/project");
 }
 
-Result<std::string> app_id_by_name(const Api& api, const std::string& project, const std::string& app) {
+Result<std::string> app_id_by_name(const Api& api, const std::string& project,
+                                   const std::string& app) {
     auto list = api.get(fmt::format("/v1/projects/{}/apps", path_segment(project)));
     if (!list) return fail(std::move(list).error());
     if (list->is_array()) {

@@ -29,7 +29,8 @@ std::optional<std::string> context_path();
 std::optional<std::string> saved_project();
 // The project saved in the context file's content, or nothing.
 std::optional<std::string> context_project(std::string_view text);
-Result<std::string> app_id_by_name(const Api& api, const std::string& project, const std::string& app);
+Result<std::string> app_id_by_name(const Api& api, const std::string& project,
+                                   const std::string& app);
 std::string app_base(const std::string& project, const std::string& id);
 std::pair<std::int64_t, std::int64_t> resolve_size(const std::optional<std::string>& name);
 

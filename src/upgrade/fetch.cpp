@@ -25,7 +25,7 @@ Expected<http::Response, std::string> get(const std::string& url, long timeout_s
     req.url = url;
     req.timeout_secs = timeout_secs;
     req.max_body_bytes = max_bytes;
-    req.single_deadline = true;  // the release site and registry get one limit per request
+    req.single_deadline = true;   // the release site and registry get one limit per request
     req.keep_broken_body = true;  // a body that breaks off has texts of its own
     return http::send(req);
 }
@@ -75,14 +75,16 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
 
     auto sums = fetch(sum_url, platform::kSmallReplyMaxBytes);
     if (!sums) return Unexpected(std::move(sums).error());
-    if (!sums->body_error.empty()) return Unexpected(fmt::format("bad checksum response: {}", sums->body_error));
+    if (!sums->body_error.empty())
+        return Unexpected(fmt::format("bad checksum response: {}", sums->body_error));
     std::string want = ascii_lower(first_word(utf8_lossy(sums->body)));
     if (want.size() != 64)
         return Unexpected(fmt::format("published checksum for {} is not a sha256", asset));
 
     auto build = fetch(url, platform::kLargeReplyMaxBytes);
     if (!build) return Unexpected(std::move(build).error());
-    if (!build->body_error.empty()) return Unexpected(fmt::format("download failed: {}", build->body_error));
+    if (!build->body_error.empty())
+        return Unexpected(fmt::format("download failed: {}", build->body_error));
     auto digest = sha256_hex(build->body);
     if (!digest) return Unexpected(std::move(digest).error());
     const std::string& got = digest.value();

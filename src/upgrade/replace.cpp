@@ -52,7 +52,8 @@ Expected<void, std::string> replace_executable(const fs::path& exe, std::string_
     auto written = platform::write_new_file(
         staged.string(), bytes, platform::existing_mode(exe.string()).value_or(kDefaultMode));
     if (!written) {
-        return Unexpected(fmt::format("could not write to {}: {}", folder.string(), written.error()));
+        return Unexpected(
+            fmt::format("could not write to {}: {}", folder.string(), written.error()));
     }
 
     fs::path backup = backup_path(exe);

@@ -11,7 +11,8 @@ using namespace tavro::test;  // NOLINT
 using tavro::Credentials;
 using tavro::Json;
 
-const std::string kNotLoggedIn = "error: not logged in — run `tavro login` or set TAVRO_API_TOKEN\n";
+const std::string kNotLoggedIn =
+    "error: not logged in — run `tavro login` or set TAVRO_API_TOKEN\n";
 
 class Account : public TavroTest {};
 
@@ -60,7 +61,8 @@ TEST_F(Account, WhoamiReportsTheSessionAsResolved) {
         align_to_second();
         save_session(c.offset ? make_jwt(unix_now() + c.offset) : "opaque");
         auto r = tavro({"whoami"});
-        EXPECT_EQ(r.out, "Account:  acct-test-1  (acct-test-1)\nAPI:      " + api.base() + "\n" + c.line + "\n");
+        EXPECT_EQ(r.out, "Account:  acct-test-1  (acct-test-1)\nAPI:      " + api.base() + "\n" +
+                             c.line + "\n");
         EXPECT_EQ(saved_credentials()->session_token, fresh);  // connecting refreshed it
         align_to_second();
         save_session(c.offset ? make_jwt(unix_now() + c.offset) : "opaque");
@@ -94,8 +96,10 @@ TEST_F(Account, WhoamiNotLoggedIn) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kNotLoggedIn);
     r = tavro({"whoami", "--json"}, options({{"TAVRO_API_TOKEN", "\t"}}));
-    EXPECT_EQ(r.err, R"({"command":"whoami","error":{"code":"auth","message":"not logged in — run `tavro login` or set TAVRO_API_TOKEN"},"ok":false})"
-                     "\n");
+    EXPECT_EQ(
+        r.err,
+        R"({"command":"whoami","error":{"code":"auth","message":"not logged in — run `tavro login` or set TAVRO_API_TOKEN"},"ok":false})"
+        "\n");
 }
 
 TEST_F(Account, LogoutRevokesAndDeletes) {

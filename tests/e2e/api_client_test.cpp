@@ -171,7 +171,8 @@ TEST(ApiClient, UnsentRequestsAreNetworkFailures) {
         FakeApi gone;
         closed_port = gone.port();
     }
-    for (std::string base : {std::string("/"), std::string(""), "http://127.0.0.1:" + std::to_string(closed_port)}) {
+    for (std::string base :
+         {std::string("/"), std::string(""), "http://127.0.0.1:" + std::to_string(closed_port)}) {
         auto r = Api{base, "t"}.get("/v1/orgs");
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().code, Exit::Network) << base;
@@ -195,7 +196,8 @@ TEST(AppIdByName, FirstMatchingNameDecides) {
     fake.on("GET", "/v1/projects/obj/apps", Reply::json(200, R"({"spec":{"name":"web"}})"));
     EXPECT_EQ(tavro::app_id_by_name(api, "obj", "web").error().code, Exit::NotFound);
     fake.on("GET", "/v1/projects/gone/apps", Reply::json(403, R"({"detail":"no access"})"));
-    EXPECT_EQ(tavro::app_id_by_name(api, "gone", "web").error(), tavro::CliError::auth("no access"));
+    EXPECT_EQ(tavro::app_id_by_name(api, "gone", "web").error(),
+              tavro::CliError::auth("no access"));
 }
 
 }  // namespace

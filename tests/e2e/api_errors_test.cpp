@@ -62,7 +62,8 @@ TEST_F(TavroTest, CommandsConnectWithTheRightCredentials) {
     FakeApi other;
     other.on_prefix("*", "/v1/projects/", Reply::json(409, R"({"detail":"other"})"));
     write_credentials(home.path, tavro::Credentials{api.base(), "a", "not-a-jwt", "r"});
-    r = tavro({"deploy", "--project", "p", "--api", other.base() + "/"}, options({{"TAVRO_API_TOKEN", " key "}}));
+    r = tavro({"deploy", "--project", "p", "--api", other.base() + "/"},
+              options({{"TAVRO_API_TOKEN", " key "}}));
     EXPECT_EQ(r.err, "error: other\n");
     EXPECT_TRUE(api.requests().empty());
     ASSERT_FALSE(other.requests().empty());

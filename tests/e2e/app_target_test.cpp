@@ -19,10 +19,12 @@ TEST_F(AppTarget, ResolutionErrorsComeBeforeAnyRequest) {
     Cli cli;
     auto r = tavro::resolve_app_target(cli);
     EXPECT_EQ(r.error(),
-              CliError::usage("no project — pass --project, set it in app.toml, or `tavro projects use <p>`"));
+              CliError::usage(
+                  "no project — pass --project, set it in app.toml, or `tavro projects use <p>`"));
     write_context(home.path, "proj");
     r = tavro::resolve_app_target(cli);
-    EXPECT_EQ(r.error(), CliError::usage("no app — pass -a/--app or run inside a directory with an app.toml"));
+    EXPECT_EQ(r.error(),
+              CliError::usage("no app — pass -a/--app or run inside a directory with an app.toml"));
     cli.app = "  ";
     EXPECT_EQ(tavro::resolve_app_target(cli).error().code, Exit::Usage);
     EXPECT_TRUE(api.requests().empty());

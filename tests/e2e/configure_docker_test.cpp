@@ -38,7 +38,7 @@ struct AuthRegistry : FakeApi {
 };
 
 class ConfigureDocker : public TavroTest {
-protected:
+  protected:
     void SetUp() override {
         // A copy of the program in a folder of its own: the helper copy goes beside it.
         write_file(bin / "tavro", *read_file(TAVRO_BIN), 0755);
@@ -70,18 +70,21 @@ TEST_F(ConfigureDocker, SkopeoObtainsCredentialsFromTheHelperCopy) {
                                           {"shim", shim_path()}}},
                                         {"ok", true}}));
     // Every unrelated entry is kept; pretty form, no final line end; the mode is kept.
-    EXPECT_EQ(read_file(config_path()), "{\n"
-                                        "  \"auths\": {\n"
-                                        "    \"other.io\": {\n"
-                                        "      \"auth\": \"dXNlcjpwdw==\"\n"
-                                        "    }\n"
-                                        "  },\n"
-                                        "  \"credHelpers\": {\n"
-                                        "    \"" + registry.host() + "\": \"tavro\",\n"
-                                        "    \"gcr.io\": \"gcloud\"\n"
-                                        "  },\n"
-                                        "  \"currentContext\": \"x\"\n"
-                                        "}");
+    EXPECT_EQ(read_file(config_path()),
+              "{\n"
+              "  \"auths\": {\n"
+              "    \"other.io\": {\n"
+              "      \"auth\": \"dXNlcjpwdw==\"\n"
+              "    }\n"
+              "  },\n"
+              "  \"credHelpers\": {\n"
+              "    \"" +
+                  registry.host() +
+                  "\": \"tavro\",\n"
+                  "    \"gcr.io\": \"gcloud\"\n"
+                  "  },\n"
+                  "  \"currentContext\": \"x\"\n"
+                  "}");
     EXPECT_EQ(file_mode(config_path()), 0640u);
     EXPECT_EQ(read_file(shim_path()), read_file(TAVRO_BIN));
     EXPECT_EQ(file_mode(shim_path()), 0755u);
@@ -103,9 +106,12 @@ TEST_F(ConfigureDocker, SkopeoObtainsCredentialsFromTheHelperCopy) {
 TEST_F(ConfigureDocker, HumanMessageNewFileAndSecondRegistry) {
     RunResult r = configure({"--registry", "reg.one"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "✓ Configured docker/podman to use the tavro credential helper for reg.one.\n  helper: " +
-                         shim_path() + "\n");
-    EXPECT_EQ(read_file(config_path()), "{\n  \"credHelpers\": {\n    \"reg.one\": \"tavro\"\n  }\n}");
+    EXPECT_EQ(
+        r.out,
+        "✓ Configured docker/podman to use the tavro credential helper for reg.one.\n  helper: " +
+            shim_path() + "\n");
+    EXPECT_EQ(read_file(config_path()),
+              "{\n  \"credHelpers\": {\n    \"reg.one\": \"tavro\"\n  }\n}");
     EXPECT_EQ(file_mode(config_path()), 0600u);
 
     write_file(shim_path(), "stale", 0700);  // an old copy is replaced, keeping its mode
@@ -120,7 +126,8 @@ TEST_F(ConfigureDocker, HumanMessageNewFileAndSecondRegistry) {
 }
 
 TEST_F(ConfigureDocker, ConfigThatIsNotAnObjectIsLeftUntouched) {
-    for (const char* content : {"[1,2]", "\"text\"", "{\"auths\": {\"x\": {\"auth\": \"c2VjcmV0\"}", "garbage"}) {
+    for (const char* content :
+         {"[1,2]", "\"text\"", "{\"auths\": {\"x\": {\"auth\": \"c2VjcmV0\"}", "garbage"}) {
         write_file(config_path(), content, 0600);
         RunResult r = configure({"--registry", "reg.one"});
         EXPECT_EQ(r.code, 1) << content;
@@ -223,13 +230,15 @@ TEST_F(ConfigureDocker, FailedCopyStillConfigures) {
     fs::create_directories(shim_path() + "/inside");  // cannot be replaced by a file
     RunResult r = configure({"--registry", "reg.one"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("✓ Configured credHelpers for reg.one, but could not create the docker-credential-tavro "
+    EXPECT_EQ(r.out.rfind("✓ Configured credHelpers for reg.one, but could not create the "
+                          "docker-credential-tavro "
                           "shim (",
                           0),
               0u)
         << r.out;
-    EXPECT_NE(r.out.find(").\n  Create it by hand next to tavro: ln -s tavro docker-credential-tavro\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(").\n  Create it by hand next to tavro: ln -s tavro docker-credential-tavro\n"),
+        std::string::npos)
         << r.out;
     EXPECT_EQ(Json::parse(*read_file(config_path()))["credHelpers"], (Json{{"reg.one", "tavro"}}));
 

@@ -19,9 +19,10 @@ using tavro::Json;
 const std::string kNotLoggedIn = "not logged in — run `tavro login` or set TAVRO_API_TOKEN\n";
 
 class CredentialHelper : public TavroTest {
-protected:
+  protected:
     // Runs the binary under the helper's file name.
-    RunResult helper(const std::vector<std::string>& args, std::optional<std::string> input = std::nullopt,
+    RunResult helper(const std::vector<std::string>& args,
+                     std::optional<std::string> input = std::nullopt,
                      std::map<std::string, std::optional<std::string>> env = {}) const {
         RunOptions o = options(std::move(env));
         o.argv0 = "/some/where/docker-credential-tavro";
@@ -70,8 +71,9 @@ TEST_F(CredentialHelper, ServiceKeyWinsOverTheSavedLogin) {
     login();
     auto r = helper({"get"}, "  registry.example:5000 \n", {{"TAVRO_API_TOKEN", "  key-123\t"}});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"Secret":"key-123","ServerURL":"registry.example:5000","Username":"_apikey"})"
-                     "\n");
+    EXPECT_EQ(r.out,
+              R"({"Secret":"key-123","ServerURL":"registry.example:5000","Username":"_apikey"})"
+              "\n");
     EXPECT_EQ(r.err, "");
     r = helper({"get"}, "bad \xff input", {{"TAVRO_API_TOKEN", "key-123"}});
     EXPECT_EQ(r.out, R"({"Secret":"key-123","ServerURL":"","Username":"_apikey"})"
@@ -89,7 +91,9 @@ TEST_F(CredentialHelper, ValidSessionIsHandedOutUnchanged) {
     auto before = read_file(credentials_path(home.path));
     auto r = helper({"get"}, "");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, dump_compact(Json{{"Secret", session_token}, {"ServerURL", ""}, {"Username", "_token"}}) + "\n");
+    EXPECT_EQ(r.out, dump_compact(Json{
+                         {"Secret", session_token}, {"ServerURL", ""}, {"Username", "_token"}}) +
+                         "\n");
     EXPECT_TRUE(api.requests().empty());
     EXPECT_EQ(read_file(credentials_path(home.path)), before);
 }
@@ -109,15 +113,18 @@ TEST_F(CredentialHelper, RefreshesWithTwoMinutesLeftButNotWithMore) {
     ::chmod(credentials_path(home.path).c_str(), 0644);
     r = helper({"get"}, "h");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, dump_compact(Json{{"Secret", fresh}, {"ServerURL", "h"}, {"Username", "_token"}}) + "\n");
+    EXPECT_EQ(
+        r.out,
+        dump_compact(Json{{"Secret", fresh}, {"ServerURL", "h"}, {"Username", "_token"}}) + "\n");
     auto reqs = api.requests("POST", "/v1/auth/cli/refresh");
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].body, R"({"refresh_token":"refresh-test-1"})");
     EXPECT_EQ(reqs[0].header("Content-Type"), "application/json");
     EXPECT_EQ(reqs[0].header("Authorization"), std::nullopt);
     EXPECT_EQ(read_file(credentials_path(home.path)),
-              "{\n  \"api_base\": \"" + api.base() + "\",\n  \"account\": \"acct-test-1\",\n  \"session_token\": \"" +
-                  fresh + "\",\n  \"refresh_token\": \"refresh-test-1\"\n}");
+              "{\n  \"api_base\": \"" + api.base() +
+                  "\",\n  \"account\": \"acct-test-1\",\n  \"session_token\": \"" + fresh +
+                  "\",\n  \"refresh_token\": \"refresh-test-1\"\n}");
     EXPECT_EQ(file_mode(credentials_path(home.path)), 0600u);
     // Only the record is left in its folder.
     EXPECT_EQ(folder_names(home / ".config/tavro").size(), 1u);
@@ -125,7 +132,8 @@ TEST_F(CredentialHelper, RefreshesWithTwoMinutesLeftButNotWithMore) {
 
 TEST_F(CredentialHelper, ExpiredOrUnreadableSessionsAreRefreshedEachTime) {
     api.on("POST", "/v1/auth/cli/refresh", Reply::json(200, R"({"token":"not-a-jwt-2"})"));
-    write_credentials(home.path, Credentials{api.base() + "//", account, "not-a-jwt", refresh_token});
+    write_credentials(home.path,
+                      Credentials{api.base() + "//", account, "not-a-jwt", refresh_token});
     EXPECT_EQ(helper({"get"}, "h").code, 0);
     EXPECT_EQ(helper({"get"}, "h").code, 0);
     EXPECT_EQ(api.count("POST", "/v1/auth/cli/refresh"), 2u);  // base's trailing "/" dropped
@@ -140,7 +148,8 @@ TEST_F(CredentialHelper, RefreshFailuresAreAuthErrorsWithoutTokens) {
         std::string err_prefix;
     };
     const Case cases[] = {
-        {Reply::json(401, R"({"detail":"revoked"})"), "refresh rejected (401 Unauthorized) — run `tavro login`\n"},
+        {Reply::json(401, R"({"detail":"revoked"})"),
+         "refresh rejected (401 Unauthorized) — run `tavro login`\n"},
         {Reply::empty(599), "refresh rejected (599 <unknown status code>) — run `tavro login`\n"},
         {Reply::text(200, "tok-in-body {"), "bad refresh response: "},
         {Reply::json(200, R"({"token":5})"), "bad refresh response: "},
@@ -165,7 +174,8 @@ TEST_F(CredentialHelper, RefreshFailuresAreAuthErrorsWithoutTokens) {
         FakeApi gone;
         closed = gone.port();
     }
-    write_credentials(home.path, Credentials{"http://127.0.0.1:" + std::to_string(closed), account, old, refresh_token});
+    write_credentials(home.path, Credentials{"http://127.0.0.1:" + std::to_string(closed), account,
+                                             old, refresh_token});
     auto r = helper({"get"}, "h");
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.err.rfind("refresh request failed: ", 0), 0u) << r.err;
@@ -186,7 +196,9 @@ TEST_F(CredentialHelper, RefreshedTokenThatCannotBeSaved) {
     RunOptions o = options();
     o.program = "/usr/bin/setpriv";
     o.stdin_text = "h";
-    auto r = tavro({"--reuid=65534", "--regid=65534", "--clear-groups", bin / "docker-credential-tavro", "get"}, o);
+    auto r = tavro({"--reuid=65534", "--regid=65534", "--clear-groups",
+                    bin / "docker-credential-tavro", "get"},
+                   o);
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "could not persist refreshed token: Permission denied\n");
@@ -207,7 +219,8 @@ TEST_F(CredentialHelper, ConcurrentRefreshesAllSucceed) {
     std::mutex mu;
     std::set<std::string> tokens;
     api.on("POST", "/v1/auth/cli/refresh", [&](const Recorded&) {
-        std::string t = make_jwt_payload(Json{{"exp", unix_now() + 3600}, {"n", issued.fetch_add(1)}});
+        std::string t =
+            make_jwt_payload(Json{{"exp", unix_now() + 3600}, {"n", issued.fetch_add(1)}});
         std::lock_guard<std::mutex> lock(mu);
         tokens.insert(t);
         return Reply::json(200, Json{{"token", t}}).after(std::chrono::milliseconds(30));
@@ -238,7 +251,6 @@ TEST_F(CredentialHelper, ConcurrentRefreshesAllSucceed) {
 
 }  // namespace
 
-
 namespace {
 
 TEST_F(CredentialHelper, HiddenCommandBehavesTheSame) {
@@ -247,7 +259,8 @@ TEST_F(CredentialHelper, HiddenCommandBehavesTheSame) {
     o.stdin_text = "registry.example\n";
     auto r = tavro({"--json", "credential-helper", "get"}, o);
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, dump_compact(Json{{"Secret", session_token}, {"ServerURL", "registry.example"},
+    EXPECT_EQ(r.out, dump_compact(Json{{"Secret", session_token},
+                                       {"ServerURL", "registry.example"},
                                        {"Username", "_token"}}) +
                          "\n");
     EXPECT_EQ(r.err, "");

@@ -1,7 +1,6 @@
 // `tavro deploy` against a scripted platform: the requests, the events in both modes and
 // every way the wait can end.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +23,8 @@ const char* kManifest =
 const char* kAppsPath = "/v1/projects/proj/apps";
 const char* kAppPath = "/v1/projects/proj/apps/a1";
 
-Reply status(const std::string& phase, int ready, const char* message = nullptr, const char* url = nullptr) {
+Reply status(const std::string& phase, int ready, const char* message = nullptr,
+             const char* url = nullptr) {
     Json s{{"phase", phase}, {"replicasReady", ready}};
     if (message) s["message"] = message;
     if (url) s["url"] = url;
@@ -32,11 +32,12 @@ Reply status(const std::string& phase, int ready, const char* message = nullptr,
 }
 
 class DeployTest : public TavroTest {
-protected:
+  protected:
     void SetUp() override {
         login();
         write_file(cwd / "app.toml", kManifest);
-        api.on("POST", kAppsPath, Reply::json(200, R"J({"metadata":{"id":"a1"},"status":{"currentVersion":3}})J"));
+        api.on("POST", kAppsPath,
+               Reply::json(200, R"J({"metadata":{"id":"a1"},"status":{"currentVersion":3}})J"));
     }
 
     void expect_requests(std::size_t polls) {
@@ -45,9 +46,11 @@ protected:
         EXPECT_EQ(all[0].method, "POST");
         EXPECT_EQ(all[0].path, kAppsPath);
         EXPECT_EQ(all[0].header("Authorization"), "Bearer " + session_token);
-        EXPECT_EQ(all[0].json(),
-                  Json::parse(R"J({"spec":{"cpuMillis":250,"env":{},"httpPort":8080,"image":"shop:1","kind":"web",)J"
-                              R"J("memoryMb":256,"name":"shop","replicas":2,"size":"small-1"}})J"));
+        EXPECT_EQ(
+            all[0].json(),
+            Json::parse(
+                R"J({"spec":{"cpuMillis":250,"env":{},"httpPort":8080,"image":"shop:1","kind":"web",)J"
+                R"J("memoryMb":256,"name":"shop","replicas":2,"size":"small-1"}})J"));
         for (std::size_t i = 1; i <= polls; ++i) {
             EXPECT_EQ(all[i].method, "GET");
             EXPECT_EQ(all[i].path, kAppPath);
@@ -73,28 +76,32 @@ TEST_F(DeployTest, JsonEventsThenOneEnvelope) {
     api.on("GET", kAppPath, {status("Starting", 0, "pulling"), status("Running", 2, nullptr, "")});
     RunResult r = tavro({"--json", "deploy"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              R"J({"data":{"app":"shop","phase":"deploying","version":3},"event":"deploy"})J"
-              "\n"
-              R"J({"data":{"message":"pulling","phase":"Starting","replicasReady":0},"event":"deploy"})J"
-              "\n"
-              R"J({"data":{"message":"","phase":"Running","replicasReady":2},"event":"deploy"})J"
-              "\n"
-              R"J({"command":"deploy","data":{"app":"shop","id":"a1","phase":"Running","url":"","version":3},"ok":true})J"
-              "\n");
+    EXPECT_EQ(
+        r.out,
+        R"J({"data":{"app":"shop","phase":"deploying","version":3},"event":"deploy"})J"
+        "\n"
+        R"J({"data":{"message":"pulling","phase":"Starting","replicasReady":0},"event":"deploy"})J"
+        "\n"
+        R"J({"data":{"message":"","phase":"Running","replicasReady":2},"event":"deploy"})J"
+        "\n"
+        R"J({"command":"deploy","data":{"app":"shop","id":"a1","phase":"Running","url":"","version":3},"ok":true})J"
+        "\n");
     EXPECT_EQ(r.err, "");
     expect_requests(2);
 }
 
 TEST_F(DeployTest, RunningWithoutUrl) {
-    api.on("POST", kAppsPath, Reply::json(200, R"J({"metadata":{"id":"a1"},"status":{"currentVersion":1.5}})J"));
+    api.on("POST", kAppsPath,
+           Reply::json(200, R"J({"metadata":{"id":"a1"},"status":{"currentVersion":1.5}})J"));
     api.on("GET", kAppPath, status("Running", 1));
     RunResult r = tavro({"deploy"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "→ deploying shop v0 …\n  Running (1 ready)\n✓ shop is Running.\n");
     r = tavro({"--json", "deploy"});
-    EXPECT_NE(r.out.find(R"J({"command":"deploy","data":{"app":"shop","id":"a1","phase":"Running","url":null,"version":0},"ok":true})J"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(
+            R"J({"command":"deploy","data":{"app":"shop","id":"a1","phase":"Running","url":null,"version":0},"ok":true})J"),
+        std::string::npos)
         << r.out;
 }
 
@@ -107,9 +114,10 @@ TEST_F(DeployTest, FailedEndsWithSix) {
 
     r = tavro({"--json", "deploy"});
     EXPECT_EQ(r.code, 6);
-    EXPECT_EQ(r.err,
-              R"J({"command":"deploy","error":{"code":"deploy_failed","message":"container crashed"},"ok":false})J"
-              "\n");
+    EXPECT_EQ(
+        r.err,
+        R"J({"command":"deploy","error":{"code":"deploy_failed","message":"container crashed"},"ok":false})J"
+        "\n");
 
     api.on("GET", kAppPath, Reply::json(200, R"J({"status":{"phase":"Failed"}})J"));
     r = tavro({"deploy"});
@@ -130,11 +138,12 @@ TEST_F(DeployTest, TimesOutWithSeven) {
 TEST_F(DeployTest, DetachReturnsAfterThePost) {
     RunResult r = tavro({"--json", "deploy", "--detach", "--timeout", "abc"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              R"J({"data":{"app":"shop","phase":"deploying","version":3},"event":"deploy"})J"
-              "\n"
-              R"J({"command":"deploy","data":{"app":"shop","detached":true,"id":"a1","version":3},"ok":true})J"
-              "\n");
+    EXPECT_EQ(
+        r.out,
+        R"J({"data":{"app":"shop","phase":"deploying","version":3},"event":"deploy"})J"
+        "\n"
+        R"J({"command":"deploy","data":{"app":"shop","detached":true,"id":"a1","version":3},"ok":true})J"
+        "\n");
     expect_requests(0);
 
     api.clear_requests();
@@ -215,7 +224,9 @@ TEST_F(DeployTest, ProjectIsResolvedBeforeCredentials) {
     o.home = cwd.path;  // no saved login and no saved project
     RunResult r = tavro({"deploy"}, o);
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "error: no project — pass --project, set it in app.toml, or `tavro projects use <p>`\n");
+    EXPECT_EQ(
+        r.err,
+        "error: no project — pass --project, set it in app.toml, or `tavro projects use <p>`\n");
     EXPECT_TRUE(api.requests().empty());
 }
 

@@ -9,7 +9,7 @@ namespace {
 const char* kDomains = "/v1/projects/proj/apps/a1/domains";
 
 class Domains : public TavroTest {
-protected:
+  protected:
     void SetUp() override {
         login("proj");
         api.on("GET", "/v1/projects/proj/apps",
@@ -44,24 +44,29 @@ TEST_F(Domains, ListShowsStateWords) {
 
     api.on("GET", kDomains, Reply::json(200, "[]"));
     r = tavro({"domains", "list", "-a", "web", "--json"});
-    EXPECT_EQ(r.out, R"({"command":"domains","data":[],"ok":true})" "\n");
+    EXPECT_EQ(r.out, R"({"command":"domains","data":[],"ok":true})"
+                     "\n");
 }
 
 TEST_F(Domains, AddSendsTheHostAsTypedAndTellsWhatToPoint) {
-    api.on("POST", kDomains, Reply::json(201, R"({"id":"d9","hostname":"New.Example.com","dnsState":"Pending"})"));
+    api.on("POST", kDomains,
+           Reply::json(201, R"({"id":"d9","hostname":"New.Example.com","dnsState":"Pending"})"));
     RunResult r = tavro({"domains", "add", "New.Example.com", "-a", "web"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "✓ Added New.Example.com.\n"
-              "  Point an A record for New.Example.com at your project's ingress VIP (the load balancer's "
+              "  Point an A record for New.Example.com at your project's ingress VIP (the load "
+              "balancer's "
               "front-end), then `tavro domains check New.Example.com`.\n");
     auto posts = api.requests("POST", kDomains);
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].json(), Json::parse(R"({"spec":{"hostname":"New.Example.com"}})"));
 
     r = tavro({"domains", "add", "New.Example.com", "-a", "web", "--json"});
-    EXPECT_EQ(r.out, R"({"command":"domains","data":{"dnsState":"Pending","hostname":"New.Example.com","id":"d9"},"ok":true})"
-                     "\n");
+    EXPECT_EQ(
+        r.out,
+        R"({"command":"domains","data":{"dnsState":"Pending","hostname":"New.Example.com","id":"d9"},"ok":true})"
+        "\n");
 }
 
 TEST_F(Domains, AddOfADomainAlreadyPresent) {
@@ -69,9 +74,10 @@ TEST_F(Domains, AddOfADomainAlreadyPresent) {
     RunResult r = tavro({"domains", "add", "web.example.com", "-a", "web", "--json"});
     EXPECT_EQ(r.code, 5);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              R"({"command":"domains","error":{"code":"conflict","message":"hostname already attached"},"ok":false})"
-              "\n");
+    EXPECT_EQ(
+        r.err,
+        R"({"command":"domains","error":{"code":"conflict","message":"hostname already attached"},"ok":false})"
+        "\n");
 }
 
 TEST_F(Domains, RemoveDeletesTheFirstMatch) {
@@ -82,7 +88,8 @@ TEST_F(Domains, RemoveDeletesTheFirstMatch) {
     EXPECT_EQ(api.count("DELETE", std::string(kDomains) + "/d5"), 0u);
 
     r = tavro({"domains", "remove", "web.example.com", "-a", "web", "--json"});
-    EXPECT_EQ(r.out, R"({"command":"domains","data":{"removed":"web.example.com"},"ok":true})" "\n");
+    EXPECT_EQ(r.out, R"({"command":"domains","data":{"removed":"web.example.com"},"ok":true})"
+                     "\n");
 }
 
 TEST_F(Domains, RemoveIgnoresTheDeleteReply) {
@@ -107,8 +114,10 @@ TEST_F(Domains, CheckShowsOneDomain) {
     EXPECT_EQ(r.out, "web.example.com: dns=Verified cert=requested\n");
 
     r = tavro({"domains", "check", "Shop.example.com", "-a", "web", "--json"});
-    EXPECT_EQ(r.out, R"({"command":"domains","data":{"certificate":{"x":1},"dnsState":"Pending","hostname":"Shop.example.com","id":"d2"},"ok":true})"
-                     "\n");
+    EXPECT_EQ(
+        r.out,
+        R"({"command":"domains","data":{"certificate":{"x":1},"dnsState":"Pending","hostname":"Shop.example.com","id":"d2"},"ok":true})"
+        "\n");
 
     r = tavro({"domains", "check", "WEB.example.com", "-a", "web"});
     EXPECT_EQ(r.code, 4);

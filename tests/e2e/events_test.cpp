@@ -133,7 +133,8 @@ TEST_F(EventsFollowInProcess, PrintsEachEventOnceAcrossPolls) {
     EXPECT_EQ(status.error().message, "HTTP 502 Bad Gateway");
     EXPECT_EQ(out, "A  first\nB  second\nC  third\n");
     EXPECT_EQ(api.count("GET", kEvents), 6u);
-    EXPECT_EQ(clock.sleeps, std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(2000)));
+    EXPECT_EQ(clock.sleeps,
+              std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(2000)));
     // The app is looked up once, not on every poll.
     EXPECT_EQ(api.count("GET", "/v1/projects/proj/apps"), 1u);
 }

@@ -1,7 +1,8 @@
 // The harness itself: the fake API's scripting and recording, and the runner.
+#include "harness/harness.h"
+
 #include <gtest/gtest.h>
 
-#include "harness/harness.h"
 #include "http/client.h"
 
 namespace {

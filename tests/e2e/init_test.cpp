@@ -1,6 +1,5 @@
 // `tavro init`: the file it writes, its line and envelope, and its refusal.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "core/utf8.h"
@@ -18,7 +17,7 @@ const char* kTail =
     "\n[static]\nspa = false\n";
 
 class InitTest : public TavroTest {
-protected:
+  protected:
     // Runs in cwd/<dir>, a folder with a chosen name.
     RunResult init_in(const std::string& dir, const std::vector<std::string>& args) {
         ::mkdir((cwd / dir).c_str(), 0755);
@@ -33,23 +32,26 @@ TEST_F(InitTest, WebDefaultsNameTheAppAfterTheFolder) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Wrote app.toml for app 'shop'.\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(read_file(cwd / "shop/app.toml"),
-              std::string("app = \"shop\"\nkind = \"web\"\n"
-                          "\n[deploy]\n"
-                          "\n[http]\nport = 8080\n"
-                          "\n[http.checks]\n") +
-                  kTail);
+    EXPECT_EQ(read_file(cwd / "shop/app.toml"), std::string("app = \"shop\"\nkind = \"web\"\n"
+                                                            "\n[deploy]\n"
+                                                            "\n[http]\nport = 8080\n"
+                                                            "\n[http.checks]\n") +
+                                                    kTail);
     EXPECT_TRUE(api.requests().empty());
 }
 
 TEST_F(InitTest, FolderNameThatIsNotUtf8) {
     RunResult r = init_in("caf\xE9", {"--json", "init", "--kind", "worker", "--port", "1"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"command\":\"init\",\"data\":{\"app\":\"caf\uFFFD\",\"file\":\"app.toml\",\"kind\":\"worker\"},"
-                     "\"ok\":true}\n");
+    EXPECT_EQ(r.out,
+              "{\"command\":\"init\",\"data\":{\"app\":\"caf\uFFFD\",\"file\":\"app.toml\","
+              "\"kind\":\"worker\"},"
+              "\"ok\":true}\n");
     auto text = read_file(cwd / "caf\xE9/app.toml");
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->rfind("app = \"caf\uFFFD\"\nkind = \"worker\"\n\n[deploy]\n\n[http.checks]\n", 0), 0u) << *text;
+    EXPECT_EQ(
+        text->rfind("app = \"caf\uFFFD\"\nkind = \"worker\"\n\n[deploy]\n\n[http.checks]\n", 0), 0u)
+        << *text;
 }
 
 // The app is named as every other reader of outside text would decode the folder's
@@ -60,7 +62,9 @@ TEST_F(InitTest, FolderNamesDecodeAsEverywhereElse) {
         std::string app;
     };
     const Case cases[] = {
-        {"a\xE2\x82" "b", "a\uFFFDb"},
+        {"a\xE2\x82"
+         "b",
+         "a\uFFFDb"},
         {"\xF0\x9F\x98", "\uFFFD"},
         {"s\xED\xA0\x80", "s\uFFFD\uFFFD\uFFFD"},
         {"x\xC0\xAF", "x\uFFFD\uFFFD"},
@@ -85,7 +89,8 @@ TEST_F(InitTest, EachKindWritesItsOwnText) {
     const Case cases[] = {
         {{"--json", "init", "--name", "api", "--image", "ghcr.io/acme/api:1", "--port", "9000"},
          R"J({"command":"init","data":{"app":"api","file":"app.toml","kind":"web"},"ok":true})J",
-         "app = \"api\"\nkind = \"web\"\n\n[deploy]\nimage = \"ghcr.io/acme/api:1\"\n\n[http]\nport = 9000\n"
+         "app = \"api\"\nkind = \"web\"\n\n[deploy]\nimage = "
+         "\"ghcr.io/acme/api:1\"\n\n[http]\nport = 9000\n"
          "\n[http.checks]\n"},
         {{"--json", "init", "--name", "job", "--kind", "cron", "--port", "9000"},
          R"J({"command":"init","data":{"app":"job","file":"app.toml","kind":"cron"},"ok":true})J",
@@ -95,7 +100,8 @@ TEST_F(InitTest, EachKindWritesItsOwnText) {
          "app = \"site\"\nkind = \"static\"\n\n[deploy]\n\n[http.checks]\n"},
         {{"--json", "init", "--name", "", "--image", ""},
          R"J({"command":"init","data":{"app":"","file":"app.toml","kind":"web"},"ok":true})J",
-         "app = \"\"\nkind = \"web\"\n\n[deploy]\nimage = \"\"\n\n[http]\nport = 8080\n\n[http.checks]\n"},
+         "app = \"\"\nkind = \"web\"\n\n[deploy]\nimage = \"\"\n\n[http]\nport = "
+         "8080\n\n[http.checks]\n"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -118,9 +124,10 @@ TEST_F(InitTest, RefusesWhenSomethingIsThere) {
     write_file(cwd / "b/app.toml", "keep me");
     r = init_in("b", {"--json", "init"});
     EXPECT_EQ(r.code, 5);
-    EXPECT_EQ(r.err,
-              R"J({"command":"init","error":{"code":"conflict","message":"app.toml already exists (edit it, or delete it to re-init)"},"ok":false})J"
-              "\n");
+    EXPECT_EQ(
+        r.err,
+        R"J({"command":"init","error":{"code":"conflict","message":"app.toml already exists (edit it, or delete it to re-init)"},"ok":false})J"
+        "\n");
     EXPECT_EQ(read_file(cwd / "b/app.toml"), "keep me");
 }
 

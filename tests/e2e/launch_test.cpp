@@ -17,9 +17,10 @@ TEST_F(TavroTest, LaunchRefusesAnExistingManifestAndSendsNothing) {
     RunResult r = tavro({"--json", "--project", "proj", "launch", "--image", "x:1"});
     EXPECT_EQ(r.code, 5);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              R"J({"command":"launch","error":{"code":"conflict","message":"app.toml already exists (edit it, or delete it to re-init)"},"ok":false})J"
-              "\n");
+    EXPECT_EQ(
+        r.err,
+        R"J({"command":"launch","error":{"code":"conflict","message":"app.toml already exists (edit it, or delete it to re-init)"},"ok":false})J"
+        "\n");
     EXPECT_TRUE(api.requests().empty());
     EXPECT_EQ(read_file(cwd / "app.toml"), "app = \"x\"\n");
 }
@@ -28,19 +29,24 @@ TEST_F(TavroTest, LaunchJsonWritesBothEnvelopes) {
     login();
     api.on("POST", "/v1/projects/proj/apps",
            Reply::json(200, R"J({"metadata":{"id":"a9"},"status":{"currentVersion":1}})J"));
-    api.on("GET", "/v1/projects/proj/apps/a9",
-           Reply::json(200, R"J({"status":{"phase":"Running","replicasReady":1,"url":"https://web.example"}})J"));
-    RunResult r = tavro({"--json", "--project", "proj", "launch", "--image", "nginx:1", "--name", "web"});
+    api.on(
+        "GET", "/v1/projects/proj/apps/a9",
+        Reply::json(
+            200,
+            R"J({"status":{"phase":"Running","replicasReady":1,"url":"https://web.example"}})J"));
+    RunResult r =
+        tavro({"--json", "--project", "proj", "launch", "--image", "nginx:1", "--name", "web"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              R"J({"command":"launch","data":{"app":"web","file":"app.toml","kind":"web"},"ok":true})J"
-              "\n"
-              R"J({"data":{"app":"web","phase":"deploying","version":1},"event":"launch"})J"
-              "\n"
-              R"J({"data":{"message":"","phase":"Running","replicasReady":1},"event":"launch"})J"
-              "\n"
-              R"J({"command":"launch","data":{"app":"web","id":"a9","phase":"Running","url":"https://web.example","version":1},"ok":true})J"
-              "\n");
+    EXPECT_EQ(
+        r.out,
+        R"J({"command":"launch","data":{"app":"web","file":"app.toml","kind":"web"},"ok":true})J"
+        "\n"
+        R"J({"data":{"app":"web","phase":"deploying","version":1},"event":"launch"})J"
+        "\n"
+        R"J({"data":{"message":"","phase":"Running","replicasReady":1},"event":"launch"})J"
+        "\n"
+        R"J({"command":"launch","data":{"app":"web","id":"a9","phase":"Running","url":"https://web.example","version":1},"ok":true})J"
+        "\n");
     auto posts = api.requests("POST", "/v1/projects/proj/apps");
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].json()["spec"]["image"], "nginx:1");
@@ -52,7 +58,7 @@ TEST_F(TavroTest, LaunchJsonWritesBothEnvelopes) {
 
 // The stateful local platform, started as its own process on a free port.
 class LocalPlatformTest : public ::testing::Test {
-protected:
+  protected:
     TempDir home;
     TempDir cwd;
     std::unique_ptr<Process> platform;
@@ -63,7 +69,8 @@ protected:
         o.program = TAVRO_FAKE_PLATFORM_BIN;
         o.home = home.path;
         o.limit = std::chrono::seconds(60);
-        platform = std::make_unique<Process>(std::vector<std::string>{"--polls", "1", "--token", "key-1"}, o);
+        platform = std::make_unique<Process>(
+            std::vector<std::string>{"--polls", "1", "--token", "key-1"}, o);
         ASSERT_TRUE(platform->wait_for_out("\n")) << platform->err();
         std::string port = platform->out();
         port.pop_back();
@@ -80,7 +87,8 @@ protected:
 };
 
 TEST_F(LocalPlatformTest, LaunchThenRedeploy) {
-    RunResult r = tavro({"--project", "demo", "launch", "--image", "nginx:1.27", "--name", "hello"});
+    RunResult r =
+        tavro({"--project", "demo", "launch", "--image", "nginx:1.27", "--name", "hello"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "✓ Wrote app.toml for app 'hello'.\n"
@@ -90,11 +98,12 @@ TEST_F(LocalPlatformTest, LaunchThenRedeploy) {
 
     r = tavro({"--json", "--project", "demo", "deploy", "--detach"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              R"J({"data":{"app":"hello","phase":"deploying","version":2},"event":"deploy"})J"
-              "\n"
-              R"J({"command":"deploy","data":{"app":"hello","detached":true,"id":"app-1","version":2},"ok":true})J"
-              "\n");
+    EXPECT_EQ(
+        r.out,
+        R"J({"data":{"app":"hello","phase":"deploying","version":2},"event":"deploy"})J"
+        "\n"
+        R"J({"command":"deploy","data":{"app":"hello","detached":true,"id":"app-1","version":2},"ok":true})J"
+        "\n");
 }
 
 TEST_F(LocalPlatformTest, AFailingImageEndsWithSix) {

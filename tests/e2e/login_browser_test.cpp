@@ -14,7 +14,7 @@ using tavro::Credentials;
 using tavro::Json;
 
 class BrowserLogin : public TavroTest {
-protected:
+  protected:
     void SetUp() override {
         write_script(bin / "xdg-open", "printf '%s' \"$1\" > '" + (bin / "opened") + "'\n");
     }
@@ -36,7 +36,8 @@ protected:
     // The return address inside a sign-in URL, decoded.
     static std::string return_address(const std::string& url) {
         std::smatch m;
-        static const std::regex re("return_to=http%3A%2F%2F127\\.0\\.0\\.1%3A([0-9]+)%2Fcallback%2F([0-9a-f]{32})");
+        static const std::regex re(
+            "return_to=http%3A%2F%2F127\\.0\\.0\\.1%3A([0-9]+)%2Fcallback%2F([0-9a-f]{32})");
         if (!std::regex_search(url, m, re)) return {};
         return "http://127.0.0.1:" + m[1].str() + "/callback/" + m[2].str();
     }
@@ -46,7 +47,8 @@ protected:
         return run_tavro({"-s", "-i", "--max-time", "5", url}, o);
     }
     static std::string page(const std::string& message) {
-        return "<!doctype html><meta charset=utf-8><title>tavro</title><body style=\"font-family:system-ui;"
+        return "<!doctype html><meta charset=utf-8><title>tavro</title><body "
+               "style=\"font-family:system-ui;"
                "max-width:32rem;margin:4rem auto;text-align:center\"><h2>tavro CLI</h2><p>" +
                message + "</p></body>";
     }
@@ -55,23 +57,30 @@ protected:
 
 TEST_F(BrowserLogin, CompletesThroughTheLoopbackCallback) {
     api.on("GET", "/v1/me", Reply::json(200, R"({"displayName":"Dana Scully"})"));
-    auto p = spawn_tavro({"login", "--api", api.base() + "//", "--email", "d+s@x.io"}, login_options());
+    auto p =
+        spawn_tavro({"login", "--api", api.base() + "//", "--email", "d+s@x.io"}, login_options());
     ASSERT_TRUE(p->wait_for_out("\n\n")) << p->err();
     const std::string url = opened_url();
     const std::string ret = return_address(url);
     ASSERT_FALSE(ret.empty()) << url;
-    EXPECT_EQ(url, api.base() + "/v1/auth/cli/hrd?return_to=" + tavro::urlencode(ret) + "&login_hint=d%2Bs%40x.io");
-    EXPECT_EQ(p->out(), "Opening your browser to sign in…\nIf it doesn't open, visit:\n  " + url + "\n\n");
+    EXPECT_EQ(url, api.base() + "/v1/auth/cli/hrd?return_to=" + tavro::urlencode(ret) +
+                       "&login_hint=d%2Bs%40x.io");
+    EXPECT_EQ(p->out(),
+              "Opening your browser to sign in…\nIf it doesn't open, visit:\n  " + url + "\n\n");
 
     auto c = curl(ret + "?token=tk&refresh=r%2Bf&account=ac+1&token=tk-2&other=x");
-    const std::string body = page("You're signed in to tavro. You can close this tab and return to the terminal.");
+    const std::string body =
+        page("You're signed in to tavro. You can close this tab and return to the terminal.");
     EXPECT_EQ(body.size(), 251u);
-    EXPECT_EQ(c.out, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 251\r\n"
-                     "Connection: close\r\n\r\n" + body);
+    EXPECT_EQ(c.out,
+              "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 251\r\n"
+              "Connection: close\r\n\r\n" +
+                  body);
     auto r = p->wait();
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.substr(r.out.find("\n\n") + 2), "✓ Logged in as Dana Scully.\n");
-    EXPECT_EQ(read_file(credentials_path(home.path)), credentials_text(Credentials{api.base(), "ac 1", "tk-2", "r+f"}));
+    EXPECT_EQ(read_file(credentials_path(home.path)),
+              credentials_text(Credentials{api.base(), "ac 1", "tk-2", "r+f"}));
     EXPECT_EQ(file_mode(credentials_path(home.path)), 0600u);
     ASSERT_EQ(api.requests().size(), 1u);
     EXPECT_EQ(api.requests()[0].header("Authorization"), "Bearer tk-2");
@@ -86,27 +95,31 @@ TEST_F(BrowserLogin, JsonModeShowsNoUrl) {
     curl(ret + "?token=&refresh=&account=");
     auto r = p->wait();
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"command":"login","data":{"account":"","api":")" + api.base() + R"(","label":""},"ok":true})"
-                     "\n");
+    EXPECT_EQ(r.out, R"({"command":"login","data":{"account":"","api":")" + api.base() +
+                         R"(","label":""},"ok":true})"
+                         "\n");
     EXPECT_EQ(saved_credentials(), (Credentials{api.base(), "", "", ""}));
 }
 
 TEST_F(BrowserLogin, CallbacksThatDoNotCompleteTheLogin) {
     struct Case {
-        std::string suffix;  // appended to the return address, or a whole path when it starts with "!"
+        std::string
+            suffix;  // appended to the return address, or a whole path when it starts with "!"
         std::string message;
         std::string error;
     };
     const std::string unexpected = "Unexpected callback. You can close this tab.";
     const std::string missing = "error: login callback did not carry the expected tokens\n";
     const Case cases[] = {
-        {"!/callback?token=t&refresh=r&account=a", unexpected, missing},            // no nonce
-        {"!/callback/00000000000000000000000000000000?token=t&refresh=r&account=a", unexpected, missing},
-        {"!/favicon.ico", unexpected, missing},
-        {"?error=access%20denied&token=t&refresh=r&account=a", "Login failed. You can close this tab and try again.",
-         "error: identity provider returned an error: access denied\n"},
-        {"?token=t&account=a", "You're signed in to tavro. You can close this tab and return to the terminal.",
+        {"!/callback?token=t&refresh=r&account=a", unexpected, missing},  // no nonce
+        {"!/callback/00000000000000000000000000000000?token=t&refresh=r&account=a", unexpected,
          missing},
+        {"!/favicon.ico", unexpected, missing},
+        {"?error=access%20denied&token=t&refresh=r&account=a",
+         "Login failed. You can close this tab and try again.",
+         "error: identity provider returned an error: access denied\n"},
+        {"?token=t&account=a",
+         "You're signed in to tavro. You can close this tab and return to the terminal.", missing},
         {"", unexpected, missing},
     };
     write_credentials(home.path, Credentials{"https://old", "old", "old-s", "old-r"});
@@ -116,8 +129,9 @@ TEST_F(BrowserLogin, CallbacksThatDoNotCompleteTheLogin) {
         auto p = spawn_tavro({"login", "--api", api.base()}, login_options());
         std::string ret = return_address(opened_url());
         ASSERT_FALSE(ret.empty());
-        std::string target = c.suffix.rfind('!', 0) == 0 ? ret.substr(0, ret.find("/callback")) + c.suffix.substr(1)
-                                                         : ret + c.suffix;
+        std::string target = c.suffix.rfind('!', 0) == 0
+                                 ? ret.substr(0, ret.find("/callback")) + c.suffix.substr(1)
+                                 : ret + c.suffix;
         auto got = curl(target);
         EXPECT_NE(got.out.find(page(c.message)), std::string::npos) << c.suffix << "\n" << got.out;
         auto r = p->wait();
@@ -142,12 +156,16 @@ TEST_F(BrowserLogin, AConnectionClosedWithoutARequest) {
 }
 
 TEST_F(BrowserLogin, ServiceKeySkipsTheLogin) {
-    auto r = tavro({"login", "--json"}, login_options({{"TAVRO_API_TOKEN", " key "}, {"TAVRO_API", "https://e/"}}));
+    auto r = tavro({"login", "--json"},
+                   login_options({{"TAVRO_API_TOKEN", " key "}, {"TAVRO_API", "https://e/"}}));
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, R"({"command":"login","data":{"api":"https://e","mode":"service-account-key"},"ok":true})"
-                     "\n");
+    EXPECT_EQ(
+        r.out,
+        R"({"command":"login","data":{"api":"https://e","mode":"service-account-key"},"ok":true})"
+        "\n");
     r = tavro({"login"}, login_options({{"TAVRO_API_TOKEN", "key"}}));
-    EXPECT_EQ(r.out, "✓ Using the TAVRO_API_TOKEN service-account key — no browser login needed.\n");
+    EXPECT_EQ(r.out,
+              "✓ Using the TAVRO_API_TOKEN service-account key — no browser login needed.\n");
     EXPECT_FALSE(file_exists(bin / "opened"));
     EXPECT_FALSE(file_exists(credentials_path(home.path)));
     EXPECT_TRUE(api.requests().empty());
@@ -161,9 +179,13 @@ TEST_F(BrowserLogin, BlankServiceKeyAndEmptyApiBase) {
 }
 
 TEST_F(BrowserLogin, RemoteSessionsUsePairing) {
-    api.on("POST", "/v1/auth/cli/pair",
-           Reply::json(200, R"({"pairingId":"p","secret":"s","verificationUrl":"https://v","interval":1,"expiresIn":60})"));
-    api.on("POST", "/v1/auth/cli/claim", Reply::json(200, R"({"status":"ready","token":"t","refresh":"r","account":"a"})"));
+    api.on(
+        "POST", "/v1/auth/cli/pair",
+        Reply::json(
+            200,
+            R"({"pairingId":"p","secret":"s","verificationUrl":"https://v","interval":1,"expiresIn":60})"));
+    api.on("POST", "/v1/auth/cli/claim",
+           Reply::json(200, R"({"status":"ready","token":"t","refresh":"r","account":"a"})"));
     auto r = tavro({"login", "--api", api.base()}, login_options({{"SSH_TTY", ""}}));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,

@@ -15,10 +15,13 @@ using tavro::logs::get_log_page;
 TEST(LogPageFetch, UrlAuthorizationRowsAndHeaders) {
     FakeApi fake;
     Api api{fake.base() + "/", "tok-1"};
-    fake.on("GET", "/v1/logs",
-            Reply::json(200, R"( [{"level":1,"id":"x","other":true}, 2] )")
-                .with_header("Link", "</v1/logs?cursor=abc>")
-                .with_header("X-Tavro-Log-Meta", R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048,"partial":true})"));
+    fake.on(
+        "GET", "/v1/logs",
+        Reply::json(200, R"( [{"level":1,"id":"x","other":true}, 2] )")
+            .with_header("Link", "</v1/logs?cursor=abc>")
+            .with_header(
+                "X-Tavro-Log-Meta",
+                R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048,"partial":true})"));
     auto page = get_log_page(api, "/v1/logs?scope=platform&limit=2");
     ASSERT_TRUE(page.ok()) << page.error().message;
     // Of each row only the members the program reads are kept.
@@ -46,7 +49,9 @@ TEST(LogPageFetch, OddSuccessBodiesAndHeaders) {
         {Reply::json(200, "[1] trailing"), 0, false, false},
         {Reply::json(200, std::string(5000, '[') + std::string(5000, ']')), 0, false, false},
         {Reply::json(200, "[1]").with_header("x-tavro-log-meta", "not-json"), 1, false, false},
-        {Reply::json(200, "[1]").with_header("x-tavro-log-meta", "{\"segmentsListed\":\"\xc3\xa9\"}"), 1, false, false},
+        {Reply::json(200, "[1]")
+             .with_header("x-tavro-log-meta", "{\"segmentsListed\":\"\xc3\xa9\"}"),
+         1, false, false},
         {Reply::json(200, "[1]").with_header("x-tavro-log-meta", "7"), 1, false, true},
         {Reply::json(200, "[1]").with_header("link", "<x?limit=1>"), 1, false, false},
         {Reply::json(200, "[1]").with_header("link", "<x?cursor=>"), 1, true, false},
@@ -71,7 +76,8 @@ TEST(LogPageFetch, FailureMapping) {
     } cases[] = {
         {Reply::json(429, R"({"detail":"slow down"})"), Exit::Budget, "slow down"},
         {Reply::text(429, "x"), Exit::Budget, "HTTP 429 Too Many Requests"},
-        {Reply::json(403, R"({"code":"quota_exceeded","detail":"scan quota used up"})"), Exit::Budget, "scan quota used up"},
+        {Reply::json(403, R"({"code":"quota_exceeded","detail":"scan quota used up"})"),
+         Exit::Budget, "scan quota used up"},
         {Reply::json(400, R"({"code":"log_budget"})"), Exit::Budget, "HTTP 400 Bad Request"},
         {Reply::json(400, R"({"code":5})"), Exit::Usage, "HTTP 400 Bad Request"},
         {Reply::json(401, "{}"), Exit::Auth, "HTTP 401 Unauthorized"},

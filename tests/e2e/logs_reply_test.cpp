@@ -22,13 +22,12 @@ const std::string kBadPageLines =
     "1970-01-01T00:00:02.000Z INFO   -              caf\xEF\xBF\xBD \xEF\xBF\xBD!\n";
 
 class LogRepliesTest : public TavroTest {
-protected:
-    void SetUp() override {
-        login("shop");
-    }
+  protected:
+    void SetUp() override { login("shop"); }
     // Runs tavro against `server` instead of the fake API.
     RunResult tavro_at(const RawServer& server, const std::vector<std::string>& args) {
-        write_credentials(home.path, tavro::Credentials{server.base(), account, session_token, refresh_token});
+        write_credentials(home.path,
+                          tavro::Credentials{server.base(), account, session_token, refresh_token});
         return tavro(args, options({{"TAVRO_TEST_FOLLOW_POLL_MS", "20"}}));
     }
 };
@@ -43,7 +42,10 @@ TEST_F(LogRepliesTest, InvalidUtf8InAPageIsReadAsText) {
     EXPECT_EQ(lines[0]["message"], "fine");
     EXPECT_EQ(lines[1]["id"], "b");
     EXPECT_EQ(lines[1]["message"], "caf\xEF\xBF\xBD \xEF\xBF\xBD!");
-    EXPECT_EQ(lines[2], Json::parse(R"({"command":"logs","data":{"cursor":null,"partial":false,"rows":2},"ok":true})"));
+    EXPECT_EQ(
+        lines[2],
+        Json::parse(
+            R"({"command":"logs","data":{"cursor":null,"partial":false,"rows":2},"ok":true})"));
     EXPECT_EQ(json_lines(r.err).at(0)["rows"], 2);
 
     r = tavro({"logs", "-a", "web", "--no-follow", "--utc"});
@@ -53,14 +55,16 @@ TEST_F(LogRepliesTest, InvalidUtf8InAPageIsReadAsText) {
 
 TEST_F(LogRepliesTest, InvalidUtf8InErrorBodiesPollsAndWindows) {
     // The error code still counts: the scan budget.
-    api.on("GET", "/v1/logs", Reply::json(403, "{\"code\":\"quota_exceeded\",\"detail\":\"quota \xff used\"}"));
+    api.on("GET", "/v1/logs",
+           Reply::json(403, "{\"code\":\"quota_exceeded\",\"detail\":\"quota \xff used\"}"));
     RunResult r = tavro({"logs", "-a", "web", "--no-follow"});
     EXPECT_EQ(r.code, 9);
     EXPECT_EQ(r.err, "error: quota \xEF\xBF\xBD used\n");
 
     // A follow poll: its rows are printed and the stream goes on.
     api.on("GET", "/v1/logs",
-           std::vector<Reply>{Reply::json(200, "[]"), Reply::json(200, kBadPage), Reply::json(500, R"({"detail":"gone"})")});
+           std::vector<Reply>{Reply::json(200, "[]"), Reply::json(200, kBadPage),
+                              Reply::json(500, R"({"detail":"gone"})")});
     r = tavro({"logs", "-a", "web", "--utc"}, options({{"TAVRO_TEST_FOLLOW_POLL_MS", "20"}}));
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, kBadPageLines);
@@ -84,18 +88,23 @@ TEST_F(LogRepliesTest, ErrorReplyWhoseBodyBreaksOffKeepsItsStatus) {
         int code;
         std::string envelope;
     } cases[] = {
-        {"429 Too Many Requests", R"({"detail":"slow)", 9, R"({"code":"budget_exhausted","message":"HTTP 429 Too Many Requests"})"},
+        {"429 Too Many Requests", R"({"detail":"slow)", 9,
+         R"({"code":"budget_exhausted","message":"HTTP 429 Too Many Requests"})"},
         // What came of the body counts for nothing, complete as it may look.
-        {"403 Forbidden", R"({"code":"quota_exceeded","detail":"x"})", 3, R"({"code":"auth","message":"HTTP 403 Forbidden"})"},
+        {"403 Forbidden", R"({"code":"quota_exceeded","detail":"x"})", 3,
+         R"({"code":"auth","message":"HTTP 403 Forbidden"})"},
         {"404 Not Found", "", 4, R"({"code":"not_found","message":"HTTP 404 Not Found"})"},
-        {"500 Internal Server Error", "<html>", 1, R"({"code":"failure","message":"HTTP 500 Internal Server Error"})"},
+        {"500 Internal Server Error", "<html>", 1,
+         R"({"code":"failure","message":"HTTP 500 Internal Server Error"})"},
     };
     for (const auto& c : cases) {
         RawServer server({RawServer::reply(c.status, c.partial, 50)});
         RunResult r = tavro_at(server, {"--json", "logs", "--platform", "--since", "1h"});
         EXPECT_EQ(r.code, c.code) << c.status << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, R"({"command":"logs","error":)" + c.envelope + R"(,"ok":false})" "\n");
+        EXPECT_EQ(r.err, R"({"command":"logs","error":)" + c.envelope +
+                             R"(,"ok":false})"
+                             "\n");
     }
 }
 
@@ -110,7 +119,8 @@ TEST_F(LogRepliesTest, BrokenErrorBodyInAPollOrAWindow) {
     }
     {
         RawServer server(
-            {RawServer::reply("200 OK", R"([{"id":"h","resourceId":"r1","createdAt":1500000000}])"), budget});
+            {RawServer::reply("200 OK", R"([{"id":"h","resourceId":"r1","createdAt":1500000000}])"),
+             budget});
         RunResult r = tavro_at(server, {"logs", "--platform", "-q", "x", "--context", "1s"});
         EXPECT_EQ(r.code, 9) << r.err;
         EXPECT_EQ(r.out, "");

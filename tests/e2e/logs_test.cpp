@@ -1,7 +1,7 @@
 // `tavro logs` against the fake platform: windows, scopes, rows and their meta, the
 // error mapping with the scan budget, stats and SQL, context and follow.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <chrono>
@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "harness/harness.h"
 
@@ -22,8 +20,9 @@ using tavro::Json;
 constexpr std::int64_t kS = 1'000'000'000;
 
 std::string row(const std::string& id, std::int64_t created, const std::string& message) {
-    return fmt::format(R"({{"id":"{}","createdAt":{},"level":"info","process":"web","instance":0,"message":"{}"}})", id,
-                       created, message);
+    return fmt::format(
+        R"({{"id":"{}","createdAt":{},"level":"info","process":"web","instance":0,"message":"{}"}})",
+        id, created, message);
 }
 
 // The query of a recorded request as key/value pairs in order.
@@ -32,7 +31,8 @@ std::vector<std::pair<std::string, std::string>> params(const Recorded& r) {
     std::size_t pos = 0;
     while (pos <= r.query.size()) {
         std::size_t amp = r.query.find('&', pos);
-        std::string part = r.query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+        std::string part =
+            r.query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
         auto eq = part.find('=');
         out.emplace_back(part.substr(0, eq), eq == std::string::npos ? "" : part.substr(eq + 1));
         if (amp == std::string::npos) break;
@@ -49,10 +49,8 @@ std::string param(const Recorded& r, const std::string& key) {
 }
 
 class LogsTest : public TavroTest {
-protected:
-    void SetUp() override {
-        login("shop");
-    }
+  protected:
+    void SetUp() override { login("shop"); }
     std::vector<Recorded> log_requests() const { return api.requests("GET", "/v1/logs"); }
 };
 
@@ -62,40 +60,49 @@ TEST_F(LogsTest, SchemaNeedsNoLoginAndPrintsBeforeTheEnvelope) {
     o.home = empty_home.path;
     RunResult r = tavro({"--json", "logs", "--schema"}, o);
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("{\n  \"$schema\": \"https://json-schema.org/draft/2020-12/schema\",\n", 0), 0u);
+    EXPECT_EQ(
+        r.out.rfind("{\n  \"$schema\": \"https://json-schema.org/draft/2020-12/schema\",\n", 0),
+        0u);
     EXPECT_NE(r.out.find("(pod-… / ctr-… / vm-…)"), std::string::npos);
-    EXPECT_TRUE(r.out.ends_with("  \"type\": \"object\"\n}\n{\"command\":\"logs\",\"data\":{\"schema\":\"printed\"},\"ok\":true}\n"));
+    EXPECT_TRUE(r.out.ends_with(
+        "  \"type\": "
+        "\"object\"\n}\n{\"command\":\"logs\",\"data\":{\"schema\":\"printed\"},\"ok\":true}\n"));
     EXPECT_TRUE(api.requests().empty());
     RunResult human = tavro({"logs", "--schema"}, o);
     EXPECT_EQ(human.code, 0);
-    EXPECT_EQ(human.out + "{\"command\":\"logs\",\"data\":{\"schema\":\"printed\"},\"ok\":true}\n", r.out);
+    EXPECT_EQ(human.out + "{\"command\":\"logs\",\"data\":{\"schema\":\"printed\"},\"ok\":true}\n",
+              r.out);
 }
 
 TEST_F(LogsTest, DefaultWindowNdjsonRowsAndMetaLine) {
-    api.on("GET", "/v1/logs",
-           Reply::json(200, "[" + row("c", 3 * kS, "third") + "," + row("b", 2 * kS, "second") + "]"));
+    api.on(
+        "GET", "/v1/logs",
+        Reply::json(200, "[" + row("c", 3 * kS, "third") + "," + row("b", 2 * kS, "second") + "]"));
     const std::int64_t before = unix_now();
     RunResult r = tavro({"--json", "logs", "-a", "web", "--no-follow"});
     const std::int64_t after = unix_now();
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              R"({"attributes":null,"component":null,"id":"b","instance":0,"level":"info","message":"second","node":null,)"
-              R"("process":"web","resource":null,"severity":null,"source":null,"span_id":null,"stream":null,)"
-              R"("time":"1970-01-01T00:00:02.000Z","trace_id":null,"ts":2000000000,"ts_observed":null,"ts_origin":null})"
-              "\n"
-              R"({"attributes":null,"component":null,"id":"c","instance":0,"level":"info","message":"third","node":null,)"
-              R"("process":"web","resource":null,"severity":null,"source":null,"span_id":null,"stream":null,)"
-              R"("time":"1970-01-01T00:00:03.000Z","trace_id":null,"ts":3000000000,"ts_observed":null,"ts_origin":null})"
-              "\n"
-              R"({"command":"logs","data":{"cursor":null,"partial":false,"rows":2},"ok":true})"
-              "\n");
+    EXPECT_EQ(
+        r.out,
+        R"({"attributes":null,"component":null,"id":"b","instance":0,"level":"info","message":"second","node":null,)"
+        R"("process":"web","resource":null,"severity":null,"source":null,"span_id":null,"stream":null,)"
+        R"("time":"1970-01-01T00:00:02.000Z","trace_id":null,"ts":2000000000,"ts_observed":null,"ts_origin":null})"
+        "\n"
+        R"({"attributes":null,"component":null,"id":"c","instance":0,"level":"info","message":"third","node":null,)"
+        R"("process":"web","resource":null,"severity":null,"source":null,"span_id":null,"stream":null,)"
+        R"("time":"1970-01-01T00:00:03.000Z","trace_id":null,"ts":3000000000,"ts_observed":null,"ts_origin":null})"
+        "\n"
+        R"({"command":"logs","data":{"cursor":null,"partial":false,"rows":2},"ok":true})"
+        "\n");
     auto reqs = log_requests();
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].header("Authorization"), "Bearer " + session_token);
     const std::int64_t since = std::stoll(param(reqs[0], "since"));
     EXPECT_GE(since, (before - 3600) * kS);
     EXPECT_LE(since, (after - 3600) * kS);
-    EXPECT_EQ(reqs[0].query, fmt::format("scope=app&scopeId=shop&app=web&excludeAudit=true&limit=200&since={}", since));
+    EXPECT_EQ(
+        reqs[0].query,
+        fmt::format("scope=app&scopeId=shop&app=web&excludeAudit=true&limit=200&since={}", since));
     Json meta = Json::parse(r.err);
     EXPECT_EQ(meta["rows"], 2);
     EXPECT_EQ(meta["scope"], Json::parse(R"({"kind":"app","app":"web"})"));
@@ -106,7 +113,8 @@ TEST_F(LogsTest, DefaultWindowNdjsonRowsAndMetaLine) {
 TEST_F(LogsTest, HumanLinesWithUtcAndTheCostLine) {
     api.on("GET", "/v1/logs",
            Reply::json(200, "[" + row("b", 1'700'000'000'123'456'789, "hello") + "]")
-               .with_header("x-tavro-log-meta", R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048})"));
+               .with_header("x-tavro-log-meta",
+                            R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048})"));
     RunResult r = tavro({"logs", "-a", "web", "--since", "2h", "--utc"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "2023-11-14T22:13:20.123Z INFO   web/0          hello\n");
@@ -119,11 +127,14 @@ TEST_F(LogsTest, CursorAndMetaHeaders) {
     api.on("GET", "/v1/logs",
            Reply::json(200, "[]")
                .with_header("Link", "</v1/logs?scope=app&cursor=abc%2F1&limit=200>; rel=\"next\"")
-               .with_header("X-Tavro-Log-Meta", R"({"segmentsListed":3,"segmentsFetched":3,"bytesScanned":5,"partial":false})"));
+               .with_header(
+                   "X-Tavro-Log-Meta",
+                   R"({"segmentsListed":3,"segmentsFetched":3,"bytesScanned":5,"partial":false})"));
     RunResult r = tavro({"--json", "logs", "-a", "web", "--cursor", "prev 1", "--until", "10:00"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"command":"logs","data":{"cursor":"abc%2F1","partial":true,"rows":0},"ok":true})"
-                     "\n");
+    EXPECT_EQ(r.out,
+              R"({"command":"logs","data":{"cursor":"abc%2F1","partial":true,"rows":0},"ok":true})"
+              "\n");
     Json meta = Json::parse(r.err);
     EXPECT_EQ(meta["cursor"], "abc%2F1");
     EXPECT_EQ(meta["partial"], true);
@@ -136,7 +147,8 @@ TEST_F(LogsTest, CursorAndMetaHeaders) {
 
     // Human mode: the truncation note on the cost line.
     RunResult h = tavro({"logs", "-a", "web", "--since", "1h"});
-    EXPECT_EQ(h.err, "0 rows · scanned 3/3 segments (5 B) · ⚠ truncated — pass --cursor to continue\n");
+    EXPECT_EQ(h.err,
+              "0 rows · scanned 3/3 segments (5 B) · ⚠ truncated — pass --cursor to continue\n");
 }
 
 TEST_F(LogsTest, Scopes) {
@@ -146,16 +158,24 @@ TEST_F(LogsTest, Scopes) {
         std::string prefix;
         std::string kind;
     } cases[] = {
-        {{"-a", "my app"}, "scope=app&scopeId=shop&app=my%20app&excludeAudit=true", R"({"kind":"app","app":"my app"})"},
-        {{"--all"}, "scope=project&scopeId=shop&excludeAudit=true", R"({"kind":"project","project":"shop"})"},
-        {{"--resource", "pod-1"}, "scope=project&scopeId=shop&resource=pod-1&excludeAudit=true",
+        {{"-a", "my app"},
+         "scope=app&scopeId=shop&app=my%20app&excludeAudit=true",
+         R"({"kind":"app","app":"my app"})"},
+        {{"--all"},
+         "scope=project&scopeId=shop&excludeAudit=true",
+         R"({"kind":"project","project":"shop"})"},
+        {{"--resource", "pod-1"},
+         "scope=project&scopeId=shop&resource=pod-1&excludeAudit=true",
          R"({"kind":"resource","id":"pod-1"})"},
-        {{"--all", "--resource", "pod-1"}, "scope=project&scopeId=shop&resource=pod-1&excludeAudit=true",
+        {{"--all", "--resource", "pod-1"},
+         "scope=project&scopeId=shop&resource=pod-1&excludeAudit=true",
          R"({"kind":"resource","id":"pod-1"})"},
-        {{"--platform", "--resource", "pod-1", "--node", "n 1"}, "scope=platform&excludeAudit=true",
+        {{"--platform", "--resource", "pod-1", "--node", "n 1"},
+         "scope=platform&excludeAudit=true",
          R"({"kind":"platform"})"},
         {{"--project", "other", "-a", "web", "--level", "WARN+", "-q", "a&b"},
-         "scope=app&scopeId=other&app=web&excludeAudit=true", R"({"kind":"app","app":"web"})"},
+         "scope=app&scopeId=other&app=web&excludeAudit=true",
+         R"({"kind":"app","app":"web"})"},
     };
     for (const auto& c : cases) {
         api.clear_requests();
@@ -192,8 +212,9 @@ TEST_F(LogsTest, ManifestGivesProjectAndAppAndABrokenOneIsIgnored) {
 }
 
 TEST_F(LogsTest, FollowsByDefaultUntilAPollFails) {
-    api.on("GET", "/v1/logs", std::vector<Reply>{Reply::json(200, "[]"), Reply::json(200, "[]"),
-                                                 Reply::json(429, R"({"detail":"budget gone"})")});
+    api.on("GET", "/v1/logs",
+           std::vector<Reply>{Reply::json(200, "[]"), Reply::json(200, "[]"),
+                              Reply::json(429, R"({"detail":"budget gone"})")});
     RunOptions fast;
     fast.env["TAVRO_TEST_FOLLOW_POLL_MS"] = "20";
     const std::int64_t before = unix_now();
@@ -216,20 +237,27 @@ TEST_F(LogsTest, ErrorMappingWithTheScanBudget) {
         int code;
         std::string envelope;
     } cases[] = {
-        {Reply::json(429, "{}"), 9, R"({"code":"budget_exhausted","message":"HTTP 429 Too Many Requests"})"},
+        {Reply::json(429, "{}"), 9,
+         R"({"code":"budget_exhausted","message":"HTTP 429 Too Many Requests"})"},
         {Reply::json(403, R"({"code":"quota_exceeded","detail":"scan quota used up"})"), 9,
          R"({"code":"budget_exhausted","message":"scan quota used up"})"},
-        {Reply::json(400, R"({"code":"scan_budget"})"), 9, R"({"code":"budget_exhausted","message":"HTTP 400 Bad Request"})"},
-        {Reply::json(403, R"({"detail":"no access"})"), 3, R"({"code":"auth","message":"no access"})"},
-        {Reply::text(502, "<html>bad</html>"), 1, R"({"code":"failure","message":"HTTP 502 Bad Gateway"})"},
-        {Reply::json(404, R"({"detail":5})"), 4, R"({"code":"not_found","message":"HTTP 404 Not Found"})"},
+        {Reply::json(400, R"({"code":"scan_budget"})"), 9,
+         R"({"code":"budget_exhausted","message":"HTTP 400 Bad Request"})"},
+        {Reply::json(403, R"({"detail":"no access"})"), 3,
+         R"({"code":"auth","message":"no access"})"},
+        {Reply::text(502, "<html>bad</html>"), 1,
+         R"({"code":"failure","message":"HTTP 502 Bad Gateway"})"},
+        {Reply::json(404, R"({"detail":5})"), 4,
+         R"({"code":"not_found","message":"HTTP 404 Not Found"})"},
     };
     for (const auto& c : cases) {
         api.on("GET", "/v1/logs", c.reply);
         RunResult r = tavro({"--json", "logs", "-a", "web", "--since", "1h"});
         EXPECT_EQ(r.code, c.code) << c.envelope;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, R"({"command":"logs","error":)" + c.envelope + R"(,"ok":false})" "\n");
+        EXPECT_EQ(r.err, R"({"command":"logs","error":)" + c.envelope +
+                             R"(,"ok":false})"
+                             "\n");
     }
 }
 
@@ -249,22 +277,29 @@ TEST_F(LogsTest, BodyBrokenAfterSuccessStatusIsNetwork) {
     RawServer server({"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n[{\"id\":\"a\"}"},
                      {.repeat_last = false});
     TempDir h2;
-    write_credentials(h2.path, tavro::Credentials{server.base(), "acct", session_token, refresh_token});
+    write_credentials(h2.path,
+                      tavro::Credentials{server.base(), "acct", session_token, refresh_token});
     RunOptions o;
     o.home = h2.path;
     RunResult r = tavro({"--json", "logs", "--platform", "--since", "1h"}, o);
     EXPECT_EQ(r.code, 8) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind(R"({"command":"logs","error":{"code":"network","message":"request failed: )", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(
+                  R"({"command":"logs","error":{"code":"network","message":"request failed: )", 0),
+              0u)
+        << r.err;
 }
 
 TEST_F(LogsTest, ClosedStdoutStillGetsTheMetaLineOnStderr) {
-    api.on("GET", "/v1/logs", Reply::json(200, "[" + row("b", 2 * kS, "B") + "," + row("a", kS, "A") + "]"));
+    api.on("GET", "/v1/logs",
+           Reply::json(200, "[" + row("b", 2 * kS, "B") + "," + row("a", kS, "A") + "]"));
     RunOptions o;
     o.program = "/bin/bash";
     // The reader of the pipe is gone before the program writes its rows.
-    RunResult r = tavro({"-c", "{ sleep 0.3; \"$0\" --json logs -a web --since 1h; echo \"rc=$?\" >&2; } | true", TAVRO_BIN},
-                        o);
+    RunResult r = tavro(
+        {"-c", "{ sleep 0.3; \"$0\" --json logs -a web --since 1h; echo \"rc=$?\" >&2; } | true",
+         TAVRO_BIN},
+        o);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find(R"("rows":2)"), std::string::npos) << r.err;
     EXPECT_TRUE(r.err.ends_with("rc=0\n")) << r.err;
@@ -280,7 +315,8 @@ TEST_F(LogsTest, AHugeOutputIsWrittenInBoundedMemory) {
     RunOptions o;
     o.program = "/bin/sh";
     o.limit = std::chrono::seconds(120);
-    const std::vector<std::string> count_lines = {"-c", "exec \"$0\" --json logs -a web --no-follow | wc -l", TAVRO_BIN};
+    const std::vector<std::string> count_lines = {
+        "-c", "exec \"$0\" --json logs -a web --no-follow | wc -l", TAVRO_BIN};
     // First one row: the peak of the program itself (large in a sanitizer build).
     api.on("GET", "/v1/logs", Reply::json(200, "[{}]"));
     RunResult r = tavro(count_lines, o);
@@ -304,7 +340,8 @@ TEST_F(LogsTest, FollowEndsWhenNobodyReadsStdout) {
     RunOptions o;
     o.program = "/bin/bash";
     o.env["TAVRO_TEST_FOLLOW_POLL_MS"] = "20";
-    RunResult r = tavro({"-c", "{ sleep 0.3; \"$0\" logs -a web; echo \"rc=$?\" >&2; } | true", TAVRO_BIN}, o);
+    RunResult r = tavro(
+        {"-c", "{ sleep 0.3; \"$0\" logs -a web; echo \"rc=$?\" >&2; } | true", TAVRO_BIN}, o);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(r.err.ends_with("error: stdout is closed; stopped following\nrc=1\n")) << r.err;
     EXPECT_EQ(log_requests().size(), 1u);
@@ -329,24 +366,34 @@ TEST_F(LogsTest, BadWindowIsUsageAfterLoginAndScope) {
 }
 
 TEST_F(LogsTest, StatsAndSqlPrintTheRawReplyAndTheCostLine) {
-    const char* stats = R"({"buckets":[{"total":1},{"total":2}],"meta":{"segmentsFetched":3,"segmentsListed":10,"bytesScanned":2048,"partial":true},"since":0,"total":3,"until":60000000000})";
+    const char* stats =
+        R"({"buckets":[{"total":1},{"total":2}],"meta":{"segmentsFetched":3,"segmentsListed":10,"bytesScanned":2048,"partial":true},"since":0,"total":3,"until":60000000000})";
     api.on("GET", "/v1/logs/stats", Reply::json(200, stats));
-    RunResult r = tavro({"--json", "logs", "stats", "--buckets", "30", "-a", "web", "--since", "1h"});
+    RunResult r =
+        tavro({"--json", "logs", "stats", "--buckets", "30", "-a", "web", "--since", "1h"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, Json::parse(stats).dump() + "\n");
-    EXPECT_EQ(r.err, "scanned 3/10 segments (2.0 KB) · ⚠ the scan budget bit — this answer covers only part of the window\n");
+    EXPECT_EQ(r.err,
+              "scanned 3/10 segments (2.0 KB) · ⚠ the scan budget bit — this answer covers only "
+              "part of the window\n");
     auto reqs = api.requests("GET", "/v1/logs/stats");
     ASSERT_EQ(reqs.size(), 1u);
-    EXPECT_EQ(reqs[0].query.rfind("scope=app&scopeId=shop&app=web&excludeAudit=true&limit=30&since=", 0), 0u);
+    EXPECT_EQ(
+        reqs[0].query.rfind("scope=app&scopeId=shop&app=web&excludeAudit=true&limit=30&since=", 0),
+        0u);
 
     r = tavro({"logs", "-a", "web", "stats"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "▅█\n1970-01-01T00:00:00.000Z  →  1970-01-01T00:01:00.000Z   (peak 2/bucket)\n3 rows\n");
+    EXPECT_EQ(
+        r.out,
+        "▅█\n1970-01-01T00:00:00.000Z  →  1970-01-01T00:01:00.000Z   (peak 2/bucket)\n3 rows\n");
 
-    api.on("POST", "/v1/logs/query", Reply::json(200, R"({"columns":["n"],"rows":[{"n":1}],"meta":null})"));
+    api.on("POST", "/v1/logs/query",
+           Reply::json(200, R"({"columns":["n"],"rows":[{"n":1}],"meta":null})"));
     r = tavro({"--json", "logs", "--platform", "sql", "select count(*) as n"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"columns":["n"],"meta":null,"rows":[{"n":1}]})" "\n");
+    EXPECT_EQ(r.out, R"({"columns":["n"],"meta":null,"rows":[{"n":1}]})"
+                     "\n");
     EXPECT_EQ(r.err, "scanned 0/0 segments (0 B)\n");
     auto posts = api.requests("POST", "/v1/logs/query");
     ASSERT_EQ(posts.size(), 1u);
@@ -370,7 +417,8 @@ TEST_F(LogsTest, ContextAroundHitsCappedAtTwenty) {
     std::string hits = "[";
     for (int i = 0; i < 22; ++i) {
         if (i) hits += ",";
-        hits += fmt::format(R"({{"id":"h{}","resourceId":"r{}","createdAt":{}}})", i, i, 1000 * kS + i);
+        hits +=
+            fmt::format(R"({{"id":"h{}","resourceId":"r{}","createdAt":{}}})", i, i, 1000 * kS + i);
     }
     hits += "]";
     api.on("GET", "/v1/logs", [&hits](const Recorded& r) {
@@ -378,12 +426,16 @@ TEST_F(LogsTest, ContextAroundHitsCappedAtTwenty) {
         return Reply::json(200, R"([{"id":"w","createdAt":5},{"id":"x","createdAt":)" +
                                     std::to_string(2000 * kS) + "}]");
     });
-    RunResult r = tavro({"--json", "logs", "-a", "web", "-q", "timeout", "--context", "30s", "--limit", "50"});
+    RunResult r = tavro(
+        {"--json", "logs", "-a", "web", "-q", "timeout", "--context", "30s", "--limit", "50"});
     ASSERT_EQ(r.code, 0) << r.err;
     auto reqs = log_requests();
     ASSERT_EQ(reqs.size(), 21u);
-    EXPECT_EQ(reqs[1].query, fmt::format("scope=project&scopeId=shop&resource=r0&excludeAudit=true&limit=50&since={}&until={}",
-                                         970 * kS, 1030 * kS));
+    EXPECT_EQ(
+        reqs[1].query,
+        fmt::format(
+            "scope=project&scopeId=shop&resource=r0&excludeAudit=true&limit=50&since={}&until={}",
+            970 * kS, 1030 * kS));
     EXPECT_EQ(param(reqs[20], "resource"), "r19");
     // Two distinct rows (de-duplicated across windows), oldest first, then the envelope.
     std::vector<std::string> lines = split_lines(r.out);
@@ -403,24 +455,28 @@ TEST_F(LogsTest, ContextAroundHitsCappedAtTwenty) {
 
 TEST_F(LogsTest, FollowPollsAfterTheWatermarkAndDeduplicates) {
     const std::int64_t t0 = (unix_now() - 60) * kS;
-    api.on("GET", "/v1/logs",
-           std::vector<Reply>{
-               Reply::json(200, "[" + row("b", t0 + 2, "B") + "," + row("a", t0 + 1, "A") + "]")
-                   .with_header("Link", "<x?cursor=zzz>"),
-               Reply::json(200, "[" + row("c", t0 + 5, "C") + "," + row("b", t0 + 2, "B-again") +
-                                    R"(,{"createdAt":3,"message":"anon"}])"),
-               Reply::json(200, "[]"),
-               Reply::json(200, R"([{"createdAt":3,"message":"anon"},)" + row("c", t0 + 5, "C-again") + "," +
-                                    row("d", t0 + 4, "D") + "]"),
-               Reply::json(500, R"({"detail":"gone"})"),
-           });
+    api.on(
+        "GET", "/v1/logs",
+        std::vector<Reply>{
+            Reply::json(200, "[" + row("b", t0 + 2, "B") + "," + row("a", t0 + 1, "A") + "]")
+                .with_header("Link", "<x?cursor=zzz>"),
+            Reply::json(200, "[" + row("c", t0 + 5, "C") + "," + row("b", t0 + 2, "B-again") +
+                                 R"(,{"createdAt":3,"message":"anon"}])"),
+            Reply::json(200, "[]"),
+            Reply::json(200, R"([{"createdAt":3,"message":"anon"},)" + row("c", t0 + 5, "C-again") +
+                                 "," + row("d", t0 + 4, "D") + "]"),
+            Reply::json(500, R"({"detail":"gone"})"),
+        });
     RunOptions fast;
     fast.env["TAVRO_TEST_FOLLOW_POLL_MS"] = "20";
-    RunResult r = tavro({"--json", "logs", "-a", "web", "--since", "5m", "--until", "1m", "--follow", "--utc"}, fast);
+    RunResult r = tavro(
+        {"--json", "logs", "-a", "web", "--since", "5m", "--until", "1m", "--follow", "--utc"},
+        fast);
     EXPECT_EQ(r.code, 1);
     std::vector<std::string> ids;
     for (Json& line : json_lines(r.out)) {
-        ids.push_back(line["id"].is_string() ? line["id"].get<std::string>() : line["message"].get<std::string>());
+        ids.push_back(line["id"].is_string() ? line["id"].get<std::string>()
+                                             : line["message"].get<std::string>());
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "anon", "c", "d", "anon"}));
     auto reqs = log_requests();
@@ -443,13 +499,16 @@ TEST_F(LogsTest, FollowPollsAfterTheWatermarkAndDeduplicates) {
     EXPECT_EQ(metas[1]["partial"], false);
     EXPECT_EQ(metas[1]["rows"], 2);
     EXPECT_EQ(metas[1]["until"], nullptr);
-    EXPECT_EQ(metas[3], Json::parse(R"({"command":"logs","error":{"code":"failure","message":"gone"},"ok":false})"));
+    EXPECT_EQ(metas[3],
+              Json::parse(
+                  R"({"command":"logs","error":{"code":"failure","message":"gone"},"ok":false})"));
 }
 
 // What the dynamic loader reported loading while `tavro` ran (LD_DEBUG=files).
 std::string loader_log(const TempDir& dir) {
     std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) all += read_file(entry.path()).value_or("");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        all += read_file(entry.path()).value_or("");
     return all;
 }
 
@@ -459,13 +518,16 @@ TEST_F(LogsTest, HumanModeLoadsIcuOnlyForANonAsciiLevel) {
     RunResult r = tavro({"logs", "-a", "web", "--no-follow"},
                         options({{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", ascii / "ld"}}));
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "00:00:00 INFO   -              \n00:00:00 INFO   -              \n00:00:00 WARN   -              \n");
+    EXPECT_EQ(r.out,
+              "00:00:00 INFO   -              \n00:00:00 INFO   -              \n00:00:00 WARN   - "
+              "             \n");
     EXPECT_NE(loader_log(ascii), "");
     EXPECT_EQ(loader_log(ascii).find("libicuuc"), std::string::npos);
 
     api.on("GET", "/v1/logs", Reply::json(200, R"([{"level":"straße"}])"));
     TempDir wide;
-    r = tavro({"logs", "-a", "web", "--no-follow"}, options({{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", wide / "ld"}}));
+    r = tavro({"logs", "-a", "web", "--no-follow"},
+              options({{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", wide / "ld"}}));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "00:00:00 STRASSE -              \n");
     EXPECT_NE(loader_log(wide).find("libicuuc"), std::string::npos);

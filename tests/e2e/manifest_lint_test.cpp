@@ -103,16 +103,19 @@ TEST_F(Lint, HostileManifestsAreUsageErrors) {
         std::string toml;
         std::string last_line;  // of the report
     } cases[] = {
-        {"\xc3\xa9", "Error while parsing root table: expected keys, tables, whitespace or comments, saw 'é'"},
+        {"\xc3\xa9",
+         "Error while parsing root table: expected keys, tables, whitespace or comments, saw 'é'"},
         {"app = Ω\n", "Error while parsing value: could not determine value type"},
-        {"app = \"a\"\n[env]\nCAFÉ = \"1\"\n", "Error while parsing key-value pair: expected '=', saw 'É'"},
+        {"app = \"a\"\n[env]\nCAFÉ = \"1\"\n",
+         "Error while parsing key-value pair: expected '=', saw 'É'"},
         {deep, "tables and arrays nested too deeply (more than 100 levels)"},
     };
     for (const Case& c : cases) {
         manifest(c.toml);
         auto r = tavro({"validate"});
         EXPECT_EQ(r.code, 2) << c.toml.substr(0, 40);
-        EXPECT_EQ(r.err.rfind("error: invalid app.toml: TOML parse error at line ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("error: invalid app.toml: TOML parse error at line ", 0), 0u)
+            << r.err;
         EXPECT_NE(r.err.find("\n" + c.last_line + "\n"), std::string::npos) << r.err.substr(0, 400);
     }
     // A line-ending backslash followed by a character that is no blank.

@@ -14,18 +14,25 @@ using tavro::Exit;
 using tavro::Json;
 
 class Pairing : public ::testing::Test {
-protected:
+  protected:
     // The sleeps so far, in seconds.
     std::vector<std::int64_t> sleeps() const {
         std::vector<std::int64_t> secs;
-        for (auto d : clock.sleeps) secs.push_back(std::chrono::duration_cast<std::chrono::seconds>(d).count());
+        for (auto d : clock.sleeps)
+            secs.push_back(std::chrono::duration_cast<std::chrono::seconds>(d).count());
         return secs;
     }
-    void pair_reply(const std::string& body) { api.on("POST", "/v1/auth/cli/pair", Reply::json(200, body)); }
+    void pair_reply(const std::string& body) {
+        api.on("POST", "/v1/auth/cli/pair", Reply::json(200, body));
+    }
     void pair(std::int64_t interval, std::int64_t expires) {
-        pair_reply(Json{{"pairingId", "p-1"}, {"secret", "s3cret"}, {"verificationUrl", "https://verify/x"},
-                        {"interval", interval}, {"expiresIn", expires}}
-                       .dump());
+        pair_reply(Json{
+            {"pairingId", "p-1"},
+            {"secret", "s3cret"},
+            {"verificationUrl", "https://verify/x"},
+            {"interval", interval},
+            {"expiresIn",
+             expires}}.dump());
     }
     tavro::Status run(bool json = false, tavro::OptText email = std::nullopt) {
         tavro::Output o("login", json, streams.out, streams.err);
@@ -48,8 +55,10 @@ const Reply kPending = Reply::json(200, R"({"status":"pending"})");
 TEST_F(Pairing, CompletesAndSavesTheLogin) {
     pair(2, 600);
     api.on("POST", "/v1/auth/cli/claim",
-           {kPending, Reply::empty(500), Reply::json(404, "{}"), Reply::json(200, R"({"status":"READY"})"),
-            Reply::json(200, R"({"status":"ready","token":"tk","refresh":"rf","account":"ac","x":1})")});
+           {kPending, Reply::empty(500), Reply::json(404, "{}"),
+            Reply::json(200, R"({"status":"READY"})"),
+            Reply::json(200,
+                        R"({"status":"ready","token":"tk","refresh":"rf","account":"ac","x":1})")});
     api.on("GET", "/v1/me", Reply::json(200, R"({"displayName":"Dana"})"));
     ASSERT_TRUE(run(false, std::string("d@x.io")).ok());
     EXPECT_EQ(sleeps(), (std::vector<std::int64_t>{2, 2, 2, 2, 2}));
@@ -83,9 +92,9 @@ TEST_F(Pairing, IntervalAndLifetimeAreClamped) {
         std::size_t polls;
     };
     const Case cases[] = {
-        {0, 30, 1, 29},      // at least one second; polls at 1..29 s
-        {-5, 5, 1, 29},      // lifetime at least 30 s
-        {60, 30, 10, 2},     // at most ten seconds: polls at 10 and 20 s, time-out at 30 s
+        {0, 30, 1, 29},        // at least one second; polls at 1..29 s
+        {-5, 5, 1, 29},        // lifetime at least 30 s
+        {60, 30, 10, 2},       // at most ten seconds: polls at 10 and 20 s, time-out at 30 s
         {10, 86400, 10, 179},  // lifetime at most 1800 s
     };
     for (const auto& c : cases) {
@@ -96,7 +105,8 @@ TEST_F(Pairing, IntervalAndLifetimeAreClamped) {
         auto r = run();
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), CliError::auth("login timed out — run `tavro login` again"));
-        EXPECT_EQ(api.count("POST", "/v1/auth/cli/claim"), c.polls) << c.interval << " " << c.expires;
+        EXPECT_EQ(api.count("POST", "/v1/auth/cli/claim"), c.polls)
+            << c.interval << " " << c.expires;
         EXPECT_EQ(sleeps().size(), c.polls + 1);
         for (auto s : sleeps()) EXPECT_EQ(s, c.step);
     }
@@ -110,26 +120,48 @@ TEST_F(Pairing, EndsOnTheDocumentedFailures) {
         Exit code;
         std::string message;  // a prefix
     };
-    const std::string ok_pair = R"({"pairingId":"p","secret":"s","verificationUrl":"u","interval":1,"expiresIn":60})";
+    const std::string ok_pair =
+        R"({"pairingId":"p","secret":"s","verificationUrl":"u","interval":1,"expiresIn":60})";
     const std::vector<Case> cases = {
-        {ok_pair, 200, {kPending, Reply::empty(410)}, Exit::Auth, "login expired — run `tavro login` again"},
+        {ok_pair,
+         200,
+         {kPending, Reply::empty(410)},
+         Exit::Auth,
+         "login expired — run `tavro login` again"},
         {ok_pair, 200, {Reply::text(200, "tok-xyz")}, Exit::Failure, "bad claim response: "},
-        {ok_pair, 200, {Reply::json(200, R"({"status":5})")}, Exit::Failure, "bad claim response: "},
-        {ok_pair, 200, {Reply::json(200, R"({"status":"ready","token":"t","refresh":"r"})")}, Exit::Failure,
+        {ok_pair,
+         200,
+         {Reply::json(200, R"({"status":5})")},
+         Exit::Failure,
+         "bad claim response: "},
+        {ok_pair,
+         200,
+         {Reply::json(200, R"({"status":"ready","token":"t","refresh":"r"})")},
+         Exit::Failure,
          "server returned an incomplete login result"},
-        {ok_pair, 200, {Reply::json(200, R"({"status":"ready","token":"t","refresh":null,"account":"a"})")},
-         Exit::Failure, "server returned an incomplete login result"},
-        {R"({"pairingId":"p","secret":"s","verificationUrl":"u","interval":2.5,"expiresIn":60})", 200, {},
-         Exit::Failure, "bad pairing response: "},
-        {R"({"pairingId":"p","secret":"s","secret":"t","verificationUrl":"u","interval":2,"expiresIn":60})", 200, {},
-         Exit::Failure, "bad pairing response: "},
+        {ok_pair,
+         200,
+         {Reply::json(200, R"({"status":"ready","token":"t","refresh":null,"account":"a"})")},
+         Exit::Failure,
+         "server returned an incomplete login result"},
+        {R"({"pairingId":"p","secret":"s","verificationUrl":"u","interval":2.5,"expiresIn":60})",
+         200,
+         {},
+         Exit::Failure,
+         "bad pairing response: "},
+        {R"({"pairingId":"p","secret":"s","secret":"t","verificationUrl":"u","interval":2,"expiresIn":60})",
+         200,
+         {},
+         Exit::Failure,
+         "bad pairing response: "},
         {R"({"pairingId":"p"})", 200, {}, Exit::Failure, "bad pairing response: "},
         {"{}", 404, {}, Exit::Network, "could not start remote login: "},
         {"{}", 503, {}, Exit::Network, "could not start remote login: "},
     };
     for (const auto& c : cases) {
         api.on("POST", "/v1/auth/cli/pair", Reply::json(c.pair_status, c.pair_body));
-        api.on("POST", "/v1/auth/cli/claim", c.claims.empty() ? std::vector<Reply>{kPending} : c.claims);
+        api.on("POST", "/v1/auth/cli/claim",
+               c.claims.empty() ? std::vector<Reply>{kPending} : c.claims);
         auto r = run();
         ASSERT_FALSE(r.ok()) << c.message;
         EXPECT_EQ(r.error().code, c.code) << c.message;

@@ -175,7 +175,8 @@ TEST_F(PgOps, ListShowsPhaseAndVip) {
 // endpoint whose instance is the empty text.
 TEST_F(PgOps, ListTakesTheFirstEndpointOfEachInstance) {
     api.on("GET", kPgInstances,
-           Reply::json(200, R"J([{"metadata":{"id":"i-1"},"spec":{"name":"a"},"status":{"phase":"Ready"}},
+           Reply::json(
+               200, R"J([{"metadata":{"id":"i-1"},"spec":{"name":"a"},"status":{"phase":"Ready"}},
                                  {"metadata":{"id":"i-2"},"spec":{"name":"b"},"status":{"phase":"Ready"}},
                                  {"metadata":{"id":"i-3"},"spec":{"name":"c"},"status":{"phase":"Ready"}},
                                  {"metadata":{},"spec":{"name":"d"},"status":{"phase":"Ready"}},

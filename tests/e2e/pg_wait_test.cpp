@@ -59,8 +59,7 @@ class PgWait : public ::testing::Test {
         tavro::Output out("pg", json, streams.out, streams.out);
         tavro::pg_cmd::Create c;
         c.name = "shop";
-        tavro::Status st =
-            tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out);
+        tavro::Status st = tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out);
         return {std::move(st), streams.out_text()};
     }
 

@@ -18,7 +18,8 @@ TEST_F(Projects, UseWritesTheContextFile) {
     // Replaces what was there, and later commands fall back to it.
     r = tavro({"projects", "use", "other \"q\"", "--json"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"command":"projects","data":{"project":"other \"q\""},"ok":true})" "\n");
+    EXPECT_EQ(r.out, R"({"command":"projects","data":{"project":"other \"q\""},"ok":true})"
+                     "\n");
     EXPECT_EQ(read_file(context_path(home.path)), "{\n  \"project\": \"other \\\"q\\\"\"\n}");
 }
 
@@ -34,7 +35,9 @@ TEST_F(Projects, SavedProjectIsUsedByAppCommands) {
     ASSERT_EQ(tavro({"projects", "use", " "}).code, 0);
     r = tavro({"secrets", "list", "-a", "web"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "error: no project — pass --project, set it in app.toml, or `tavro projects use <p>`\n");
+    EXPECT_EQ(
+        r.err,
+        "error: no project — pass --project, set it in app.toml, or `tavro projects use <p>`\n");
 }
 
 TEST_F(Projects, UseFailures) {
@@ -53,7 +56,8 @@ TEST_F(Projects, UseFailures) {
 
 TEST_F(Projects, ListWalksEveryOrganisation) {
     login();
-    api.on("GET", "/v1/orgs", Reply::json(200, R"([{"metadata":{"id":"o1"}},{"metadata":{}},{"id":"x"},
+    api.on("GET", "/v1/orgs",
+           Reply::json(200, R"([{"metadata":{"id":"o1"}},{"metadata":{}},{"id":"x"},
                                                   {"metadata":{"id":"o2"}},{"metadata":{"id":"o3"}}])"));
     api.on("GET", "/v1/orgs/o1/projects",
            Reply::json(200, R"([{"metadata":{"id":"p1"}},{"id":"p2"},{"name":"anon"}])"));
@@ -65,8 +69,10 @@ TEST_F(Projects, ListWalksEveryOrganisation) {
     EXPECT_EQ(api.requests().size(), 4u);
 
     r = tavro({"projects", "list", "--json"});
-    EXPECT_EQ(r.out, R"({"command":"projects","data":[{"metadata":{"id":"p1"}},{"id":"p2"},{"name":"anon"},{"metadata":{"id":"p1"}}],"ok":true})"
-                     "\n");
+    EXPECT_EQ(
+        r.out,
+        R"({"command":"projects","data":[{"metadata":{"id":"p1"}},{"id":"p2"},{"name":"anon"},{"metadata":{"id":"p1"}}],"ok":true})"
+        "\n");
 }
 
 TEST_F(Projects, ListWithoutOrganisations) {
@@ -75,14 +81,17 @@ TEST_F(Projects, ListWithoutOrganisations) {
         api.on("GET", "/v1/orgs", Reply::json(200, body));
         RunResult r = tavro({"projects", "list", "--json"});
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.out, R"({"command":"projects","data":[],"ok":true})" "\n") << body;
+        EXPECT_EQ(r.out, R"({"command":"projects","data":[],"ok":true})"
+                         "\n")
+            << body;
     }
     EXPECT_EQ(api.requests().size(), 3u);
 }
 
 TEST_F(Projects, ListStopsAtTheFirstFailure) {
     login();
-    api.on("GET", "/v1/orgs", Reply::json(200, R"([{"metadata":{"id":"o1"}},{"metadata":{"id":"o2"}},
+    api.on("GET", "/v1/orgs",
+           Reply::json(200, R"([{"metadata":{"id":"o1"}},{"metadata":{"id":"o2"}},
                                                   {"metadata":{"id":"o3"}}])"));
     api.on("GET", "/v1/orgs/o1/projects", Reply::json(200, R"([{"metadata":{"id":"p1"}}])"));
     api.on("GET", "/v1/orgs/o2/projects", Reply::empty(404));

@@ -14,27 +14,31 @@ const char* kSecret = "/v1/projects/proj/secrets/s1";
 const char* kApps = "/v1/projects/proj/apps";
 
 class Secrets : public TavroTest {
-protected:
+  protected:
     void SetUp() override { login("proj"); }
     // The app's secret object exists with these values.
     void existing(const Json& data) {
         Json keys = Json::array();
         for (auto it = data.begin(); it != data.end(); ++it) keys.push_back(it.key());
         api.on("GET", kSecrets,
-               Reply::json(200, Json::array({
-                                    Json{{"metadata", {{"id", "s0"}}}, {"spec", {{"name", "app-other"}}}},
-                                    Json{{"metadata", {{"id", "s1"}}}, {"spec", {{"name", "app-web"}, {"keys", keys}}}},
-                                })));
+               Reply::json(
+                   200, Json::array({
+                            Json{{"metadata", {{"id", "s0"}}}, {"spec", {{"name", "app-other"}}}},
+                            Json{{"metadata", {{"id", "s1"}}},
+                                 {"spec", {{"name", "app-web"}, {"keys", keys}}}},
+                        })));
         api.on("POST", kReveal, Reply::json(200, Json{{"data", data}}));
         api.on("PATCH", kSecret, Reply::json(200, "{}"));
         api.on("DELETE", kSecret, Reply::empty(204));
     }
     void absent() {
-        api.on("GET", kSecrets, Reply::json(200, R"([{"metadata":{"id":"s0"},"spec":{"name":"app-other"}}])"));
+        api.on("GET", kSecrets,
+               Reply::json(200, R"([{"metadata":{"id":"s0"},"spec":{"name":"app-other"}}])"));
         api.on("POST", kSecrets, Reply::json(201, "{}"));
     }
     size_t writes() const {
-        return api.count("PATCH", kSecret) + api.count("POST", kSecrets) + api.count("DELETE", kSecret);
+        return api.count("PATCH", kSecret) + api.count("POST", kSecrets) +
+               api.count("DELETE", kSecret);
     }
 };
 
@@ -47,22 +51,27 @@ TEST_F(Secrets, ListShowsKeyNamesNeverValues) {
 
     r = tavro({"secrets", "list", "-a", "web", "--json"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"web","keys":["API_KEY","DB"]},"ok":true})"
-                     "\n");
+    EXPECT_EQ(r.out,
+              R"({"command":"secrets","data":{"app":"web","keys":["API_KEY","DB"]},"ok":true})"
+              "\n");
     EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Secrets, ListOfOddKeysAndOfAnAppWithoutSecrets) {
-    api.on("GET", kSecrets, Reply::json(200, R"([{"metadata":{"id":"s1"},"spec":{"name":"app-web","keys":["A",7,"B"]}}])"));
+    api.on("GET", kSecrets,
+           Reply::json(
+               200, R"([{"metadata":{"id":"s1"},"spec":{"name":"app-web","keys":["A",7,"B"]}}])"));
     RunResult r = tavro({"secrets", "list", "-a", "web"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "A\n\nB\n");
     r = tavro({"secrets", "list", "-a", "web", "--json"});
-    EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"web","keys":["A",7,"B"]},"ok":true})" "\n");
+    EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"web","keys":["A",7,"B"]},"ok":true})"
+                     "\n");
 
     r = tavro({"secrets", "list", "-a", "nosecrets", "--json"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"nosecrets","keys":[]},"ok":true})" "\n");
+    EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"nosecrets","keys":[]},"ok":true})"
+                     "\n");
 }
 
 TEST_F(Secrets, ProjectNameIsEncodedInThePath) {
@@ -82,17 +91,20 @@ TEST_F(Secrets, SetMergesThenRedeploysTheManifestApp) {
     RunResult r = tavro({"secrets", "set", "-a", "web", "A=1", "A=x=y", "=v", "E=", " K=sp"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Secrets set 5 key(s); redeploying.\n");
-    EXPECT_EQ(api.calls(), (std::vector<std::string>{"GET /v1/projects/proj/secrets", "POST " + std::string(kReveal),
-                                                    "GET /v1/projects/proj/secrets", "PATCH " + std::string(kSecret),
-                                                    "POST /v1/projects/proj/apps"}));
+    EXPECT_EQ(api.calls(), (std::vector<std::string>{
+                               "GET /v1/projects/proj/secrets", "POST " + std::string(kReveal),
+                               "GET /v1/projects/proj/secrets", "PATCH " + std::string(kSecret),
+                               "POST /v1/projects/proj/apps"}));
     auto patch = api.requests("PATCH", kSecret);
     ASSERT_EQ(patch.size(), 1u);
-    EXPECT_EQ(patch[0].json(),
-              Json::parse(R"({"spec":{"data":{"":"v"," K":"sp","A":"x=y","E":"","OLD":"keep-me"}}})"));
+    EXPECT_EQ(
+        patch[0].json(),
+        Json::parse(R"({"spec":{"data":{"":"v"," K":"sp","A":"x=y","E":"","OLD":"keep-me"}}})"));
     EXPECT_EQ(api.requests("POST", kReveal)[0].json(), Json::object());
     auto deploy = api.requests("POST", kApps);
     ASSERT_EQ(deploy.size(), 1u);
-    EXPECT_EQ(deploy[0].json(), Json::parse(R"({"spec":{"cpuMillis":0,"env":{},"image":"img:1","kind":"web",
+    EXPECT_EQ(deploy[0].json(),
+              Json::parse(R"({"spec":{"cpuMillis":0,"env":{},"image":"img:1","kind":"web",
                                                 "memoryMb":0,"name":"other","replicas":1}})"));
     EXPECT_EQ(r.out.find("keep-me"), std::string::npos);
     EXPECT_EQ(r.err.find("keep-me"), std::string::npos);
@@ -103,10 +115,12 @@ TEST_F(Secrets, SetCreatesTheSecretAndStages) {
     write_file(cwd / "app.toml", "app = \"web\"\n[deploy]\nimage = \"img:1\"\n");
     RunResult r = tavro({"secrets", "set", "A=1", "B=2", "--stage", "--json"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"web","staged":true},"ok":true})" "\n");
+    EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"web","staged":true},"ok":true})"
+                     "\n");
     auto created = api.requests("POST", kSecrets);
     ASSERT_EQ(created.size(), 1u);
-    EXPECT_EQ(created[0].json(), Json::parse(R"({"spec":{"data":{"A":"1","B":"2"},"name":"app-web"}})"));
+    EXPECT_EQ(created[0].json(),
+              Json::parse(R"({"spec":{"data":{"A":"1","B":"2"},"name":"app-web"}})"));
     EXPECT_EQ(api.count("POST", kApps), 0u);
 
     r = tavro({"secrets", "set", "C=3", "--stage"});
@@ -152,18 +166,21 @@ TEST_F(Secrets, UnsetLastKeyDeletesTheSecret) {
     api.clear_requests();
     existing(Json{{"A", "1"}, {"B", "2"}});
     r = tavro({"secrets", "unset", "A", "-a", "web", "--json"});
-    EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"web","applied":true},"ok":true})" "\n");
+    EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"web","applied":true},"ok":true})"
+                     "\n");
     ASSERT_EQ(api.count("PATCH", kSecret), 1u);
-    EXPECT_EQ(api.requests("PATCH", kSecret)[0].json(), Json::parse(R"({"spec":{"data":{"B":"2"}}})"));
+    EXPECT_EQ(api.requests("PATCH", kSecret)[0].json(),
+              Json::parse(R"({"spec":{"data":{"B":"2"}}})"));
 }
 
 TEST_F(Secrets, UnsetOfAnUnknownKey) {
     existing(Json{{"A", "1"}});
     RunResult r = tavro({"secrets", "unset", "a", "-a", "web", "--json"});  // exact, case-sensitive
     EXPECT_EQ(r.code, 4);
-    EXPECT_EQ(r.err,
-              R"({"command":"secrets","error":{"code":"not_found","message":"no such secret key 'a'"},"ok":false})"
-              "\n");
+    EXPECT_EQ(
+        r.err,
+        R"({"command":"secrets","error":{"code":"not_found","message":"no such secret key 'a'"},"ok":false})"
+        "\n");
     EXPECT_EQ(writes(), 0u);
 
     r = tavro({"secrets", "unset", "A", "-a", "nosecrets"});  // no secret object at all
@@ -199,7 +216,8 @@ TEST_F(Secrets, ImportOfNothingCreatesNothing) {
     in.stdin_text = "# only a comment\n\n";
     RunResult r = tavro({"secrets", "import", "-a", "web", "--json"}, in);
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"web","applied":true},"ok":true})" "\n");
+    EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"web","applied":true},"ok":true})"
+                     "\n");
     EXPECT_EQ(writes(), 0u);
 }
 
@@ -233,7 +251,8 @@ TEST_F(Secrets, FailuresOfTheOpeningAndOfTheApi) {
     EXPECT_TRUE(api.requests().empty());
 
     // An unknown project is the server's 404.
-    api.on("GET", "/v1/projects/nope/secrets", Reply::json(404, R"({"detail":"project 'nope' not found"})"));
+    api.on("GET", "/v1/projects/nope/secrets",
+           Reply::json(404, R"({"detail":"project 'nope' not found"})"));
     r = tavro({"secrets", "set", "A=1", "-a", "web", "--project", "nope"});
     EXPECT_EQ(r.code, 4);
     EXPECT_EQ(r.err, "error: project 'nope' not found\n");

@@ -1,6 +1,5 @@
 // A real container tool asks the helper for the registry credential.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "harness/harness.h"
@@ -17,7 +16,8 @@ std::string base64(const std::string& in) {
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
-        unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
+        unsigned v =
+            (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
         for (int k = 3; k >= 0; --k) out += abc[(v >> (6 * k)) & 63];
     }
     if (i + 1 == in.size()) {
@@ -49,19 +49,24 @@ TEST_F(Skopeo, GetsTheRefreshedSessionFromTheHelper) {
         }
         return Reply::json(200, "{}");
     });
-    registry.on_prefix("*", "/v2/x/", Reply::json(404, R"({"errors":[{"code":"MANIFEST_UNKNOWN"}]})"));
+    registry.on_prefix("*", "/v2/x/",
+                       Reply::json(404, R"({"errors":[{"code":"MANIFEST_UNKNOWN"}]})"));
 
     const std::string fresh = make_jwt(unix_now() + 3600);
     api.on("POST", "/v1/auth/cli/refresh", Reply::json(200, Json{{"token", fresh}}));
-    write_credentials(home.path, Credentials{api.base(), account, make_jwt(unix_now() - 60), refresh_token});
-    write_file(home / ".docker/config.json", dump_compact(Json{{"credHelpers", {{host, "tavro"}}}}));
+    write_credentials(home.path,
+                      Credentials{api.base(), account, make_jwt(unix_now() - 60), refresh_token});
+    write_file(home / ".docker/config.json",
+               dump_compact(Json{{"credHelpers", {{host, "tavro"}}}}));
     TempDir bin;
     ASSERT_EQ(::symlink(TAVRO_BIN, (bin / "docker-credential-tavro").c_str()), 0);
 
     RunOptions o = options({{"PATH", bin.path + ":" + kDefaultPath}});
     o.program = "/usr/bin/skopeo";
     o.limit = std::chrono::seconds(20);
-    auto r = tavro({"--tmpdir", cwd.path, "inspect", "--raw", "--tls-verify=false", "docker://" + host + "/x/y:latest"}, o);
+    auto r = tavro({"--tmpdir", cwd.path, "inspect", "--raw", "--tls-verify=false",
+                    "docker://" + host + "/x/y:latest"},
+                   o);
     EXPECT_NE(r.code, 0);  // the manifest does not exist; the credential is what matters
 
     EXPECT_EQ(api.count("POST", "/v1/auth/cli/refresh"), 1u);

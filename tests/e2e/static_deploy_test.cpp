@@ -14,10 +14,11 @@ using tavro::json_i64;
 using tavro::json_string;
 using tavro::parse_json;
 
-const char* kManifest = "app = \"site\"\nproject = \"proj\"\nkind = \"static\"\n[http]\nport = 8080\n";
+const char* kManifest =
+    "app = \"site\"\nproject = \"proj\"\nkind = \"static\"\n[http]\nport = 8080\n";
 
 class StaticDeploy : public TavroTest {
-protected:
+  protected:
     static void SetUpTestSuite() { ca_ = new TestCa(); }
     static void TearDownTestSuite() { delete ca_; }
 
@@ -29,12 +30,16 @@ protected:
         api.on("GET", "/v1/registry/token", Reply::json(200, R"({"token":"registry-token"})"));
         api.on("POST", "/v1/projects/proj/apps",
                Reply::json(200, R"({"metadata":{"id":"a1"},"status":{"currentVersion":3}})"));
-        api.on("GET", "/v1/projects/proj/apps/a1",
-               Reply::json(200, R"({"status":{"phase":"Running","replicasReady":1,"url":"https://site.example"}})"));
+        api.on(
+            "GET", "/v1/projects/proj/apps/a1",
+            Reply::json(
+                200,
+                R"({"status":{"phase":"Running","replicasReady":1,"url":"https://site.example"}})"));
     }
 
     void registry_at(const std::string& domain) {
-        api.on("GET", "/v1/projects/proj/registry", Reply::json(200, Json{{"spec", {{"domain", domain}}}}));
+        api.on("GET", "/v1/projects/proj/registry",
+               Reply::json(200, Json{{"spec", {{"domain", domain}}}}));
     }
 
     RunResult deploy(std::vector<std::string> args) {
@@ -86,8 +91,10 @@ TEST_F(StaticDeploy, PushesTheSiteAndDeploysThePushedReference) {
         // The registry token was asked for with the session token as the password.
         auto tokens = api.requests("GET", "/v1/registry/token");
         ASSERT_EQ(tokens.size(), 1u);
-        EXPECT_EQ(tokens[0].query, "service=tavro-registry&scope=repository%3Aproj%2Fsite%3Apush%2Cpull");
-        EXPECT_EQ(tokens[0].header("Authorization"), "Basic " + tavro::oci::base64_encode("_token:" + session_token));
+        EXPECT_EQ(tokens[0].query,
+                  "service=tavro-registry&scope=repository%3Aproj%2Fsite%3Apush%2Cpull");
+        EXPECT_EQ(tokens[0].header("Authorization"),
+                  "Basic " + tavro::oci::base64_encode("_token:" + session_token));
 
         // The registry holds the artifact under v3, latest and its digest.
         for (const std::string& ref : {std::string(":v3"), std::string(":latest"), "@" + *digest}) {
@@ -105,18 +112,23 @@ TEST_F(StaticDeploy, PushesTheSiteAndDeploysThePushedReference) {
         RunResult again = deploy({"deploy"});
         ASSERT_EQ(again.code, 0) << again.err;
         std::string short_digest = digest->substr(0, 19);
-        EXPECT_TRUE(again.out.starts_with("→ packed dist — 2 files, 0 KiB compressed\n→ pushed " + registry.host() +
-                                          "/proj/site @ " + short_digest + "\n→ deploying site v3 …\n"))
+        EXPECT_TRUE(again.out.starts_with("→ packed dist — 2 files, 0 KiB compressed\n→ pushed " +
+                                          registry.host() + "/proj/site @ " + short_digest +
+                                          "\n→ deploying site v3 …\n"))
             << again.out;
         auto all = registry.requests();
-        std::vector<std::string> second(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
-        EXPECT_EQ(second, (std::vector<std::string>{
-                              "HEAD /v2/proj/site/blobs/" + *json_string(packed, "/data/digest"),
-                              "HEAD /v2/proj/site/blobs/sha256:44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a",
-                              "PUT /v2/proj/site/manifests/v3",
-                              "PUT /v2/proj/site/manifests/latest",
-                              "PUT /v2/proj/site/manifests/" + *digest,
-                          }));
+        std::vector<std::string> second(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                        all.end());
+        EXPECT_EQ(second,
+                  (std::vector<std::string>{
+                      "HEAD /v2/proj/site/blobs/" + *json_string(packed, "/data/digest"),
+                      "HEAD "
+                      "/v2/proj/site/blobs/"
+                      "sha256:44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a",
+                      "PUT /v2/proj/site/manifests/v3",
+                      "PUT /v2/proj/site/manifests/latest",
+                      "PUT /v2/proj/site/manifests/" + *digest,
+                  }));
     }
 }
 
@@ -126,7 +138,8 @@ TEST_F(StaticDeploy, FailuresOfTheStaticStep) {
         return Reply::empty(req.method == "HEAD" ? 404 : 500);  // nothing stored, nothing accepted
     });
     const std::string no_registry =
-        "error: this platform has no OCI registry configured, so there is nowhere to store the site artifact (an "
+        "error: this platform has no OCI registry configured, so there is nowhere to store the "
+        "site artifact (an "
         "operator must set it under Admin → Registry)\n";
     struct Case {
         const char* label;
@@ -134,7 +147,8 @@ TEST_F(StaticDeploy, FailuresOfTheStaticStep) {
         int code;
         std::string err;
     } cases[] = {
-        {"no registry configured", [&] { api.on("GET", "/v1/projects/proj/registry", Reply::json(200, "{}")); }, 1,
+        {"no registry configured",
+         [&] { api.on("GET", "/v1/projects/proj/registry", Reply::json(200, "{}")); }, 1,
          no_registry},
         {"site directory missing", [&] { registry_at(registry.host()); }, 2,
          "error: dist is not a directory — set [static].dir to your build output\n"},
@@ -144,7 +158,9 @@ TEST_F(StaticDeploy, FailuresOfTheStaticStep) {
              write_file(cwd / "dist/index.html", "x");
              api.on("GET", "/v1/registry/token", Reply::text(403, "no registry.write"));
          },
-         3, "error: registry token denied (403 Forbidden) — do you have registry.write on proj? no registry.write\n"},
+         3,
+         "error: registry token denied (403 Forbidden) — do you have registry.write on proj? no "
+         "registry.write\n"},
         {"upload start refused",
          [&] {
              registry_at(registry.host());
@@ -173,10 +189,11 @@ TEST_F(StaticDeploy, JsonErrorEnvelopeOfARefusedToken) {
     auto events = json_lines(r.out);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(json_string(events[0], "/data/phase"), "packed");
-    EXPECT_EQ(r.err,
-              R"({"command":"deploy","error":{"code":"auth","message":"registry token denied (401 Unauthorized) — )"
-              R"(do you have registry.write on proj? "},"ok":false})"
-              "\n");
+    EXPECT_EQ(
+        r.err,
+        R"({"command":"deploy","error":{"code":"auth","message":"registry token denied (401 Unauthorized) — )"
+        R"(do you have registry.write on proj? "},"ok":false})"
+        "\n");
     EXPECT_TRUE(registry.requests().empty());
 }
 

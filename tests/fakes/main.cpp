@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     fake::Platform platform(settings);
     platform.install(server);
 
-    int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                          : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {
         std::fprintf(stderr, "fake_platform: cannot bind 127.0.0.1:%d\n", port);
         return 1;

@@ -50,10 +50,12 @@ json Platform::view(const App& app) const {
     } else {
         status["phase"] = "Running";
         status["replicasReady"] = replicas;
-        status["url"] = "https://" + app.spec.value("name", std::string("app")) + "." + app.project + "." +
-                        settings_.app_domain;
+        status["url"] = "https://" + app.spec.value("name", std::string("app")) + "." +
+                        app.project + "." + settings_.app_domain;
     }
-    return json{{"metadata", {{"id", app.id}, {"project", app.project}}}, {"spec", app.spec}, {"status", status}};
+    return json{{"metadata", {{"id", app.id}, {"project", app.project}}},
+                {"spec", app.spec},
+                {"status", status}};
 }
 
 App* Platform::find(const std::string& project, const std::string& id) {
@@ -65,13 +67,15 @@ App* Platform::find(const std::string& project, const std::string& id) {
 }
 
 void Platform::install(httplib::Server& server) {
-    server.Post("/v1/auth/cli/refresh", [this](const httplib::Request& req, httplib::Response& res) {
-        json body = json::parse(req.body, nullptr, false);
-        if (!body.is_object() || body.value("refresh_token", std::string()) != settings_.refresh_token) {
-            return detail(res, 401, "unknown refresh token");
-        }
-        send_json(res, 200, json{{"token", settings_.token}});
-    });
+    server.Post("/v1/auth/cli/refresh",
+                [this](const httplib::Request& req, httplib::Response& res) {
+                    json body = json::parse(req.body, nullptr, false);
+                    if (!body.is_object() ||
+                        body.value("refresh_token", std::string()) != settings_.refresh_token) {
+                        return detail(res, 401, "unknown refresh token");
+                    }
+                    send_json(res, 200, json{{"token", settings_.token}});
+                });
 
     server.Get("/v1/me", [this](const httplib::Request& req, httplib::Response& res) {
         if (!authorized(req, res)) return;
@@ -82,28 +86,33 @@ void Platform::install(httplib::Server& server) {
         if (!authorized(req, res)) return;
         std::lock_guard<std::mutex> lock(mu_);
         json list = json::array();
-        for (const auto& [name, apps] : projects_) list.push_back(json{{"metadata", {{"name", name}}}});
+        for (const auto& [name, apps] : projects_)
+            list.push_back(json{{"metadata", {{"name", name}}}});
         send_json(res, 200, list);
     });
 
-    server.Get(R"(/v1/projects/([^/]+)/registry)", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorized(req, res)) return;
-        json spec = json::object();
-        if (!settings_.registry_domain.empty()) spec["domain"] = settings_.registry_domain;
-        send_json(res, 200, json{{"spec", spec}});
-    });
+    server.Get(R"(/v1/projects/([^/]+)/registry)",
+               [this](const httplib::Request& req, httplib::Response& res) {
+                   if (!authorized(req, res)) return;
+                   json spec = json::object();
+                   if (!settings_.registry_domain.empty())
+                       spec["domain"] = settings_.registry_domain;
+                   send_json(res, 200, json{{"spec", spec}});
+               });
 
-    server.Get(R"(/v1/projects/([^/]+)/apps)", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorized(req, res)) return;
-        std::lock_guard<std::mutex> lock(mu_);
-        json list = json::array();
-        auto p = projects_.find(req.matches[1]);
-        if (p != projects_.end())
-            for (const auto& a : p->second) list.push_back(view(a));
-        send_json(res, 200, list);
-    });
+    server.Get(R"(/v1/projects/([^/]+)/apps)",
+               [this](const httplib::Request& req, httplib::Response& res) {
+                   if (!authorized(req, res)) return;
+                   std::lock_guard<std::mutex> lock(mu_);
+                   json list = json::array();
+                   auto p = projects_.find(req.matches[1]);
+                   if (p != projects_.end())
+                       for (const auto& a : p->second) list.push_back(view(a));
+                   send_json(res, 200, list);
+               });
 
-    server.Post(R"(/v1/projects/([^/]+)/apps)", [this](const httplib::Request& req, httplib::Response& res) {
+    server.Post(R"(/v1/projects/([^/]+)/apps)", [this](const httplib::Request& req,
+                                                       httplib::Response& res) {
         if (!authorized(req, res)) return;
         json body = json::parse(req.body, nullptr, false);
         const json* spec = body.is_object() && body.contains("spec") ? &body["spec"] : nullptr;
@@ -130,14 +139,15 @@ void Platform::install(httplib::Server& server) {
         send_json(res, 200, view(*app));
     });
 
-    server.Get(R"(/v1/projects/([^/]+)/apps/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorized(req, res)) return;
-        std::lock_guard<std::mutex> lock(mu_);
-        App* app = find(req.matches[1], req.matches[2]);
-        if (!app) return detail(res, 404, "app not found");
-        app->polls += 1;
-        send_json(res, 200, view(*app));
-    });
+    server.Get(R"(/v1/projects/([^/]+)/apps/([^/]+))",
+               [this](const httplib::Request& req, httplib::Response& res) {
+                   if (!authorized(req, res)) return;
+                   std::lock_guard<std::mutex> lock(mu_);
+                   App* app = find(req.matches[1], req.matches[2]);
+                   if (!app) return detail(res, 404, "app not found");
+                   app->polls += 1;
+                   send_json(res, 200, view(*app));
+               });
 
     server.Delete(R"(/v1/projects/([^/]+)/apps/([^/]+))",
                   [this](const httplib::Request& req, httplib::Response& res) {
@@ -157,7 +167,8 @@ void Platform::install(httplib::Server& server) {
                   });
 
     server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (res.status == 404 && res.body.empty()) detail(res, 404, "no route for " + req.method + " " + req.path);
+        if (res.status == 404 && res.body.empty())
+            detail(res, 404, "no route for " + req.method + " " + req.path);
     });
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // A small stateful stand-in for the platform API: projects and apps in memory, deploys
 // that converge after a few polls. Used by the end-to-end tests and by scripts/demo.
+#include <httplib.h>
+
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 
 namespace fake {
 
@@ -33,11 +33,11 @@ struct App {
 };
 
 class Platform {
-public:
+  public:
     explicit Platform(Settings s) : settings_(std::move(s)) {}
     void install(httplib::Server& server);
 
-private:
+  private:
     bool authorized(const httplib::Request& req, httplib::Response& res) const;
     nlohmann::json view(const App& app) const;  // the app object as the API shows it
     App* find(const std::string& project, const std::string& id);

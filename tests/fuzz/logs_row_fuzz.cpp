@@ -59,7 +59,8 @@ std::string human_line(const Json& row, const logs::RenderOpts& o) {
     if (const std::string* process = string_member(row, "process")) {
         origin = *process;
         const Json* instance = member(row, "instance");
-        if (instance && tavro::fits_i64(*instance)) origin += "/" + std::to_string(instance->get<std::int64_t>());
+        if (instance && tavro::fits_i64(*instance))
+            origin += "/" + std::to_string(instance->get<std::int64_t>());
     } else if (const std::string* component = string_member(row, "component")) {
         origin = *component;
     } else if (const std::string* resource = string_member(row, "resourceId")) {

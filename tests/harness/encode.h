@@ -8,7 +8,8 @@ namespace tavro::test {
 
 // Base64url without padding.
 inline std::string b64url(std::string_view bytes) {
-    static constexpr std::string_view abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    static constexpr std::string_view abc =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     std::string out;
     unsigned acc = 0;
     int bits = 0;

@@ -20,7 +20,9 @@ Reply Reply::content(int status, std::string type, std::string body) {
 Reply Reply::json(int status, std::string body) {
     return content(status, "application/json", std::move(body));
 }
-Reply Reply::json(int status, const Json& body) { return json(status, dump_compact(body)); }
+Reply Reply::json(int status, const Json& body) {
+    return json(status, dump_compact(body));
+}
 Reply Reply::text(int status, std::string body) {
     return content(status, "text/plain", std::move(body));
 }
@@ -43,7 +45,8 @@ namespace {
 bool ieq(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;
@@ -63,9 +66,12 @@ struct Route {
     bool matches(const Recorded& r) const {
         if (method != "*" && method != r.method) return false;
         switch (match) {
-            case Match::Exact: return r.path == path;
-            case Match::Prefix: return r.path.compare(0, path.size(), path) == 0;
-            case Match::Regex: return std::regex_match(r.path, pattern);
+            case Match::Exact:
+                return r.path == path;
+            case Match::Prefix:
+                return r.path.compare(0, path.size(), path) == 0;
+            case Match::Regex:
+                return std::regex_match(r.path, pattern);
         }
         return false;
     }
@@ -87,7 +93,9 @@ std::optional<std::string> Recorded::param(const std::string& name) const {
     return std::nullopt;
 }
 
-Json Recorded::json() const { return Json::parse(body, nullptr, false); }
+Json Recorded::json() const {
+    return Json::parse(body, nullptr, false);
+}
 
 struct FakeApi::Impl {
     std::unique_ptr<HttpServer> server;  // made last: it serves from the members above
@@ -116,7 +124,8 @@ struct FakeApi::Impl {
                 }
             }
             if (!found) {
-                return Reply::json(404, Json{{"detail", "fake API: no route for " + rec.method + " " + rec.path}});
+                return Reply::json(
+                    404, Json{{"detail", "fake API: no route for " + rec.method + " " + rec.path}});
             }
             if (found->handler) {
                 handler = found->handler;
@@ -138,7 +147,8 @@ struct FakeApi::Impl {
         rec.path = req.target.substr(0, q);
         rec.query = q == std::string::npos ? "" : req.target.substr(q + 1);
         for (const auto& [k, v] : req.headers) {
-            if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
+            if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT")
+                continue;
             rec.headers.emplace_back(k, v);
         }
         httplib::Params params;
@@ -150,8 +160,10 @@ struct FakeApi::Impl {
         res.status = reply.status;
         std::string type;
         for (const auto& [k, v] : reply.headers) {
-            if (ieq(k, "Content-Type")) type = v;
-            else res.set_header(k, v);
+            if (ieq(k, "Content-Type"))
+                type = v;
+            else
+                res.set_header(k, v);
         }
         if (!reply.body.empty() || !type.empty()) res.set_content(reply.body, type);
     }
@@ -178,7 +190,9 @@ FakeApi::FakeApi(const std::optional<TlsFiles>& tls) : impl_(std::make_unique<Im
         tls);
 }
 
-FakeApi::~FakeApi() { stop(); }
+FakeApi::~FakeApi() {
+    stop();
+}
 
 void FakeApi::stop() {
     impl_->server->stop();
@@ -205,20 +219,21 @@ Route make_route(const std::string& method, Match m, const std::string& path) {
 }
 }  // namespace
 
-#define TAVRO_FAKE_ROUTE_SETTERS(NAME, MATCH)                                                        \
-    void FakeApi::NAME(const std::string& method, const std::string& path, Reply reply) {          \
-        NAME(method, path, std::vector<Reply>{std::move(reply)});                                   \
-    }                                                                                                \
-    void FakeApi::NAME(const std::string& method, const std::string& path, std::vector<Reply> rs) { \
-        if (rs.empty()) rs.push_back(Reply::empty(200));                                             \
-        Route r = make_route(method, MATCH, path);                                                   \
-        r.replies = std::move(rs);                                                                   \
-        impl_->add(std::move(r));                                                                    \
-    }                                                                                                \
-    void FakeApi::NAME(const std::string& method, const std::string& path, Handler handler) {       \
-        Route r = make_route(method, MATCH, path);                                                   \
-        r.handler = std::move(handler);                                                              \
-        impl_->add(std::move(r));                                                                    \
+#define TAVRO_FAKE_ROUTE_SETTERS(NAME, MATCH)                                                 \
+    void FakeApi::NAME(const std::string& method, const std::string& path, Reply reply) {     \
+        NAME(method, path, std::vector<Reply>{std::move(reply)});                             \
+    }                                                                                         \
+    void FakeApi::NAME(const std::string& method, const std::string& path,                    \
+                       std::vector<Reply> rs) {                                               \
+        if (rs.empty()) rs.push_back(Reply::empty(200));                                      \
+        Route r = make_route(method, MATCH, path);                                            \
+        r.replies = std::move(rs);                                                            \
+        impl_->add(std::move(r));                                                             \
+    }                                                                                         \
+    void FakeApi::NAME(const std::string& method, const std::string& path, Handler handler) { \
+        Route r = make_route(method, MATCH, path);                                            \
+        r.handler = std::move(handler);                                                       \
+        impl_->add(std::move(r));                                                             \
     }
 
 TAVRO_FAKE_ROUTE_SETTERS(on, Match::Exact)

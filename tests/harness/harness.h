@@ -93,7 +93,7 @@ std::string error_envelope(const std::string& command, const std::string& code,
 
 // The fixture of most e2e tests: a temporary HOME and cwd and a running fake API.
 class TavroTest : public ::testing::Test {
-protected:
+  protected:
     TempDir home;
     TempDir cwd;
     FakeApi api;

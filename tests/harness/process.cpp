@@ -70,9 +70,18 @@ struct Process::Impl {
             pollfd fds[3];
             int n = 0;
             int idx_in = -1, idx_out = -1, idx_err = -1;
-            if (in_fd >= 0) { idx_in = n; fds[n++] = {in_fd, POLLOUT, 0}; }
-            if (out_fd >= 0) { idx_out = n; fds[n++] = {out_fd, POLLIN, 0}; }
-            if (err_fd >= 0) { idx_err = n; fds[n++] = {err_fd, POLLIN, 0}; }
+            if (in_fd >= 0) {
+                idx_in = n;
+                fds[n++] = {in_fd, POLLOUT, 0};
+            }
+            if (out_fd >= 0) {
+                idx_out = n;
+                fds[n++] = {out_fd, POLLIN, 0};
+            }
+            if (err_fd >= 0) {
+                idx_err = n;
+                fds[n++] = {err_fd, POLLIN, 0};
+            }
             if (::poll(fds, static_cast<nfds_t>(n), 100) < 0) {
                 if (errno == EINTR) continue;
                 break;
@@ -109,7 +118,8 @@ struct Process::Impl {
     }
 };
 
-Process::Process(const std::vector<std::string>& args, const RunOptions& o) : impl_(std::make_shared<Impl>()) {
+Process::Process(const std::vector<std::string>& args, const RunOptions& o)
+    : impl_(std::make_shared<Impl>()) {
     // A child that leaves its stdin unread must not kill the test with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     std::string program = o.program.value_or(TAVRO_BIN);
@@ -119,7 +129,8 @@ Process::Process(const std::vector<std::string>& args, const RunOptions& o) : im
 
     int in_pipe[2] = {-1, -1}, out_pipe[2], err_pipe[2];
     if (o.stdin_text && ::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
 
     posix_spawn_file_actions_t fa;
     check(posix_spawn_file_actions_init(&fa), "file actions");
@@ -159,10 +170,9 @@ Process::Process(const std::vector<std::string>& args, const RunOptions& o) : im
     if (o.stdin_text) ::fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
     impl_->limit = o.limit;
     impl_->started = std::chrono::steady_clock::now();
-    impl_->pump = std::thread([impl = impl_, in = o.stdin_text ? in_pipe[1] : -1, out = out_pipe[0],
-                               err = err_pipe[0], text = o.stdin_text.value_or("")] {
-        impl->run_pump(in, out, err, text);
-    });
+    impl_->pump = std::thread(
+        [impl = impl_, in = o.stdin_text ? in_pipe[1] : -1, out = out_pipe[0], err = err_pipe[0],
+         text = o.stdin_text.value_or("")] { impl->run_pump(in, out, err, text); });
 }
 
 Process::~Process() {
@@ -172,7 +182,9 @@ Process::~Process() {
     }
 }
 
-int Process::pid() const { return impl_->pid; }
+int Process::pid() const {
+    return impl_->pid;
+}
 
 std::string Process::out() const {
     std::lock_guard<std::mutex> lock(impl_->mu);
@@ -213,11 +225,14 @@ RunResult Process::wait() {
         // Output pipes may be held open by a grandchild; do not wait forever for them.
         {
             std::unique_lock<std::mutex> lock(impl_->mu);
-            impl_->changed.wait_for(lock, std::chrono::seconds(5), [&] { return impl_->streams_closed; });
+            impl_->changed.wait_for(lock, std::chrono::seconds(5),
+                                    [&] { return impl_->streams_closed; });
         }
         if (impl_->pump.joinable()) {
-            if (impl_->streams_closed) impl_->pump.join();
-            else impl_->pump.detach();
+            if (impl_->streams_closed)
+                impl_->pump.join();
+            else
+                impl_->pump.detach();
         }
     }
     if (WIFEXITED(impl_->status)) r.code = WEXITSTATUS(impl_->status);
@@ -233,7 +248,8 @@ RunResult run_tavro(const std::vector<std::string>& args, const RunOptions& opti
     return p.wait();
 }
 
-std::unique_ptr<Process> spawn_tavro(const std::vector<std::string>& args, const RunOptions& options) {
+std::unique_ptr<Process> spawn_tavro(const std::vector<std::string>& args,
+                                     const RunOptions& options) {
     return std::make_unique<Process>(args, options);
 }
 

@@ -1,11 +1,10 @@
-#include "commands/app/app.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "commands/app/app.h"
 #include "commands/prompt.h"
 
 namespace tavro {

@@ -67,7 +67,8 @@ TEST(BrokenBody, PairingEndsOnABrokenReply) {
     const std::string pair_body =
         R"({"pairingId":"p1","secret":"s1","verificationUrl":"https://v","interval":1,"expiresIn":60})";
     const std::string pair_ok =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(pair_body.size()) + "\r\n\r\n" + pair_body;
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(pair_body.size()) + "\r\n\r\n" +
+        pair_body;
     // Time moves only by the sleeps: the first poll is made one virtual second in.
     test::VirtualClock clock;
     std::FILE* null = std::fopen("/dev/null", "w");
@@ -96,7 +97,8 @@ TEST(BrokenBody, RegistryTokenReplyKeepsItsStatus) {
         RawServer server({broken("403 Forbidden", "{\"detail\":\"no wr")}, kOnce);
         auto r = oci::RegistryPush::connect(server.base(), "tok", "registry.test", "shop", "web");
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error(), "registry token denied (403 Forbidden) — do you have registry.write on shop? ");
+        EXPECT_EQ(r.error(),
+                  "registry token denied (403 Forbidden) — do you have registry.write on shop? ");
     }
     {
         RawServer server({broken("200 OK", "{\"token\":\"secret-part")}, kOnce);
@@ -110,12 +112,14 @@ TEST(BrokenBody, RegistryTokenReplyKeepsItsStatus) {
 TEST(BrokenBody, UpgradeNamesTheBodyThatBrokeOff) {
     const std::string sums_body = std::string(64, 'a') + "  tavro\n";
     const std::string sums_ok =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(sums_body.size()) + "\r\n\r\n" + sums_body;
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(sums_body.size()) + "\r\n\r\n" +
+        sums_body;
     {
         RawServer server({broken("200 OK", "0.3")}, kOnce);
         auto r = upgrade::latest_version(server.base());
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().rfind("bad response from " + server.base() + "/version: ", 0), 0u) << r.error();
+        EXPECT_EQ(r.error().rfind("bad response from " + server.base() + "/version: ", 0), 0u)
+            << r.error();
     }
     {
         RawServer server({broken("200 OK", "abc")}, kOnce);

@@ -34,7 +34,8 @@ TEST(CredHelperConfig, ChangesOnlyTheRegistryEntry) {
          R"({"auths":{"x.io":{"auth":"dTpw"}},"credHelpers":{"gcr.io":"gcloud","reg.example":"tavro"},"credsStore":"pass"})"},
         {"replaces another helper", R"({"credHelpers":{"reg.example":"other"}})",
          R"({"credHelpers":{"reg.example":"tavro"}})"},
-        {"null helpers", R"({"credHelpers":null,"a":1})", R"({"a":1,"credHelpers":{"reg.example":"tavro"}})"},
+        {"null helpers", R"({"credHelpers":null,"a":1})",
+         R"({"a":1,"credHelpers":{"reg.example":"tavro"}})"},
         {"text helpers", R"({"credHelpers":"x"})", R"({"credHelpers":{"reg.example":"tavro"}})"},
     };
     for (const auto& c : cases) {
@@ -45,7 +46,8 @@ TEST(CredHelperConfig, ChangesOnlyTheRegistryEntry) {
 }
 
 TEST(CredHelperConfig, RefusesWhatIsNotAnObjectWithoutQuotingIt) {
-    for (const char* text : {"[1,2]", "\"x\"", "null", "{\"auths\": {\"x\": \"sekrit\"", "not json sekrit"}) {
+    for (const char* text :
+         {"[1,2]", "\"x\"", "null", "{\"auths\": {\"x\": \"sekrit\"", "not json sekrit"}) {
         auto got = with_cred_helper(text, "reg.example");
         ASSERT_FALSE(got.ok()) << text;
         EXPECT_EQ(got.error().find("sekrit"), std::string::npos) << got.error();
@@ -69,7 +71,7 @@ using test::read_file;
 using test::write_file;
 
 class ShimDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { write_file(exe, "EXE-BYTES"); }
     test::TempDir tmp;
     const fs::path dir{tmp.path};

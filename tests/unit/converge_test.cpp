@@ -48,8 +48,9 @@ TEST(Converge, StatusLinesOnlyOnChange) {
     test::Captured c;
     std::FILE* f = c.out;
     Output out("deploy", false, f, f);
-    Script s{{app("Pending", 0), app("Pending", 0), app("Starting", 0, "pulling image"), app("Starting", 0, "pulling image"),
-              app("Starting", 1, "pulling image"), app("Running", 1)}};
+    Script s{{app("Pending", 0), app("Pending", 0), app("Starting", 0, "pulling image"),
+              app("Starting", 0, "pulling image"), app("Starting", 1, "pulling image"),
+              app("Running", 1)}};
     auto r = s.run(MonoClock::time_point{} + std::chrono::seconds(300), out);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(json_string(r.value(), "/status/phase"), "Running");
@@ -111,7 +112,8 @@ TEST(Converge, FailedPollEndsTheWait) {
 
 TEST(Converge, DeadlineSaturates) {
     auto now = MonoClock::now();
-    EXPECT_EQ(deadline_after(now, std::numeric_limits<std::int64_t>::max()), MonoClock::time_point::max());
+    EXPECT_EQ(deadline_after(now, std::numeric_limits<std::int64_t>::max()),
+              MonoClock::time_point::max());
     EXPECT_EQ(deadline_after(now, 9'300'000'000), MonoClock::time_point::max());
     EXPECT_EQ(deadline_after(now, 300) - now, std::chrono::seconds(300));
     EXPECT_EQ(deadline_after(now, 0), now);

@@ -21,8 +21,9 @@ Json spec_of(const AppToml& t, const std::optional<std::string>& image = std::nu
 }
 
 TEST(DeploySpec, MinimalImageApp) {
-    EXPECT_EQ(dump_compact(spec_of(base())),
-              R"({"spec":{"cpuMillis":0,"env":{},"image":"shop:1","kind":"web","memoryMb":0,"name":"shop","replicas":1}})");
+    EXPECT_EQ(
+        dump_compact(spec_of(base())),
+        R"({"spec":{"cpuMillis":0,"env":{},"image":"shop:1","kind":"web","memoryMb":0,"name":"shop","replicas":1}})");
 }
 
 TEST(DeploySpec, WebAppWithEverySetting) {
@@ -34,27 +35,30 @@ TEST(DeploySpec, WebAppWithEverySetting) {
     t.network = {"", std::vector<std::string>{"sg"}};
     t.cron = {"@daily", std::vector<std::string>{"run"}};
     t.static_site.spa = true;  // ignored for kinds other than static
-    EXPECT_EQ(dump_compact(spec_of(t)),
-              R"({"spec":{"cpuMillis":2000,"cronCommand":["run"],"cronSchedule":"@daily","env":{"A":"","B":"2"},)"
-              R"("healthPath":"/healthz","healthTimeoutS":120,"httpPort":8080,"image":"shop:1","kind":"web",)"
-              R"("memoryMb":2048,"name":"shop","network":"","replicas":3,"securityGroups":["sg"],"size":"medium-2"}})");
+    EXPECT_EQ(
+        dump_compact(spec_of(t)),
+        R"({"spec":{"cpuMillis":2000,"cronCommand":["run"],"cronSchedule":"@daily","env":{"A":"","B":"2"},)"
+        R"("healthPath":"/healthz","healthTimeoutS":120,"httpPort":8080,"image":"shop:1","kind":"web",)"
+        R"("memoryMb":2048,"name":"shop","network":"","replicas":3,"securityGroups":["sg"],"size":"medium-2"}})");
 }
 
 TEST(DeploySpec, WorkerAndCronKinds) {
     AppToml w = base("w:2");
     w.kind = "worker";
     w.scale.size = "huge-9";
-    EXPECT_EQ(dump_compact(spec_of(w)),
-              R"({"spec":{"cpuMillis":0,"env":{},"image":"w:2","kind":"worker","memoryMb":0,"name":"shop","replicas":1,"size":"huge-9"}})");
+    EXPECT_EQ(
+        dump_compact(spec_of(w)),
+        R"({"spec":{"cpuMillis":0,"env":{},"image":"w:2","kind":"worker","memoryMb":0,"name":"shop","replicas":1,"size":"huge-9"}})");
 
     AppToml c = base("job:1");
     c.kind = "cron";
     c.cron = {"*/5 * * * *", std::vector<std::string>{"job", "--all"}};
     c.http.checks.interval = "0s";
     c.http.checks.timeout = "-5s";
-    EXPECT_EQ(dump_compact(spec_of(c)),
-              R"({"spec":{"cpuMillis":0,"cronCommand":["job","--all"],"cronSchedule":"*/5 * * * *","env":{},)"
-              R"("healthIntervalS":0,"healthTimeoutS":-5,"image":"job:1","kind":"cron","memoryMb":0,"name":"shop","replicas":1}})");
+    EXPECT_EQ(
+        dump_compact(spec_of(c)),
+        R"({"spec":{"cpuMillis":0,"cronCommand":["job","--all"],"cronSchedule":"*/5 * * * *","env":{},)"
+        R"("healthIntervalS":0,"healthTimeoutS":-5,"image":"job:1","kind":"cron","memoryMb":0,"name":"shop","replicas":1}})");
 }
 
 TEST(DeploySpec, StaticDropsHttpAndNetwork) {
@@ -64,9 +68,10 @@ TEST(DeploySpec, StaticDropsHttpAndNetwork) {
     t.http.checks = {"/", "5s", "5s"};
     t.network = {"n", std::vector<std::string>{"g"}};
     t.scale.size = "nano-1";
-    EXPECT_EQ(dump_compact(spec_of(t, "reg/p/shop@sha256:ab")),
-              R"({"spec":{"cpuMillis":100,"env":{},"image":"reg/p/shop@sha256:ab","kind":"static","memoryMb":128,)"
-              R"("name":"shop","replicas":1,"size":"nano-1","staticConfig":{"immutable":null,"notFound":null,"spa":false}}})");
+    EXPECT_EQ(
+        dump_compact(spec_of(t, "reg/p/shop@sha256:ab")),
+        R"({"spec":{"cpuMillis":100,"env":{},"image":"reg/p/shop@sha256:ab","kind":"static","memoryMb":128,)"
+        R"("name":"shop","replicas":1,"size":"nano-1","staticConfig":{"immutable":null,"notFound":null,"spa":false}}})");
     t.static_site = {"out", true, "404.html", std::vector<std::string>{"a/", "b/"}};
     EXPECT_EQ(dump_compact(spec_of(t, "x")["spec"]["staticConfig"]),
               R"({"immutable":["a/","b/"],"notFound":"404.html","spa":true})");
@@ -82,14 +87,13 @@ TEST(DeploySpec, ImageChoice) {
         const char* message;
     };
     const char* no_image = "no image — set [deploy].image in app.toml or pass --image";
-    const char* internal = "internal: a static deploy reached the spec builder without a pushed artifact";
+    const char* internal =
+        "internal: a static deploy reached the spec builder without a pushed artifact";
     const Case cases[] = {
-        {"web", "shop:1", "   ", no_image},      // a blank override does not fall back
-        {"web", nullptr, std::nullopt, no_image},
-        {"web", " \t", std::nullopt, no_image},
+        {"web", "shop:1", "   ", no_image},  // a blank override does not fall back
+        {"web", nullptr, std::nullopt, no_image},    {"web", " \t", std::nullopt, no_image},
         {"Static", nullptr, std::nullopt, no_image},  // kind is compared exactly
-        {"static", nullptr, std::nullopt, internal},
-        {"static", "", std::nullopt, internal},
+        {"static", nullptr, std::nullopt, internal}, {"static", "", std::nullopt, internal},
     };
     for (const auto& c : cases) {
         AppToml t = base(c.manifest_image);
@@ -148,7 +152,8 @@ TEST(Durations, Table) {
         {"abc", std::nullopt},
         {"0x10", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_duration_secs(c.text), c.secs) << "'" << c.text << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_duration_secs(c.text), c.secs) << "'" << c.text << "'";
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
+#include "commands/secrets/dotenv.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "commands/secrets/dotenv.h"
 #include "core/utf8.h"
 
 namespace tavro {
@@ -31,8 +32,12 @@ TEST(Dotenv, ReadsLinesAsTheImportTakesThem) {
         {"empty input", "", {}},
         {"blank and indented comment lines", "   \n\t# x=1\n \r\n", {}},
         {"last line without line end", "A=1\nB=2", {{"A", "1"}, {"B", "2"}}},
-        {"runs of double quotes all go", "A=\"\"x\"\"\nB=\"\nC=\"a\"b\"", {{"A", "x"}, {"B", ""}, {"C", "a\"b"}}},
-        {"split at the first equals sign", "URL=a=b=c\n=v\nK=", {{"URL", "a=b=c"}, {"", "v"}, {"K", ""}}},
+        {"runs of double quotes all go",
+         "A=\"\"x\"\"\nB=\"\nC=\"a\"b\"",
+         {{"A", "x"}, {"B", ""}, {"C", "a\"b"}}},
+        {"split at the first equals sign",
+         "URL=a=b=c\n=v\nK=",
+         {{"URL", "a=b=c"}, {"", "v"}, {"K", ""}}},
         {"key given twice stays twice", "A=1\nA=2", {{"A", "1"}, {"A", "2"}}},
         {"unicode blanks are trimmed", "\xc2\xa0K\xe2\x80\x83=\xe3\x80\x80v\xc2\xa0", {{"K", "v"}}},
         {"lone carriage return stays inside a line", "A=x\ry\n", {{"A", "x\ry"}}},
@@ -46,9 +51,9 @@ TEST(Dotenv, Utf8Check) {
     EXPECT_TRUE(valid_utf8("plain"));
     EXPECT_TRUE(valid_utf8("→ ✓ — \xf0\x9f\x98\x80"));
     EXPECT_FALSE(valid_utf8("\xff"));
-    EXPECT_FALSE(valid_utf8("\xc3"));            // cut short
-    EXPECT_FALSE(valid_utf8("\xc0\xaf"));        // overlong
-    EXPECT_FALSE(valid_utf8("\xed\xa0\x80"));    // surrogate
+    EXPECT_FALSE(valid_utf8("\xc3"));              // cut short
+    EXPECT_FALSE(valid_utf8("\xc0\xaf"));          // overlong
+    EXPECT_FALSE(valid_utf8("\xed\xa0\x80"));      // surrogate
     EXPECT_FALSE(valid_utf8("\xf4\x90\x80\x80"));  // past U+10FFFF
 }
 

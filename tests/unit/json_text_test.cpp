@@ -27,7 +27,8 @@ TEST(Json, ParseErrorNamesLineAndColumn) {
 
 // A reply body may hold a token: the description names the place, never the bytes read.
 TEST(Json, ParseErrorNeverQuotesTheInput) {
-    for (const char* body : {"{\"token\": \"s3cr3t-tok", "s3cr3t-tok", "{\"a\": s3cr3t-tok}", "[1,\ns3cr3t-tok]"}) {
+    for (const char* body :
+         {"{\"token\": \"s3cr3t-tok", "s3cr3t-tok", "{\"a\": s3cr3t-tok}", "[1,\ns3cr3t-tok]"}) {
         std::string err;
         EXPECT_FALSE(parse_json(body, &err).has_value());
         EXPECT_EQ(err.find("s3cr3t"), std::string::npos) << err;

@@ -9,7 +9,9 @@
 namespace tavro::logs {
 namespace {
 
-Json J(const char* text) { return Json::parse(text); }
+Json J(const char* text) {
+    return Json::parse(text);
+}
 
 TEST(LogSchema, ExactPrettyText) {
     const std::string want = R"({
@@ -161,9 +163,11 @@ TEST(LogTable, Rendering) {
         const char* reply;
         std::string want;
     } cases[] = {
-        {R"({"columns":["a","bb"],"rows":[{"a":"x","bb":1},{"a":null}]})", "a  bb\n─  ──\nx  1 \n—  — \n"},
+        {R"({"columns":["a","bb"],"rows":[{"a":"x","bb":1},{"a":null}]})",
+         "a  bb\n─  ──\nx  1 \n—  — \n"},
         {R"({"columns":["a",7,"b"],"rows":[[1,2],{"a":{"z":1,"y":[true]},"b":""}]})",
-         "a                   b\n──────────────────  ─\n—                   —\n{\"y\":[true],\"z\":1}   \n"},
+         "a                   b\n──────────────────  ─\n—                   "
+         "—\n{\"y\":[true],\"z\":1}   \n"},
         {R"({"columns":["é"],"rows":[{"é":"ça—x"}]})", "é   \n────\nça—x\n"},
         {R"({"columns":["",""],"rows":[{"":""}]})", "  \n  \n  \n"},
         {R"({"columns":["a"],"rows":[{"a":"x\ny"}]})", "a  \n───\nx\ny\n"},
@@ -180,16 +184,20 @@ TEST(LogTable, Rendering) {
     const std::string sixty(60, 'v');
     std::string rule;
     for (int i = 0; i < 60; ++i) rule += "─";
-    EXPECT_EQ(table, "c" + std::string(59, ' ') + "  " + std::string(60, 'n') + "\n" + rule + "  " + rule + "\n" +
-                         sixty + "  —" + std::string(59, ' ') + "\n");
+    EXPECT_EQ(table, "c" + std::string(59, ' ') + "  " + std::string(60, 'n') + "\n" + rule + "  " +
+                         rule + "\n" + sixty + "  —" + std::string(59, ' ') + "\n");
 }
 
 TEST(LogStats, HistogramRangeRowsAndFacets) {
-    EXPECT_EQ(render_stats(J(R"({"buckets":[{"total":0},{"total":5},{"total":14},{"total":1}],"since":0,
+    EXPECT_EQ(
+        render_stats(J(R"({"buckets":[{"total":0},{"total":5},{"total":14},{"total":1}],"since":0,
         "until":60000000000,"total":20})")),
-              " ▄█▂\n1970-01-01T00:00:00.000Z  →  1970-01-01T00:01:00.000Z   (peak 14/bucket)\n20 rows\n");
-    EXPECT_EQ(render_stats(J(R"({"buckets":[{"total":1},{"total":100},"x",{"total":-3},{"total":2.0}],"total":7})")),
-              "▁█   \n  →     (peak 100/bucket)\n7 rows\n");
+        " ▄█▂\n1970-01-01T00:00:00.000Z  →  1970-01-01T00:01:00.000Z   (peak 14/bucket)\n20 "
+        "rows\n");
+    EXPECT_EQ(
+        render_stats(J(
+            R"({"buckets":[{"total":1},{"total":100},"x",{"total":-3},{"total":2.0}],"total":7})")),
+        "▁█   \n  →     (peak 100/bucket)\n7 rows\n");
     EXPECT_EQ(render_stats(J(R"({"buckets":[{"total":0}],"total":3})")), "3 rows\n");
     EXPECT_EQ(render_stats(J(R"({"buckets":[{"total":"5"}]})")), "0 rows\n");
     EXPECT_EQ(render_stats(J("[1]")), "0 rows\n");
@@ -210,9 +218,13 @@ TEST(LogStats, AnalyticCostLine) {
     EXPECT_EQ(analytic_cost_line(J("{}")), std::nullopt);
     EXPECT_EQ(analytic_cost_line(J("[1]")), std::nullopt);
     EXPECT_EQ(analytic_cost_line(J(R"({"meta":null})")), "scanned 0/0 segments (0 B)");
-    EXPECT_EQ(analytic_cost_line(J(R"({"meta":{"partial":"true","segmentsListed":2}})")), "scanned 0/2 segments (0 B)");
-    EXPECT_EQ(analytic_cost_line(J(R"({"meta":{"segmentsFetched":3,"segmentsListed":10,"bytesScanned":2048,"partial":true}})")),
-              "scanned 3/10 segments (2.0 KB) · ⚠ the scan budget bit — this answer covers only part of the window");
+    EXPECT_EQ(analytic_cost_line(J(R"({"meta":{"partial":"true","segmentsListed":2}})")),
+              "scanned 0/2 segments (0 B)");
+    EXPECT_EQ(
+        analytic_cost_line(J(
+            R"({"meta":{"segmentsFetched":3,"segmentsListed":10,"bytesScanned":2048,"partial":true}})")),
+        "scanned 3/10 segments (2.0 KB) · ⚠ the scan budget bit — this answer covers only part of "
+        "the window");
 }
 
 }  // namespace

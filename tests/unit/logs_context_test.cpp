@@ -1,20 +1,22 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "logs/context.h"
 
 namespace tavro::logs {
 namespace {
 
-Json J(const std::string& text) { return Json::parse(text); }
+Json J(const std::string& text) {
+    return Json::parse(text);
+}
 
 Json hit(int i, const char* resource = "r1") {
-    return J(fmt::format(R"({{"id":"h{}","resourceId":"{}","createdAt":{},"nodeId":"n{}"}})", i, resource, 1000 + i, i));
+    return J(fmt::format(R"({{"id":"h{}","resourceId":"{}","createdAt":{},"nodeId":"n{}"}})", i,
+                         resource, 1000 + i, i));
 }
 
 // Records the requested paths and answers each with the next prepared page.
@@ -49,7 +51,8 @@ TEST(LogContext, NoHitsMakesNoRequest) {
     EXPECT_EQ(dump_compact(*r->meta), R"({"partial":false})");
     EXPECT_FALSE(r->next_cursor);
     hits.next_cursor = "c";
-    EXPECT_EQ(dump_compact(*fetch_context(fake.fn(), scope::App{"shop", "web"}, hits, 10, Filters{})->meta),
+    EXPECT_EQ(dump_compact(
+                  *fetch_context(fake.fn(), scope::App{"shop", "web"}, hits, 10, Filters{})->meta),
               R"({"partial":true})");
 }
 
@@ -63,13 +66,17 @@ TEST(LogContext, WindowsAreScopedToTheHitsResourceWithoutTheSearchFilters) {
     Page hits = rows_page({J(R"({"resourceId":"r 1","createdAt":1000})")});
     ASSERT_TRUE(fetch_context(fake.fn(), scope::App{"shop", "web"}, hits, 30, base).ok());
     ASSERT_EQ(fake.paths.size(), 1u);
-    EXPECT_EQ(fake.paths[0], "/v1/logs?scope=project&scopeId=shop&resource=r%201&excludeAudit=true&limit=50&since=970&until=1030");
+    EXPECT_EQ(fake.paths[0],
+              "/v1/"
+              "logs?scope=project&scopeId=shop&resource=r%201&excludeAudit=true&limit=50&since=970&"
+              "until=1030");
 
     fake.paths.clear();
     Page platform_hits = rows_page({hit(1), J(R"({"resourceId":"r","createdAt":7})")});
     ASSERT_TRUE(fetch_context(fake.fn(), scope::Platform{}, platform_hits, 2, Filters{}).ok());
     ASSERT_EQ(fake.paths.size(), 2u);
-    EXPECT_EQ(fake.paths[0], "/v1/logs?scope=platform&excludeAudit=true&limit=200&nodeId=n1&since=999&until=1003");
+    EXPECT_EQ(fake.paths[0],
+              "/v1/logs?scope=platform&excludeAudit=true&limit=200&nodeId=n1&since=999&until=1003");
     EXPECT_EQ(fake.paths[1], "/v1/logs?scope=platform&excludeAudit=true&limit=200&since=5&until=9");
 }
 
@@ -100,20 +107,24 @@ TEST(LogContext, AtMostTwentyHits) {
 
 TEST(LogContext, MergesWithoutDuplicatesNewestFirst) {
     FakeFetch fake;
-    fake.answers.push_back(rows_page({J(R"({"id":"a","createdAt":3,"message":1})"), J(R"({"id":"b","createdAt":2})"),
-                                      J(R"({"createdAt":2,"traceId":1})")}));
-    fake.answers.push_back(rows_page(
-        {J(R"({"id":"a","createdAt":3,"message":2})"), J(R"({"id":"c","createdAt":4})"), J(R"({"createdAt":2,"traceId":2})"),
-         J(R"({"id":"z","createdAt":1.5})"), J(R"({"id":"neg","createdAt":-1})"), J(R"({"id":"zero","createdAt":0})")},
-        J(R"({"segmentsListed":4,"partial":true})")));
+    fake.answers.push_back(
+        rows_page({J(R"({"id":"a","createdAt":3,"message":1})"), J(R"({"id":"b","createdAt":2})"),
+                   J(R"({"createdAt":2,"traceId":1})")}));
+    fake.answers.push_back(
+        rows_page({J(R"({"id":"a","createdAt":3,"message":2})"), J(R"({"id":"c","createdAt":4})"),
+                   J(R"({"createdAt":2,"traceId":2})"), J(R"({"id":"z","createdAt":1.5})"),
+                   J(R"({"id":"neg","createdAt":-1})"), J(R"({"id":"zero","createdAt":0})")},
+                  J(R"({"segmentsListed":4,"partial":true})")));
     fake.answers.push_back(rows_page({}, J(R"({"segmentsListed":99})")));
     Page hits = rows_page({hit(1), hit(2), hit(3)});
     auto r = fetch_context(fake.fn(), scope::App{"p", "a"}, hits, 100, Filters{});
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r->rows.texts(), (std::vector<std::string>{
-                       R"({"createdAt":4,"id":"c"})", R"({"createdAt":3,"id":"a","message":1})", R"({"createdAt":2,"id":"b"})",
-                       R"({"createdAt":2,"traceId":1})", R"({"createdAt":2,"traceId":2})", R"({"createdAt":1.5,"id":"z"})",
-                       R"({"createdAt":0,"id":"zero"})", R"({"createdAt":-1,"id":"neg"})"}));
+    EXPECT_EQ(r->rows.texts(),
+              (std::vector<std::string>{
+                  R"({"createdAt":4,"id":"c"})", R"({"createdAt":3,"id":"a","message":1})",
+                  R"({"createdAt":2,"id":"b"})", R"({"createdAt":2,"traceId":1})",
+                  R"({"createdAt":2,"traceId":2})", R"({"createdAt":1.5,"id":"z"})",
+                  R"({"createdAt":0,"id":"zero"})", R"({"createdAt":-1,"id":"neg"})"}));
     // The first meta that came, with partial from the hit list only.
     EXPECT_EQ(dump_compact(*r->meta), R"({"partial":false,"segmentsListed":4})");
 }
@@ -141,8 +152,10 @@ TEST(LogContext, FirstFailureEndsTheCall) {
 TEST(LogContext, HugeSpanWrapsTheBounds) {
     FakeFetch fake;
     const auto max = std::numeric_limits<std::int64_t>::max();
-    ASSERT_TRUE(fetch_context(fake.fn(), scope::App{"p", "a"}, rows_page({hit(1)}), max, Filters{}).ok());
-    EXPECT_NE(fake.paths[0].find(fmt::format("since={}&until={}", 1001 - max, std::numeric_limits<std::int64_t>::min() + 1000)),
+    ASSERT_TRUE(
+        fetch_context(fake.fn(), scope::App{"p", "a"}, rows_page({hit(1)}), max, Filters{}).ok());
+    EXPECT_NE(fake.paths[0].find(fmt::format("since={}&until={}", 1001 - max,
+                                             std::numeric_limits<std::int64_t>::min() + 1000)),
               std::string::npos);
 }
 

@@ -29,12 +29,14 @@ TEST(LogLevel, ParseLevel) {
 
 TEST(LogRequests, QueryUrls) {
     Filters f;
-    EXPECT_EQ(query_url(scope::App{"p1", "web"}, f), "/v1/logs?scope=app&scopeId=p1&app=web&excludeAudit=true&limit=200");
+    EXPECT_EQ(query_url(scope::App{"p1", "web"}, f),
+              "/v1/logs?scope=app&scopeId=p1&app=web&excludeAudit=true&limit=200");
     EXPECT_EQ(query_url(scope::Resource{"p1", "pod-1"}, f),
               "/v1/logs?scope=project&scopeId=p1&resource=pod-1&excludeAudit=true&limit=200");
     EXPECT_EQ(query_url(scope::Project{"my shop&co"}, f),
               "/v1/logs?scope=project&scopeId=my%20shop%26co&excludeAudit=true&limit=200");
-    EXPECT_EQ(query_url(scope::Platform{}, f), "/v1/logs?scope=platform&excludeAudit=true&limit=200");
+    EXPECT_EQ(query_url(scope::Platform{}, f),
+              "/v1/logs?scope=platform&excludeAudit=true&limit=200");
 
     f.level = "error";
     f.q = "error & warn";
@@ -43,9 +45,11 @@ TEST(LogRequests, QueryUrls) {
     f.since_ns = -5;
     f.until_ns = 7;
     f.limit = -1;
-    EXPECT_EQ(query_url(scope::App{"p", "a"}, f),
-              "/v1/logs?scope=app&scopeId=p&app=a&excludeAudit=true&limit=-1&level=error&q=error%20%26%20warn"
-              "&cursor=c%2F1&severityMin=13&since=-5&until=7");
+    EXPECT_EQ(
+        query_url(scope::App{"p", "a"}, f),
+        "/v1/"
+        "logs?scope=app&scopeId=p&app=a&excludeAudit=true&limit=-1&level=error&q=error%20%26%20warn"
+        "&cursor=c%2F1&severityMin=13&since=-5&until=7");
 
     Filters all;
     all.source = "s";
@@ -54,9 +58,11 @@ TEST(LogRequests, QueryUrls) {
     all.instance = "2";
     all.component = "vmm";
     all.node_id = "n 1";
-    EXPECT_EQ(query_url(scope::Platform{}, all),
-              "/v1/logs?scope=platform&excludeAudit=true&limit=200&source=s&stream=&process=web&instance=2"
-              "&component=vmm&nodeId=n%201");
+    EXPECT_EQ(
+        query_url(scope::Platform{}, all),
+        "/v1/"
+        "logs?scope=platform&excludeAudit=true&limit=200&source=s&stream=&process=web&instance=2"
+        "&component=vmm&nodeId=n%201");
 }
 
 TEST(LogRequests, StatsUrlSwapsLimitForBuckets) {
@@ -70,14 +76,16 @@ TEST(LogRequests, SqlBody) {
     Filters f;
     f.limit = 5;
     f.level = "error";
-    EXPECT_EQ(dump_compact(sql_body(scope::Platform{}, f, "select 1")), R"({"scope":"platform","sql":"select 1"})");
+    EXPECT_EQ(dump_compact(sql_body(scope::Platform{}, f, "select 1")),
+              R"({"scope":"platform","sql":"select 1"})");
     f.since_ns = 1;
     f.until_ns = 2;
     EXPECT_EQ(dump_compact(sql_body(scope::App{"p", "web"}, f, "select *")),
               R"({"app":"web","scopeId":"p","since":1,"sql":"select *","until":2})");
     EXPECT_EQ(dump_compact(sql_body(scope::Resource{"p", "r1"}, Filters{}, "x")),
               R"({"resource":"r1","scopeId":"p","sql":"x"})");
-    EXPECT_EQ(dump_compact(sql_body(scope::Project{"p"}, Filters{}, "x")), R"({"scopeId":"p","sql":"x"})");
+    EXPECT_EQ(dump_compact(sql_body(scope::Project{"p"}, Filters{}, "x")),
+              R"({"scopeId":"p","sql":"x"})");
 }
 
 TEST(LogPage, ExitMapping) {
@@ -132,8 +140,18 @@ TEST(LogFollow, TheTestSettingCanOnlyShortenThePause) {
     ::unsetenv("TAVRO_TEST_FOLLOW_POLL_MS");
     EXPECT_EQ(follow_pause(), milliseconds(2000));
     const std::pair<const char*, long> cases[] = {
-        {"20", 20},     {"0", 20},      {"1500", 1500}, {"2000", 2000}, {"2001", 2000}, {"60000", 2000},
-        {"", 2000},     {"-5", 2000},   {"+50", 2000},  {"1e3", 2000},  {"50ms", 2000}, {" 50", 2000},
+        {"20", 20},
+        {"0", 20},
+        {"1500", 1500},
+        {"2000", 2000},
+        {"2001", 2000},
+        {"60000", 2000},
+        {"", 2000},
+        {"-5", 2000},
+        {"+50", 2000},
+        {"1e3", 2000},
+        {"50ms", 2000},
+        {" 50", 2000},
         {"99999999999999999999999", 2000},
     };
     for (const auto& [value, want] : cases) {

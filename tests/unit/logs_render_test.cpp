@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +14,13 @@
 namespace tavro::logs {
 namespace {
 
-Json J(const char* text) { return Json::parse(text); }
+Json J(const char* text) {
+    return Json::parse(text);
+}
 // A row as pages hold it: the canonical compact text.
-std::string R(const char* text) { return dump_compact(J(text)); }
+std::string R(const char* text) {
+    return dump_compact(J(text));
+}
 
 using test::Captured;
 
@@ -36,17 +39,20 @@ TEST(LogRender, RenderRow) {
         {"[1,2]", plain, "00:00:00 INFO   -              "},
         {R"({"level":"warning"})", plain, "00:00:00 WARNING -              "},
         {R"({"level":"warning"})", color, "00:00:00 WARNING\x1b[0m -              "},
-        {R"({"level":"warn","message":"m"})", color, "00:00:00 \x1b[33mWARN  \x1b[0m -              m"},
+        {R"({"level":"warn","message":"m"})", color,
+         "00:00:00 \x1b[33mWARN  \x1b[0m -              m"},
         {R"({"level":"error"})", color, "00:00:00 \x1b[31mERROR \x1b[0m -              "},
         {R"({"level":"event"})", color, "00:00:00 \x1b[36mEVENT \x1b[0m -              "},
         {R"({"level":"ERROR"})", color, "00:00:00 ERROR \x1b[0m -              "},
         {R"({"level":"straße"})", plain, "00:00:00 STRASSE -              "},
         {R"({"level":"ér"})", plain, "00:00:00 ÉR     -              "},
-        {R"({"level":"info","process":"web","instance":"0"})", plain, "00:00:00 INFO   web            "},
+        {R"({"level":"info","process":"web","instance":"0"})", plain,
+         "00:00:00 INFO   web            "},
         {R"({"process":"","component":"c"})", plain, "00:00:00 INFO                  "},
         {R"({"component":"vmm","resourceId":"r1"})", plain, "00:00:00 INFO   vmm            "},
         {R"({"resourceId":"pod-é"})", plain, "00:00:00 INFO   pod-é          "},
-        {R"({"process":"a-very-long-process","instance":12})", plain, "00:00:00 INFO   a-very-long-process/12 "},
+        {R"({"process":"a-very-long-process","instance":12})", plain,
+         "00:00:00 INFO   a-very-long-process/12 "},
         {R"({"createdAt":1.5e3,"level":7,"message":5})", plain, "00:00:00 INFO   -              "},
         {R"({"createdAt":18446744073709551615})", plain, "00:00:00 INFO   -              "},
         {R"({"createdAt":-1})", plain, "23:59:59 INFO   -              "},
@@ -67,8 +73,14 @@ TEST(LogRender, HumanBytes) {
         std::uint64_t b;
         const char* want;
     } cases[] = {
-        {0, "0 B"},         {1023, "1023 B"},          {1024, "1.0 KB"},     {1280, "1.2 KB"},
-        {1'048'575, "1024.0 KB"}, {1'048'576, "1.0 MB"}, {5ULL << 30, "5120.0 MB"}, {1536, "1.5 KB"},
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KB"},
+        {1280, "1.2 KB"},
+        {1'048'575, "1024.0 KB"},
+        {1'048'576, "1.0 MB"},
+        {5ULL << 30, "5120.0 MB"},
+        {1536, "1.5 KB"},
         {3'407'872, "3.2 MB"},  // 3.25 MB exactly: ties go to the even digit
     };
     for (const auto& c : cases) EXPECT_EQ(human_bytes(c.b), c.want) << c.b;
@@ -81,51 +93,63 @@ TEST(LogRender, MetaAndCostLines) {
     p.meta = J(R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048})");
     EXPECT_EQ(cost_line(p), "3 rows · scanned 4/10 segments (2.0 KB)");
     p.meta = J(R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048,"partial":true})");
-    EXPECT_EQ(cost_line(p), "3 rows · scanned 4/10 segments (2.0 KB) · ⚠ truncated — pass --cursor to continue");
+    EXPECT_EQ(cost_line(p),
+              "3 rows · scanned 4/10 segments (2.0 KB) · ⚠ truncated — pass --cursor to continue");
     p.meta = J(R"({"segmentsListed":0,"segmentsFetched":0,"bytesScanned":2048,"partial":true})");
     EXPECT_EQ(cost_line(p), std::nullopt);
     p.meta = J(R"({"segmentsListed":-3,"segmentsFetched":2.0,"bytesScanned":"9"})");
     EXPECT_EQ(cost_line(p), std::nullopt);
     p.meta = J(R"({"segmentsListed":1})");
     p.next_cursor = "c";
-    EXPECT_EQ(cost_line(p), "3 rows · scanned 0/1 segments (0 B) · ⚠ truncated — pass --cursor to continue");
+    EXPECT_EQ(cost_line(p),
+              "3 rows · scanned 0/1 segments (0 B) · ⚠ truncated — pass --cursor to continue");
 
     Filters f;
     f.since_ns = 0;
-    EXPECT_EQ(dump_compact(stderr_meta(scope::App{"p", "web"}, f, p)),
-              R"({"cursor":"c","meta":{"segmentsListed":1},"partial":true,"rows":3,"scope":{"app":"web","kind":"app"},)"
-              R"("since":"1970-01-01T00:00:00.000Z","until":null})");
+    EXPECT_EQ(
+        dump_compact(stderr_meta(scope::App{"p", "web"}, f, p)),
+        R"({"cursor":"c","meta":{"segmentsListed":1},"partial":true,"rows":3,"scope":{"app":"web","kind":"app"},)"
+        R"("since":"1970-01-01T00:00:00.000Z","until":null})");
     Page empty;
-    EXPECT_EQ(dump_compact(stderr_meta(scope::Resource{"p", "r"}, Filters{}, empty)),
-              R"({"cursor":null,"meta":null,"partial":false,"rows":0,"scope":{"id":"r","kind":"resource"},"since":null,"until":null})");
-    EXPECT_EQ(dump_compact(stderr_meta(scope::Project{"p"}, Filters{}, empty)["scope"]), R"({"kind":"project","project":"p"})");
-    EXPECT_EQ(dump_compact(stderr_meta(scope::Platform{}, Filters{}, empty)["scope"]), R"({"kind":"platform"})");
+    EXPECT_EQ(
+        dump_compact(stderr_meta(scope::Resource{"p", "r"}, Filters{}, empty)),
+        R"({"cursor":null,"meta":null,"partial":false,"rows":0,"scope":{"id":"r","kind":"resource"},"since":null,"until":null})");
+    EXPECT_EQ(dump_compact(stderr_meta(scope::Project{"p"}, Filters{}, empty)["scope"]),
+              R"({"kind":"project","project":"p"})");
+    EXPECT_EQ(dump_compact(stderr_meta(scope::Platform{}, Filters{}, empty)["scope"]),
+              R"({"kind":"platform"})");
 }
 
 TEST(LogRow, PublishedRow) {
-    const char* full = R"({"id":"r1","createdAt":1700000000123456789,"tsOrigin":null,"tsObserved":5,"level":"info",
+    const char* full =
+        R"({"id":"r1","createdAt":1700000000123456789,"tsOrigin":null,"tsObserved":5,"level":"info",
         "severityNumber":"9","source":"container","stream":"stdout","process":"web","instance":1,
         "resourceId":"pod-1","component":"c","nodeId":"n1","message":" hi ","attributes":{"z":[1,{"b":2,"a":1}],"a":1.5},
         "traceId":"t","spanId":"s","extra":true})";
-    EXPECT_EQ(dump_compact(json_row(J(full))),
-              R"({"attributes":{"a":1.5,"z":[1,{"a":1,"b":2}]},"component":"c","id":"r1","instance":1,"level":"info",)"
-              R"("message":" hi ","node":"n1","process":"web","resource":"pod-1","severity":"9","source":"container",)"
-              R"("span_id":"s","stream":"stdout","time":"2023-11-14T22:13:20.123Z","trace_id":"t",)"
-              R"("ts":1700000000123456789,"ts_observed":5,"ts_origin":null})");
+    EXPECT_EQ(
+        dump_compact(json_row(J(full))),
+        R"({"attributes":{"a":1.5,"z":[1,{"a":1,"b":2}]},"component":"c","id":"r1","instance":1,"level":"info",)"
+        R"("message":" hi ","node":"n1","process":"web","resource":"pod-1","severity":"9","source":"container",)"
+        R"("span_id":"s","stream":"stdout","time":"2023-11-14T22:13:20.123Z","trace_id":"t",)"
+        R"("ts":1700000000123456789,"ts_observed":5,"ts_origin":null})");
     const std::string nulls =
         R"({"attributes":null,"component":null,"id":null,"instance":null,"level":null,"message":null,"node":null,)"
         R"("process":null,"resource":null,"severity":null,"source":null,"span_id":null,"stream":null,"time":null,)"
         R"("trace_id":null,"ts":null,"ts_observed":null,"ts_origin":null})";
-    for (const char* row : {"{}", "[1]", "\"x\"", "null", "3"}) EXPECT_EQ(dump_compact(json_row(J(row))), nulls) << row;
+    for (const char* row : {"{}", "[1]", "\"x\"", "null", "3"})
+        EXPECT_EQ(dump_compact(json_row(J(row))), nulls) << row;
 
     struct Case {
         const char* created;
         const char* ts;
         const char* time;
     } cases[] = {
-        {"0", "0", "\"1970-01-01T00:00:00.000Z\""}, {"-1", "-1", "\"1969-12-31T23:59:59.999Z\""},
-        {"\"5\"", "\"5\"", "null"},                 {"true", "true", "null"},
-        {"1.0", "1.0", "null"},                     {"1e3", "1000.0", "null"},
+        {"0", "0", "\"1970-01-01T00:00:00.000Z\""},
+        {"-1", "-1", "\"1969-12-31T23:59:59.999Z\""},
+        {"\"5\"", "\"5\"", "null"},
+        {"true", "true", "null"},
+        {"1.0", "1.0", "null"},
+        {"1e3", "1000.0", "null"},
         {"9223372036854775808", "9223372036854775808", "null"},
     };
     for (const auto& c : cases) {
@@ -138,7 +162,9 @@ TEST(LogRow, PublishedRow) {
 TEST(LogRow, StreamedRowsMatchThePublishedRow) {
     const char* rows[] = {
         R"({"id":"r1","createdAt":1,"attributes":{"k":"\u00e9\n\"","n":[null,1e300]},"message":"bad \u0000"})",
-        "{}", "[]", R"({"createdAt":-9223372036854775808,"instance":-1,"severityNumber":1.25})",
+        "{}",
+        "[]",
+        R"({"createdAt":-9223372036854775808,"instance":-1,"severityNumber":1.25})",
     };
     for (const char* r : rows) {
         std::string text;
@@ -149,7 +175,8 @@ TEST(LogRow, StreamedRowsMatchThePublishedRow) {
 
 TEST(LogEmit, OldestFirstWithMetaOnStderr) {
     Page p;
-    p.rows = {R(R"({"id":"c","message":"C"})"), R(R"({"id":"b","message":"B"})"), R(R"({"id":"a","message":"A"})")};
+    p.rows = {R(R"({"id":"c","message":"C"})"), R(R"({"id":"b","message":"B"})"),
+              R(R"({"id":"a","message":"A"})")};
     p.meta = J(R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048})");
     {
         Captured s;

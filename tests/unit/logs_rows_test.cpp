@@ -13,7 +13,9 @@
 namespace tavro::logs {
 namespace {
 
-std::vector<std::string> reversed(std::vector<std::string> v) { return {v.rbegin(), v.rend()}; }
+std::vector<std::string> reversed(std::vector<std::string> v) {
+    return {v.rbegin(), v.rend()};
+}
 
 std::vector<std::string> texts_reversed(const Rows& rows) {
     std::vector<std::string> all = rows.texts(), out;
@@ -25,7 +27,7 @@ std::vector<std::string> texts_reversed(const Rows& rows) {
 // Random pages: rows with field keys and others, repeated and escaped keys, values that
 // the writer keeps as they are and values it rewrites, empty rows and no objects.
 class PageGen {
-public:
+  public:
     explicit PageGen(unsigned seed) : rnd_(seed) {}
     std::string page(int rows) {
         std::string s = "[";
@@ -33,7 +35,7 @@ public:
         return s + "]";
     }
 
-private:
+  private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rnd_); }
     std::string ws() {
         static const char* spaces[] = {"", "", "", "", " ", "\n  "};
@@ -41,28 +43,49 @@ private:
     }
     std::string row() {
         switch (pick(8)) {
-            case 0: return "{}";
-            case 1: return pick(2) ? "[1,{\"id\":\"x\"}]" : "\"id\"";
-            default: break;
+            case 0:
+                return "{}";
+            case 1:
+                return pick(2) ? "[1,{\"id\":\"x\"}]" : "\"id\"";
+            default:
+                break;
         }
         std::string s = "{";
         const int n = pick(9);
-        for (int i = 0; i < n; ++i) s += (i ? "," : "") + ws() + key() + ws() + ":" + ws() + value(0);
+        for (int i = 0; i < n; ++i)
+            s += (i ? "," : "") + ws() + key() + ws() + ":" + ws() + value(0);
         return s + ws() + "}";
     }
     std::string key() {
-        static const char* keys[] = {"\"id\"", "\"createdAt\"", "\"message\"", "\"attributes\"", "\"level\"",
-                                     "\"severityNumber\"", "\"tsOrigin\"", "\"other\"", "\"\\u0069d\"", "\"x\""};
+        static const char* keys[] = {"\"id\"",         "\"createdAt\"", "\"message\"",
+                                     "\"attributes\"", "\"level\"",     "\"severityNumber\"",
+                                     "\"tsOrigin\"",   "\"other\"",     "\"\\u0069d\"",
+                                     "\"x\""};
         return keys[pick(10)];
     }
     std::string value(int depth) {
         static const char* scalars[] = {
-            "1", "-0", "12.50", "1e3", "0.5", "1700000000123456789", "18446744073709551616", "null", "true",
-            "\"plain\"", "\"caf\\u00e9\"", "\"a\\/b\"", "\"tab\\there\"", "\"\\u001F\"", "\"é\"", "\"\\ud83d\\ude00\"",
+            "1",
+            "-0",
+            "12.50",
+            "1e3",
+            "0.5",
+            "1700000000123456789",
+            "18446744073709551616",
+            "null",
+            "true",
+            "\"plain\"",
+            "\"caf\\u00e9\"",
+            "\"a\\/b\"",
+            "\"tab\\there\"",
+            "\"\\u001F\"",
+            "\"é\"",
+            "\"\\ud83d\\ude00\"",
         };
         if (depth > 2 || pick(4)) return scalars[pick(16)];
         if (pick(2)) return "[" + value(depth + 1) + "," + ws() + value(depth + 1) + "]";
-        return "{\"b\":" + value(depth + 1) + "," + ws() + "\"a\":" + value(depth + 1) + (pick(2) ? ",\"b\":0" : "") + "}";
+        return "{\"b\":" + value(depth + 1) + "," + ws() + "\"a\":" + value(depth + 1) +
+               (pick(2) ? ",\"b\":0" : "") + "}";
     }
     std::mt19937 rnd_;
 };
@@ -89,14 +112,16 @@ TEST(LogRows, RepeatedKeysKeepTheLastValue) {
         R"([{"attributes":{"b":1,"a":2},"id":"x","attributes":{"d":1,"c":2},"message":"m","id":"y",)"
         R"("attributes":[1, 2],"level":"info"}, {"id":"z"}])";
     const Rows rows = Rows::from_body(std::string(page));
-    EXPECT_EQ(rows.texts(), (std::vector<std::string>{R"({"attributes":[1,2],"id":"y","level":"info","message":"m"})",
-                                                      R"({"id":"z"})"}));
+    EXPECT_EQ(rows.texts(), (std::vector<std::string>{
+                                R"({"attributes":[1,2],"id":"y","level":"info","message":"m"})",
+                                R"({"id":"z"})"}));
     EXPECT_EQ(rows.texts(), test::log_rows_reference(page));
 }
 
 TEST(LogRows, LongRunsOfRowsWithoutFields) {
     std::string page = "[";
-    for (int i = 0; i < 1000; ++i) page += i == 0 ? "{}" : i % 333 == 0 ? R"(,{"id":")" + std::to_string(i) + "\"}" : ",[]";
+    for (int i = 0; i < 1000; ++i)
+        page += i == 0 ? "{}" : i % 333 == 0 ? R"(,{"id":")" + std::to_string(i) + "\"}" : ",[]";
     page += "]";
     const Rows rows = Rows::from_body(std::move(page));
     ASSERT_EQ(rows.size(), 1000u);
@@ -115,17 +140,23 @@ TEST(LogRows, LongRunsOfRowsWithoutFields) {
 }
 
 TEST(LogRows, BodiesThatAreNoPage) {
-    for (const char* body : {"", "[", "[1] x", "{\"rows\":[]}", "[{\"id\":1,}]", "[\"\\ud800\"]", "[1e400]"}) {
+    for (const char* body :
+         {"", "[", "[1] x", "{\"rows\":[]}", "[{\"id\":1,}]", "[\"\\ud800\"]", "[1e400]"}) {
         EXPECT_TRUE(Rows::from_body(body).empty()) << body;
     }
     // Invalid UTF-8 is read as text, one U+FFFD per invalid sequence, also in keys.
-    const Rows rows = Rows::from_body("[{\"message\":\"a\xff\xc0\xaf\",\"i\xe9\":1,\"id\":\"\xf0\x9f\x98\"}]");
-    EXPECT_EQ(rows.texts(), (std::vector<std::string>{"{\"id\":\"\xEF\xBF\xBD\",\"message\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"}));
+    const Rows rows =
+        Rows::from_body("[{\"message\":\"a\xff\xc0\xaf\",\"i\xe9\":1,\"id\":\"\xf0\x9f\x98\"}]");
+    EXPECT_EQ(
+        rows.texts(),
+        (std::vector<std::string>{
+            "{\"id\":\"\xEF\xBF\xBD\",\"message\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"}));
     // Invalid UTF-8 outside a string still spoils the page.
     EXPECT_TRUE(Rows::from_body("[1]\xff").empty());
     // Nesting: the page is one level, a row two; up to the bound the page is read.
     for (std::size_t inner : {126u, 127u}) {
-        const std::string page = "[{\"attributes\":" + std::string(inner, '[') + std::string(inner, ']') + "}]";
+        const std::string page =
+            "[{\"attributes\":" + std::string(inner, '[') + std::string(inner, ']') + "}]";
         const Rows rows = Rows::from_body(std::string(page));
         EXPECT_EQ(rows.size(), inner == 126 ? 1u : 0u) << inner;
         EXPECT_EQ(rows.texts(), test::log_rows_reference(page)) << inner;

@@ -15,7 +15,9 @@ constexpr std::int64_t kNoon = 1'714'564'800 * kS;
 // A "now" of 2024-05-01T08:00:00Z.
 constexpr std::int64_t kNow = kNoon - 4 * 3'600 * kS;
 
-std::string err(const Expected<std::int64_t, std::string>& r) { return r.ok() ? "<ok>" : r.error(); }
+std::string err(const Expected<std::int64_t, std::string>& r) {
+    return r.ok() ? "<ok>" : r.error();
+}
 
 TEST(LogTime, AcceptedForms) {
     struct Case {
@@ -134,11 +136,13 @@ TEST(LogTime, ExtremesWrapWithoutUndefinedBehaviour) {
     EXPECT_TRUE(parse_rfc3339("-999-01-01T-9:-9:-9+99:99").has_value());
     (void)days_from_civil(max, 1, max);
     (void)days_from_civil(min, min, min);
-    EXPECT_EQ(*clock_or_duration("23:59", max), wrap_add(max - (max % (86'400 * kS)), (23 * 3'600 + 59 * 60) * kS));
+    EXPECT_EQ(*clock_or_duration("23:59", max),
+              wrap_add(max - (max % (86'400 * kS)), (23 * 3'600 + 59 * 60) * kS));
     // The start of the day before the earliest instant lies outside the range: it wraps.
     const std::int64_t min_day_start = wrap_sub(min, 763'145'224'192);
     EXPECT_EQ(*clock_or_duration("00:00", min), min_day_start);
-    EXPECT_EQ(*clock_or_duration("23:59", min), wrap_add(min_day_start, (23 * 3'600 + 59 * 60) * kS));
+    EXPECT_EQ(*clock_or_duration("23:59", min),
+              wrap_add(min_day_start, (23 * 3'600 + 59 * 60) * kS));
 }
 
 }  // namespace

@@ -65,20 +65,23 @@ TEST(ManifestReader, ValuesKeptAsWritten) {
              EXPECT_EQ(t.http.port, -1);
              EXPECT_EQ(t.scale.replicas, 0);
          }},
-        {"app = \"a\"\n[http]\nport = 0x1F90", [](const AppToml& t) { EXPECT_EQ(t.http.port, 8080); }},
+        {"app = \"a\"\n[http]\nport = 0x1F90",
+         [](const AppToml& t) { EXPECT_EQ(t.http.port, 8080); }},
         {"app = \"a\"\n[static]\nimmutable = []",
          [](const AppToml& t) {
              ASSERT_TRUE(t.static_site.immutable.has_value());
              EXPECT_TRUE(t.static_site.immutable->empty());
          }},
-        {"app = \"a\"\n[static]", [](const AppToml& t) { EXPECT_FALSE(t.static_site.immutable.has_value()); }},
+        {"app = \"a\"\n[static]",
+         [](const AppToml& t) { EXPECT_FALSE(t.static_site.immutable.has_value()); }},
         {"app = \"a\"\nscale = [3]",
          [](const AppToml& t) {
              EXPECT_EQ(t.scale.replicas, 3);
              EXPECT_FALSE(t.scale.size.has_value());
          }},
         {"app = \"a\"\ndeploy = []", [](const AppToml& t) { EXPECT_EQ(t.deploy, DeployTable{}); }},
-        {"app = \"a\"\ndeploy = [\"img\", \"extra\"]", [](const AppToml& t) { EXPECT_EQ(t.deploy.image, "img"); }},
+        {"app = \"a\"\ndeploy = [\"img\", \"extra\"]",
+         [](const AppToml& t) { EXPECT_EQ(t.deploy.image, "img"); }},
         {"app = \"a\"\nhttp = [80, [\"/h\", \"5s\"]]",
          [](const AppToml& t) {
              EXPECT_EQ(t.http.port, 80);
@@ -90,12 +93,14 @@ TEST(ManifestReader, ValuesKeptAsWritten) {
              EXPECT_FALSE(t.http.port.has_value());
              EXPECT_EQ(t.http.checks.timeout, "3s");
          }},
-        {"app = \"a\"\ndeploy.image = \"dotted\"", [](const AppToml& t) { EXPECT_EQ(t.deploy.image, "dotted"); }},
+        {"app = \"a\"\ndeploy.image = \"dotted\"",
+         [](const AppToml& t) { EXPECT_EQ(t.deploy.image, "dotted"); }},
         {"app = \"a\"\ndeploy = { image = \"inline\" }",
          [](const AppToml& t) { EXPECT_EQ(t.deploy.image, "inline"); }},
         {"app = \"a\"\nregion = [1, {x = 2}]\n[deploy]\nregistry = 5\n[database]\nsize = 1",
          [](const AppToml& t) { EXPECT_EQ(t.deploy, DeployTable{}); }},
-        {"app = \"a\"\n[static]\ndir = \"out\"\nspa = true\nnot_found = \"404.html\"\nimmutable = [\"assets/\"]",
+        {"app = \"a\"\n[static]\ndir = \"out\"\nspa = true\nnot_found = \"404.html\"\nimmutable = "
+         "[\"assets/\"]",
          [](const AppToml& t) {
              EXPECT_EQ(t.static_site.dir, "out");
              EXPECT_TRUE(t.static_site.spa);
@@ -125,36 +130,48 @@ TEST(ManifestReader, RefusedValuesNameWhatWasFoundAndExpected) {
         {"", "missing field `app`"},
         {"App = \"x\"", "missing field `app`"},
         {"app = 1", "invalid type: integer `1`, expected a string"},
-        {"app = \"a\"\n[http]\nport = 8080.0", "invalid type: floating point `8080.0`, expected i64"},
+        {"app = \"a\"\n[http]\nport = 8080.0",
+         "invalid type: floating point `8080.0`, expected i64"},
         {"app = \"a\"\n[http]\nport = \"8080\"", "invalid type: string \"8080\", expected i64"},
-        {"app = \"a\"\n[static]\nspa = \"true\"", "invalid type: string \"true\", expected a boolean"},
-        {"app = \"a\"\n[static]\nimmutable = \"x\"", "invalid type: string \"x\", expected a sequence"},
-        {"app = \"a\"\n[cron]\ncommand = [\"a\", 2]", "invalid type: integer `2`, expected a string"},
+        {"app = \"a\"\n[static]\nspa = \"true\"",
+         "invalid type: string \"true\", expected a boolean"},
+        {"app = \"a\"\n[static]\nimmutable = \"x\"",
+         "invalid type: string \"x\", expected a sequence"},
+        {"app = \"a\"\n[cron]\ncommand = [\"a\", 2]",
+         "invalid type: integer `2`, expected a string"},
         {"app = \"a\"\n[env]\nX = 4", "invalid type: integer `4`, expected a string"},
         {"app = \"a\"\nenv = [\"A=1\"]", "invalid type: sequence, expected a map"},
         {"app = \"a\"\nenv = \"A=1\"", "invalid type: string \"A=1\", expected a map"},
-        {"app = \"a\"\ndeploy = \"img\"", "invalid type: string \"img\", expected struct DeployTable"},
+        {"app = \"a\"\ndeploy = \"img\"",
+         "invalid type: string \"img\", expected struct DeployTable"},
         {"app = \"a\"\nhttp = 80", "invalid type: integer `80`, expected struct HttpTable"},
-        {"app = \"a\"\nhttp = { checks = true }", "invalid type: boolean `true`, expected struct HttpChecks"},
-        {"app = \"a\"\nscale = 1.5", "invalid type: floating point `1.5`, expected struct ScaleTable"},
-        {"app = \"a\"\nstatic = false", "invalid type: boolean `false`, expected struct StaticTable"},
+        {"app = \"a\"\nhttp = { checks = true }",
+         "invalid type: boolean `true`, expected struct HttpChecks"},
+        {"app = \"a\"\nscale = 1.5",
+         "invalid type: floating point `1.5`, expected struct ScaleTable"},
+        {"app = \"a\"\nstatic = false",
+         "invalid type: boolean `false`, expected struct StaticTable"},
         {"app = \"a\"\nnetwork = 1", "invalid type: integer `1`, expected struct NetworkTable"},
         {"app = \"a\"\ncron = \"x\"", "invalid type: string \"x\", expected struct CronTable"},
         {"app = \"a\"\n[[deploy]]\nimage = \"x\"", "invalid type: map, expected a string"},
         {"app = \"a\"\nkind = [\"web\"]", "invalid type: sequence, expected a string"},
-        {"app = \"say \\\"hi\\\"\\n\"\nproject = 7", "invalid type: integer `7`, expected a string"},
-        {"app = \"a\"\nproject = \"q\\\"\\\\\\t\"\nkind = 1e300", "invalid type: floating point `1" +
-                                                                      std::string(300, '0') +
-                                                                      ".0`, expected a string"},
+        {"app = \"say \\\"hi\\\"\\n\"\nproject = 7",
+         "invalid type: integer `7`, expected a string"},
+        {"app = \"a\"\nproject = \"q\\\"\\\\\\t\"\nkind = 1e300",
+         "invalid type: floating point `1" + std::string(300, '0') + ".0`, expected a string"},
         {"app = \"a\"\nkind = -0.0", "invalid type: floating point `-0.0`, expected a string"},
         {"app = \"a\"\nkind = nan", "invalid type: floating point `NaN`, expected a string"},
         {"app = \"a\"\nkind = -inf", "invalid type: floating point `-inf`, expected a string"},
-        {"app = \"a\"\nkind = 0.000001", "invalid type: floating point `0.000001`, expected a string"},
-        {"app = \"a\"\nkind = \"\\u0001\"\nproject = true", "invalid type: boolean `true`, expected a string"},
-        {"app = \"a\"\ndeploy = { image = \"\\u0001é\" }\nkind = 3", "invalid type: integer `3`, expected a string"},
+        {"app = \"a\"\nkind = 0.000001",
+         "invalid type: floating point `0.000001`, expected a string"},
+        {"app = \"a\"\nkind = \"\\u0001\"\nproject = true",
+         "invalid type: boolean `true`, expected a string"},
+        {"app = \"a\"\ndeploy = { image = \"\\u0001é\" }\nkind = 3",
+         "invalid type: integer `3`, expected a string"},
         // Date-times: "map" where a value is expected, named where a table is expected.
         {"app = 1979-05-27T07:32:00Z", "invalid type: map, expected a string"},
-        {"app = \"a\"\ndeploy = 1979-05-27", "invalid type: date-time `1979-05-27`, expected struct DeployTable"},
+        {"app = \"a\"\ndeploy = 1979-05-27",
+         "invalid type: date-time `1979-05-27`, expected struct DeployTable"},
         {"app = \"a\"\nenv = 07:32:00", "invalid type: date-time `07:32:00`, expected a map"},
     };
     for (const auto& c : cases) {

@@ -68,7 +68,8 @@ TEST(ManifestWriter, EveryFieldInDeclaredOrder) {
               "\n[scale]\nreplicas = 3\nsize = \"small-1\"\n"
               "\n[network]\nnetwork = \"net\"\nsecurity_groups = [\"g1\", \"g2\"]\n"
               "\n[cron]\nschedule = \"* * * * *\"\ncommand = []\n"
-              "\n[static]\ndir = \"out\"\nspa = true\nnot_found = \"404.html\"\nimmutable = [\"assets/\"]\n");
+              "\n[static]\ndir = \"out\"\nspa = true\nnot_found = \"404.html\"\nimmutable = "
+              "[\"assets/\"]\n");
     auto back = parse_app_toml(t.serialize());
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(back.value(), t);
@@ -99,9 +100,21 @@ TEST(ManifestWriter, StringSpellings) {
 }
 
 TEST(ManifestWriter, AwkwardTextsReadBackEqual) {
-    const std::string texts[] = {"", " ", "say \"hi\"", "C:\\dir",    "it's C:\\dir", "C:\\dir'",
-                                 "a\tb\x01\x7f", "two\nlines", "back\\slash\nline", "\nlead", "''quote\\",
-                                 "trail\"", "é ✓", "a'''b\\", "x\r\ny"};
+    const std::string texts[] = {"",
+                                 " ",
+                                 "say \"hi\"",
+                                 "C:\\dir",
+                                 "it's C:\\dir",
+                                 "C:\\dir'",
+                                 "a\tb\x01\x7f",
+                                 "two\nlines",
+                                 "back\\slash\nline",
+                                 "\nlead",
+                                 "''quote\\",
+                                 "trail\"",
+                                 "é ✓",
+                                 "a'''b\\",
+                                 "x\r\ny"};
     for (const auto& s : texts) {
         AppToml t;
         t.app = s;

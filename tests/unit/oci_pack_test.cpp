@@ -65,7 +65,8 @@ std::string field_octal(std::size_t len, unsigned long long v) {
     return std::string(buf, len - 1) + '\0';
 }
 
-std::string oracle_header(const std::string& name_field, unsigned long long size, char type, bool owner_digits) {
+std::string oracle_header(const std::string& name_field, unsigned long long size, char type,
+                          bool owner_digits) {
     std::string h(512, '\0');
     h.replace(0, name_field.size(), name_field);
     h.replace(100, 8, field_octal(8, 0644));
@@ -107,7 +108,8 @@ std::string oracle_archive(const std::vector<Expect>& files) {
             tar += oracle_header("././@LongLink", f.name.size() + 1, 'L', true);
             tar += pad512(f.name + '\0');
         }
-        tar += oracle_header(f.header_name.empty() ? f.name : f.header_name, f.content.size(), '\0', false);
+        tar += oracle_header(f.header_name.empty() ? f.name : f.header_name, f.content.size(), '\0',
+                             false);
         tar += pad512(f.content);
     }
     return tar + std::string(1024, '\0');
@@ -132,7 +134,9 @@ void build(const fs::path& root, const std::vector<Node>& nodes) {
     }
 }
 
-std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+std::string repeat(char c, std::size_t n) {
+    return std::string(n, c);
+}
 
 struct LayoutCase {
     const char* label;
@@ -154,7 +158,9 @@ std::vector<LayoutCase> layout_cases() {
         {"one byte past a block", {{Node::File, "f", bytes513}}, {{"f", bytes513}}},
         {"binary content", {{Node::File, "bin", binary}}, {{"bin", binary}}},
         {"name of 100 bytes", {{Node::File, name100, "x"}}, {{name100, "x"}}},
-        {"name of 101 bytes", {{Node::File, name101, "y"}}, {{name101, "y", name101.substr(0, 100)}}},
+        {"name of 101 bytes",
+         {{Node::File, name101, "y"}},
+         {{name101, "y", name101.substr(0, 100)}}},
         {"multi-byte character cut", {{Node::File, cut, "z"}}, {{cut, "z", repeat('a', 99)}}},
         {"component order",
          {{Node::File, "a.txt", "1"}, {Node::File, "a-b", "2"}, {Node::File, "a/b", "3"}},
@@ -166,7 +172,9 @@ std::vector<LayoutCase> layout_cases() {
          {{Node::File, "a.html", "a"}, {Node::File, "B.html", "B"}},
          {{"B.html", "B"}, {"a.html", "a"}}},
         {"dot files are packed",
-         {{Node::File, ".hidden", "h"}, {Node::File, ".well-known/security.txt", "s"}, {Node::File, "index.html", "i"}},
+         {{Node::File, ".hidden", "h"},
+          {Node::File, ".well-known/security.txt", "s"},
+          {Node::File, "index.html", "i"}},
          {{".hidden", "h"}, {".well-known/security.txt", "s"}, {"index.html", "i"}}},
         {"links are followed",
          {{Node::File, "real/page.html", "page"},
@@ -176,7 +184,9 @@ std::vector<LayoutCase> layout_cases() {
         {"empty directories leave no trace",
          {{Node::Dir, "empty", ""}, {Node::Dir, "deep/er/still", ""}, {Node::File, "x", "x"}},
          {{"x", "x"}}},
-        {"invalid UTF-8 in a name", {{Node::File, "bad\xFF.txt", "b"}}, {{"bad\xEF\xBF\xBD.txt", "b"}}},
+        {"invalid UTF-8 in a name",
+         {{Node::File, "bad\xFF.txt", "b"}},
+         {{"bad\xEF\xBF\xBD.txt", "b"}}},
     };
 }
 
@@ -240,7 +250,8 @@ TEST(PackDir, LayerIsOneFrameWithoutContentSizeOrChecksum) {
     ASSERT_TRUE(packed.ok()) << packed.error();
     const auto& l = packed->layer;
     ASSERT_GE(l.size(), 5u);
-    EXPECT_EQ(std::vector<std::uint8_t>(l.begin(), l.begin() + 4), (std::vector<std::uint8_t>{0x28, 0xB5, 0x2F, 0xFD}));
+    EXPECT_EQ(std::vector<std::uint8_t>(l.begin(), l.begin() + 4),
+              (std::vector<std::uint8_t>{0x28, 0xB5, 0x2F, 0xFD}));
     // Frame header descriptor: no content size flag, no single segment, no checksum, no dictionary.
     EXPECT_EQ(l[4], 0x00);
     EXPECT_EQ(ZSTD_getFrameContentSize(l.data(), l.size()), ZSTD_CONTENTSIZE_UNKNOWN);
@@ -263,7 +274,9 @@ TEST(PackDir, SameTreeGivesSameDigestWhateverTimesOwnersAndModes) {
     build(tmp / "two", reversed);
     for (const auto& n : tree) {
         std::string p = tmp / ("two/" + n.path);
-        struct utimbuf t {123456789, 987654321};
+        struct utimbuf t {
+            123456789, 987654321
+        };
         ::utime(p.c_str(), &t);
         ::chmod(p.c_str(), 0600);
         [[maybe_unused]] int rc = ::chown(p.c_str(), 4321, 4321);
@@ -320,7 +333,8 @@ TEST(PackDir, LinkCyclesAreSkippedAndSharedTargetsWalkedUnderEachName) {
     auto r = pack_dir(tmp / "site");
     ASSERT_TRUE(r.ok()) << r.error();
     // one/up leads back to the site root, an ancestor of one: skipped like the others.
-    EXPECT_EQ(zstd_decode(r->layer), oracle_archive({{"one/s.txt", "s"}, {"shared/s.txt", "s"}, {"two/s.txt", "s"}}));
+    EXPECT_EQ(zstd_decode(r->layer),
+              oracle_archive({{"one/s.txt", "s"}, {"shared/s.txt", "s"}, {"two/s.txt", "s"}}));
 }
 
 TEST(PackDir, PipesSocketsAndDevicesAreSkippedUnopened) {
@@ -347,7 +361,8 @@ TEST(PackDir, FileWhoseLengthDiffersFromItsMetadataFails) {
     struct Case {
         const char* target;
         const char* label;
-    } cases[] = {{"/proc/self/status", "grows"}, {"/sys/kernel/mm/transparent_hugepage/enabled", "shrinks"}};
+    } cases[] = {{"/proc/self/status", "grows"},
+                 {"/sys/kernel/mm/transparent_hugepage/enabled", "shrinks"}};
     for (const auto& c : cases) {
         if (!fs::exists(c.target)) continue;
         TempDir tmp;
@@ -375,7 +390,6 @@ TEST(Digest, Sha256AndUrlEncoding) {
 
 }  // namespace
 }  // namespace tavro::oci
-
 
 namespace tavro::oci {
 namespace {

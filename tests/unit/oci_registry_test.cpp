@@ -19,10 +19,11 @@ namespace {
 
 using namespace tavro::test;  // NOLINT
 
-const std::string kConfigDigest = "sha256:44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a";
+const std::string kConfigDigest =
+    "sha256:44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a";
 
 class RegistryPushTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         ca_ = new TrustedCa();
         token_server_ = new FakeApi();
@@ -55,9 +56,11 @@ TEST_F(RegistryPushTest, RealRegistryStoresTheArtifactUnderTagsAndDigest) {
     for (bool relative : {true, false}) {
         SCOPED_TRACE(relative ? "relative upload locations" : "absolute upload locations");
         RealRegistry registry(*ca_, relative);
-        Packed packed = pack_site({{"index.html", "<h1>shop</h1>"}, {"app.js", std::string(70000, 'j')}});
+        Packed packed =
+            pack_site({{"index.html", "<h1>shop</h1>"}, {"app.js", std::string(70000, 'j')}});
 
-        auto push = RegistryPush::connect(api_base(), "session", "https://" + registry.host() + "/", "shop", "web");
+        auto push = RegistryPush::connect(api_base(), "session", "https://" + registry.host() + "/",
+                                          "shop", "web");
         ASSERT_TRUE(push.ok()) << push.error();
         auto pushed = push->push_site(packed, {"v7", "latest"});
         ASSERT_TRUE(pushed.ok()) << pushed.error();
@@ -91,7 +94,8 @@ TEST_F(RegistryPushTest, RealRegistryStoresTheArtifactUnderTagsAndDigest) {
         ASSERT_TRUE(again.ok()) << again.error();
         EXPECT_EQ(again->first, digest);
         auto all = registry.requests();
-        std::vector<std::string> second(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        std::vector<std::string> second(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                        all.end());
         EXPECT_EQ(second, (std::vector<std::string>{
                               "HEAD /v2/shop/web/blobs/" + packed.digest,
                               "HEAD /v2/shop/web/blobs/" + kConfigDigest,
@@ -113,7 +117,9 @@ TEST_F(RegistryPushTest, TokenRequestCarriesBasicCredentialsAndEncodedScope) {
     auto rec = api.requests();
     ASSERT_EQ(rec.size(), 1u);
     EXPECT_EQ(rec[0].method, "GET");
-    EXPECT_EQ(rec[0].target, "/v1/registry/token?service=tavro-registry&scope=repository%3Ashop%2Fweb%3Apush%2Cpull");
+    EXPECT_EQ(
+        rec[0].target,
+        "/v1/registry/token?service=tavro-registry&scope=repository%3Ashop%2Fweb%3Apush%2Cpull");
     EXPECT_EQ(rec[0].header("Authorization").value_or(""),
               "Basic " + base64_encode("_token:sess:ion"));
     EXPECT_EQ(push->base, "https://reg.example");
@@ -140,9 +146,12 @@ TEST_F(RegistryPushTest, TokenRepliesAndRefusals) {
         {200, R"({"token":5,"access_token":"acc"})", "registry token response had no token", false},
         {200, R"(["abc"])", "registry token response had no token", false},
         {200, R"({"other":"x"})", "registry token response had no token", false},
-        {403, "no write access", "registry token denied (403 Forbidden) — do you have registry.write on shop? no write access",
+        {403, "no write access",
+         "registry token denied (403 Forbidden) — do you have registry.write on shop? no write "
+         "access",
          false},
-        {401, "", "registry token denied (401 Unauthorized) — do you have registry.write on shop? ", false},
+        {401, "", "registry token denied (401 Unauthorized) — do you have registry.write on shop? ",
+         false},
     };
     FakeApi api;
     for (const auto& c : cases) {
@@ -164,7 +173,8 @@ TEST_F(RegistryPushTest, TokenRepliesAndRefusals) {
         api.on_prefix("*", "/", Reply::text(200, body));
         auto push = RegistryPush::connect(api.base(), "s", "reg.example", "shop", "web");
         ASSERT_FALSE(push.ok());
-        EXPECT_TRUE(push.error().starts_with("bad token response: parse error at line 1")) << push.error();
+        EXPECT_TRUE(push.error().starts_with("bad token response: parse error at line 1"))
+            << push.error();
         EXPECT_EQ(push.error().find("sekrit"), std::string::npos) << push.error();
     }
 }
@@ -175,7 +185,8 @@ TEST_F(RegistryPushTest, UnreachableTokenEndpoint) {
         FakeApi gone;
         port = gone.port();
     }
-    auto push = RegistryPush::connect("http://127.0.0.1:" + std::to_string(port), "s", "reg.example", "shop", "web");
+    auto push = RegistryPush::connect("http://127.0.0.1:" + std::to_string(port), "s",
+                                      "reg.example", "shop", "web");
     ASSERT_FALSE(push.ok());
     EXPECT_TRUE(push.error().starts_with("registry token request failed: ")) << push.error();
 }
@@ -205,7 +216,8 @@ void serve(FakeApi& reg, std::shared_ptr<Script> s) {
             return Reply::text(s->manifest, s->manifest_body);
         }
         if (req.method == "PUT") {
-            const bool matches = sha256_digest(req.body).value() == req.param("digest").value_or("");
+            const bool matches =
+                sha256_digest(req.body).value() == req.param("digest").value_or("");
             return Reply::empty(matches ? s->put : 400);
         }
         return Reply::empty(405);
@@ -213,14 +225,15 @@ void serve(FakeApi& reg, std::shared_ptr<Script> s) {
 }
 
 class ScriptedPush : public RegistryPushTest {
-protected:
+  protected:
     void SetUp() override {
         reg_ = std::make_unique<FakeApi>(ca_->server());
         script_ = std::make_shared<Script>();
         serve(*reg_, script_);
         packed_ = pack_site({{"index.html", "hello"}});
     }
-    Expected<std::pair<std::string, std::string>, std::string> push(std::vector<std::string> tags = {"v7", "latest"}) {
+    Expected<std::pair<std::string, std::string>, std::string> push(
+        std::vector<std::string> tags = {"v7", "latest"}) {
         auto p = RegistryPush::connect(api_base(), "s", reg_->host(), "shop", "web");
         if (!p) return Unexpected(p.error());
         return p->push_site(packed_, tags);
@@ -243,17 +256,21 @@ TEST_F(ScriptedPush, RequestSequenceWithRelativeLocation) {
     std::string md = sha256_digest(*manifest).value();
     EXPECT_EQ(r->first, md);
     EXPECT_EQ(r->second, reg_->host() + "/shop/web@" + md);
-    EXPECT_EQ(lines(), (std::vector<std::string>{
-                           "HEAD /v2/shop/web/blobs/" + packed_.digest,
-                           "POST /v2/shop/web/blobs/uploads/",
-                           "PUT /v2/shop/web/blobs/uploads/abc?state=x&digest=" + urlencode(packed_.digest),
-                           "HEAD /v2/shop/web/blobs/" + kConfigDigest,
-                           "POST /v2/shop/web/blobs/uploads/",
-                           "PUT /v2/shop/web/blobs/uploads/abc?state=x&digest=sha256%3A44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a",
-                           "PUT /v2/shop/web/manifests/v7",
-                           "PUT /v2/shop/web/manifests/latest",
-                           "PUT /v2/shop/web/manifests/" + md,
-                       }));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  "HEAD /v2/shop/web/blobs/" + packed_.digest,
+                  "POST /v2/shop/web/blobs/uploads/",
+                  "PUT /v2/shop/web/blobs/uploads/abc?state=x&digest=" + urlencode(packed_.digest),
+                  "HEAD /v2/shop/web/blobs/" + kConfigDigest,
+                  "POST /v2/shop/web/blobs/uploads/",
+                  "PUT "
+                  "/v2/shop/web/blobs/uploads/"
+                  "abc?state=x&digest=sha256%"
+                  "3A44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a",
+                  "PUT /v2/shop/web/manifests/v7",
+                  "PUT /v2/shop/web/manifests/latest",
+                  "PUT /v2/shop/web/manifests/" + md,
+              }));
     for (const auto& rec : reg_->requests()) {
         EXPECT_EQ(rec.header("Authorization").value_or(""), "Bearer registry-token") << rec.target;
         if (rec.target.find("/manifests/") != std::string::npos) {
@@ -264,13 +281,21 @@ TEST_F(ScriptedPush, RequestSequenceWithRelativeLocation) {
             EXPECT_EQ(rec.header("Content-Type").value_or(""), "application/octet-stream");
         }
     }
-    EXPECT_EQ(*manifest,
-              "{\"annotations\":{\"dev.tavro.site.files\":\"1\",\"org.opencontainers.image.created\":"
-              "\"1970-01-01T00:00:00Z\"},\"artifactType\":\"application/vnd.tavro.static-site.v1\",\"config\":"
-              "{\"digest\":\"" + kConfigDigest + "\",\"mediaType\":\"application/vnd.oci.empty.v1+json\",\"size\":2},"
-              "\"layers\":[{\"digest\":\"" + packed_.digest + "\",\"mediaType\":"
-              "\"application/vnd.oci.image.layer.v1.tar+zstd\",\"size\":" + std::to_string(packed_.size) + "}],"
-              "\"mediaType\":\"application/vnd.oci.image.manifest.v1+json\",\"schemaVersion\":2}");
+    EXPECT_EQ(
+        *manifest,
+        "{\"annotations\":{\"dev.tavro.site.files\":\"1\",\"org.opencontainers.image.created\":"
+        "\"1970-01-01T00:00:00Z\"},\"artifactType\":\"application/"
+        "vnd.tavro.static-site.v1\",\"config\":"
+        "{\"digest\":\"" +
+            kConfigDigest +
+            "\",\"mediaType\":\"application/vnd.oci.empty.v1+json\",\"size\":2},"
+            "\"layers\":[{\"digest\":\"" +
+            packed_.digest +
+            "\",\"mediaType\":"
+            "\"application/vnd.oci.image.layer.v1.tar+zstd\",\"size\":" +
+            std::to_string(packed_.size) +
+            "}],"
+            "\"mediaType\":\"application/vnd.oci.image.manifest.v1+json\",\"schemaVersion\":2}");
 }
 
 TEST_F(ScriptedPush, AbsoluteLocationExistingBlobsAndNoTags) {
@@ -284,10 +309,11 @@ TEST_F(ScriptedPush, AbsoluteLocationExistingBlobsAndNoTags) {
     auto again = push({});
     ASSERT_TRUE(again.ok()) << again.error();
     auto all = lines();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
-              (std::vector<std::string>{"HEAD /v2/shop/web/blobs/" + packed_.digest,
-                                        "HEAD /v2/shop/web/blobs/" + kConfigDigest,
-                                        "PUT /v2/shop/web/manifests/" + again->first}));
+    EXPECT_EQ(
+        std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+        (std::vector<std::string>{"HEAD /v2/shop/web/blobs/" + packed_.digest,
+                                  "HEAD /v2/shop/web/blobs/" + kConfigDigest,
+                                  "PUT /v2/shop/web/manifests/" + again->first}));
 }
 
 TEST_F(ScriptedPush, FailuresStopThePushWithTheirMessage) {
@@ -304,8 +330,10 @@ TEST_F(ScriptedPush, FailuresStopThePushWithTheirMessage) {
          "upload start returned no Location"},
         {"plain http location",
          [&](Script& s) { s.location = "http://" + plain.host() + "/upload"; },
-         "blob upload: refusing to send the registry token to an upload location that is not https://"},
-        {"blob put refused", [](Script& s) { s.put = 400; }, "blob upload for site layer: HTTP 400 Bad Request"},
+         "blob upload: refusing to send the registry token to an upload location that is not "
+         "https://"},
+        {"blob put refused", [](Script& s) { s.put = 400; },
+         "blob upload for site layer: HTTP 400 Bad Request"},
         {"manifest put refused",
          [](Script& s) {
              s.manifest = 400;
@@ -342,7 +370,8 @@ TEST_F(ScriptedPush, UnreachableRegistry) {
         FakeApi gone;
         port = gone.port();
     }
-    auto p = RegistryPush::connect(api_base(), "s", "127.0.0.1:" + std::to_string(port), "shop", "web");
+    auto p =
+        RegistryPush::connect(api_base(), "s", "127.0.0.1:" + std::to_string(port), "shop", "web");
     ASSERT_TRUE(p.ok());
     auto r = p->push_site(packed_, {"v1"});
     ASSERT_FALSE(r.ok());

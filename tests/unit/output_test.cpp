@@ -85,11 +85,16 @@ TEST(Output, FailedWritesAreIgnored) {
 }
 
 TEST(Exit, SlugsMatchTheEnvelopeNames) {
-    const std::pair<Exit, const char*> table[] = {
-        {Exit::Ok, "ok"},           {Exit::Failure, "failure"},  {Exit::Usage, "usage"},
-        {Exit::Auth, "auth"},       {Exit::NotFound, "not_found"}, {Exit::Conflict, "conflict"},
-        {Exit::DeployFailed, "deploy_failed"}, {Exit::Timeout, "timeout"}, {Exit::Network, "network"},
-        {Exit::Budget, "budget_exhausted"}};
+    const std::pair<Exit, const char*> table[] = {{Exit::Ok, "ok"},
+                                                  {Exit::Failure, "failure"},
+                                                  {Exit::Usage, "usage"},
+                                                  {Exit::Auth, "auth"},
+                                                  {Exit::NotFound, "not_found"},
+                                                  {Exit::Conflict, "conflict"},
+                                                  {Exit::DeployFailed, "deploy_failed"},
+                                                  {Exit::Timeout, "timeout"},
+                                                  {Exit::Network, "network"},
+                                                  {Exit::Budget, "budget_exhausted"}};
     for (auto [code, name] : table) EXPECT_STREQ(slug(code), name);
     EXPECT_EQ(exit_value(Exit::Budget), 9);
 }

@@ -571,14 +571,8 @@ TEST(Parse, OddArgumentListsAreHandled) {
     EXPECT_EQ(std::get<cmd::Run>(std::get<Cli>(out).cmd).command.size(), 199998u);
 
     const std::vector<std::string> refused[] = {
-        {"tavro", ""},
-        {"tavro", "status", ""},
-        {"tavro", huge},
-        {"tavro", "--" + huge},
-        {"tavro", "-" + huge},
-        {"tavro", "--="},
-        {"tavro", "---"},
-        {"tavro", "--", "--"},
+        {"tavro", ""},         {"tavro", "status", ""}, {"tavro", huge},  {"tavro", "--" + huge},
+        {"tavro", "-" + huge}, {"tavro", "--="},        {"tavro", "---"}, {"tavro", "--", "--"},
     };
     for (const auto& args : refused) {
         out = parse_args(args);

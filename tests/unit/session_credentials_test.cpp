@@ -18,7 +18,7 @@ namespace test = tavro::test;
 using tavro::Credentials;
 
 class CredentialsFile : public ::testing::Test {
-protected:
+  protected:
     std::string file() const { return test::credentials_path(home.path); }
     void put(const std::string& text) const { test::write_file(file(), text); }
     std::string get() const { return test::read_file(file()).value_or(""); }
@@ -91,7 +91,8 @@ TEST_F(CredentialsFile, ResolvePrefersAServiceKey) {
     put(R"({"api_base":"https://saved","account":"b","session_token":"c","refresh_token":"d"})");
     EXPECT_EQ(Credentials::resolve("https://flag"), (Credentials{"https://saved", "b", "c", "d"}));
     setenv("TAVRO_API_TOKEN", " \tkey-1 \n", 1);
-    EXPECT_EQ(Credentials::resolve(std::nullopt), (Credentials{TAVRO_DEFAULT_API_BASE, "", "key-1", ""}));
+    EXPECT_EQ(Credentials::resolve(std::nullopt),
+              (Credentials{TAVRO_DEFAULT_API_BASE, "", "key-1", ""}));
     setenv("TAVRO_API", "https://env///", 1);
     EXPECT_EQ(Credentials::resolve(std::nullopt)->api_base, "https://env");
     EXPECT_EQ(Credentials::resolve("https://flag/")->api_base, "https://flag");

@@ -10,7 +10,9 @@ namespace {
 using tavro::jwt_exp;
 using tavro::test::b64url;
 
-std::string jwt(const std::string& payload) { return "h." + b64url(payload) + ".sig"; }
+std::string jwt(const std::string& payload) {
+    return "h." + b64url(payload) + ".sig";
+}
 
 TEST(JwtExp, ReadsIntegerExpClaims) {
     EXPECT_EQ(jwt_exp(jwt(R"({"exp":1700000000})")), 1700000000);

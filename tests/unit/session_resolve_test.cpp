@@ -16,10 +16,11 @@ using tavro::CliError;
 
 const CliError kNoProject =
     CliError::usage("no project — pass --project, set it in app.toml, or `tavro projects use <p>`");
-const CliError kNoApp = CliError::usage("no app — pass -a/--app or run inside a directory with an app.toml");
+const CliError kNoApp =
+    CliError::usage("no app — pass -a/--app or run inside a directory with an app.toml");
 
 class Resolution : public ::testing::Test {
-protected:
+  protected:
     void context(const std::string& text) const {
         test::write_file(test::context_path(home.path), text);
     }

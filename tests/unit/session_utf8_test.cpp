@@ -18,7 +18,9 @@ TEST(Utf8, ValidityAndReplacement) {
     const Case cases[] = {
         {"plain", true, "plain"},
         {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", true, "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
-        {"a\xff" "b", false, "a" + R + "b"},
+        {"a\xff"
+         "b",
+         false, "a" + R + "b"},
         {"\xc0\xaf", false, R + R},          // overlong lead
         {"\xed\xa0\x80", false, R + R + R},  // surrogate
         {"\xe2\x82", false, R},              // cut short: one replacement
@@ -41,12 +43,18 @@ TEST(Utf8, OneReplacementPerMaximalInvalidSequence) {
     };
     const Case cases[] = {
         // cut short: by another byte, by the end, by another lead
-        {"a\xE2\x82" "b", "a" + R + "b"},
+        {"a\xE2\x82"
+         "b",
+         "a" + R + "b"},
         {"\xE2", R},
         {"\xF0\x9F\x98", R},
-        {"\xF0\x9F" "x", R + "x"},
+        {"\xF0\x9F"
+         "x",
+         R + "x"},
         {"\xE2\x82\xE2\x82\xAC", R + "\xE2\x82\xAC"},
-        {"\xC3" "\xC3\xA9", R + "\xC3\xA9"},
+        {"\xC3"
+         "\xC3\xA9",
+         R + "\xC3\xA9"},
         // surrogates: the second byte is already out of range
         {"\xED\xA0\x80", R + R + R},
         {"\xED\xBF\xBF", R + R + R},
@@ -62,7 +70,10 @@ TEST(Utf8, OneReplacementPerMaximalInvalidSequence) {
         {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF
         // bytes that never begin a character
         {"\xF5\x80\x80\x80", R + R + R + R},
-        {"\xF8" "a\xFC" "b\xFE\xFF", R + "a" + R + "b" + R + R},
+        {"\xF8"
+         "a\xFC"
+         "b\xFE\xFF",
+         R + "a" + R + "b" + R + R},
         {"\x80\xBF", R + R},
         // C1 controls are characters like any other
         {"\xC2\x85\xC2\x9F", "\xC2\x85\xC2\x9F"},

@@ -30,7 +30,7 @@ struct StepRun {
 };
 
 class StaticSiteStep : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { ca_ = new TrustedCa(); }
     static void TearDownTestSuite() { delete ca_; }
 
@@ -75,7 +75,9 @@ protected:
         return r;
     }
 
-    std::string domain_reply(const std::string& host) { return "{\"spec\":{\"domain\":\"" + host + "\"}}"; }
+    std::string domain_reply(const std::string& host) {
+        return "{\"spec\":{\"domain\":\"" + host + "\"}}";
+    }
 
     static TrustedCa* ca_;
     std::unique_ptr<TempDir> work_;
@@ -116,8 +118,9 @@ TEST_F(StaticSiteStep, PacksAndPushesToTheRealRegistry) {
     EXPECT_EQ(json_string(r.events[1], "/data/digest"), digest);
     EXPECT_EQ(json_string(r.events[1], "/data/reference"), reference);
 
-    EXPECT_EQ(r.human, "→ packed dist — 2 files, " + std::to_string(*bytes / 1024) + " KiB compressed\n" +
-                           "→ pushed https://" + registry.host() + "//shop/web @ " + digest.substr(0, 19) + "\n");
+    EXPECT_EQ(r.human, "→ packed dist — 2 files, " + std::to_string(*bytes / 1024) +
+                           " KiB compressed\n" + "→ pushed https://" + registry.host() +
+                           "//shop/web @ " + digest.substr(0, 19) + "\n");
 
     // The first "web" in the list decides: current version 7, so the tag is v8.
     std::string raw;
@@ -172,7 +175,8 @@ TEST_F(StaticSiteStep, FailuresAndTheirExitCodes) {
         return Reply::empty(req.method == "HEAD" ? 200 : 500);
     });
     const std::string no_registry =
-        "this platform has no OCI registry configured, so there is nowhere to store the site artifact (an operator "
+        "this platform has no OCI registry configured, so there is nowhere to store the site "
+        "artifact (an operator "
         "must set it under Admin → Registry)";
     struct Case {
         const char* label;
@@ -181,9 +185,15 @@ TEST_F(StaticSiteStep, FailuresAndTheirExitCodes) {
         std::string message;
     } cases[] = {
         {"no domain", [&] { registry_body_ = R"({"spec":{}})"; }, Exit::Failure, no_registry},
-        {"blank domain", [&] { registry_body_ = R"({"spec":{"domain":" \t "}})"; }, Exit::Failure, no_registry},
-        {"domain not a string", [&] { registry_body_ = R"({"spec":{"domain":5}})"; }, Exit::Failure, no_registry},
-        {"settings request refused", [&] { registry_status_ = 403; registry_body_ = R"({"detail":"no access"})"; },
+        {"blank domain", [&] { registry_body_ = R"({"spec":{"domain":" \t "}})"; }, Exit::Failure,
+         no_registry},
+        {"domain not a string", [&] { registry_body_ = R"({"spec":{"domain":5}})"; }, Exit::Failure,
+         no_registry},
+        {"settings request refused",
+         [&] {
+             registry_status_ = 403;
+             registry_body_ = R"({"detail":"no access"})";
+         },
          Exit::Auth, "no access"},
         {"no site directory", [&] { registry_body_ = domain_reply(registry.host()); }, Exit::Usage,
          "dist is not a directory — set [static].dir to your build output"},
@@ -201,7 +211,8 @@ TEST_F(StaticSiteStep, FailuresAndTheirExitCodes) {
              token_status_ = 403;
              token_body_ = "denied";
          },
-         Exit::Auth, "registry token denied (403 Forbidden) — do you have registry.write on shop? denied"},
+         Exit::Auth,
+         "registry token denied (403 Forbidden) — do you have registry.write on shop? denied"},
         {"manifest refused",
          [&] {
              registry_body_ = domain_reply(registry.host());

@@ -53,9 +53,12 @@ TEST(UpgradeLatestVersion, Failures) {
 
     // Bytes that are not UTF-8 are shown as the rest of the program decodes them: one
     // U+FFFD for a character cut short.
-    site.serve("/version", "1.2\xE2\x82" "3");
-    EXPECT_EQ(latest_version(site.url()).error(),
-              url + " did not return a semver (got \"1.2\uFFFD" "3\")");
+    site.serve("/version",
+               "1.2\xE2\x82"
+               "3");
+    EXPECT_EQ(latest_version(site.url()).error(), url +
+                                                      " did not return a semver (got \"1.2\uFFFD"
+                                                      "3\")");
 
     // Nothing listens on port 1.
     auto down = latest_version("http://127.0.0.1:1");

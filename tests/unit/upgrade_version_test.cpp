@@ -82,7 +82,9 @@ TEST(UpgradeTexts, QuotedEscapesLikeALiteral) {
     EXPECT_EQ(quoted_debug("<html>\n\t\"x\" \\ \x01"), R"("<html>\n\t\"x\" \\ \u{1}")");
     EXPECT_EQ(quoted_debug("héllo"), "\"héllo\"");
     // C1 controls (a next-line character here) are controls too; other text stays.
-    EXPECT_EQ(quoted_debug("a\xC2\x85" "b\xC2\xA0\xC2\x9F"), "\"a\\u{85}b\xC2\xA0\\u{9f}\"");
+    EXPECT_EQ(quoted_debug("a\xC2\x85"
+                           "b\xC2\xA0\xC2\x9F"),
+              "\"a\\u{85}b\xC2\xA0\\u{9f}\"");
     // Invisible characters cannot hide or reorder a server's text: a zero-width space and
     // a right-to-left override.
     EXPECT_EQ(quoted_debug("1.2\xE2\x80\x8B.3\xE2\x80\xAE"), R"("1.2\u{200b}.3\u{202e}")");

@@ -1,14 +1,19 @@
-#include <gtest/gtest.h>
-
 #include "core/upper.h"
+
+#include <gtest/gtest.h>
 
 namespace tavro {
 namespace {
 
 TEST(Upper, FullUnicodeInTheRootLocale) {
     const std::pair<const char*, const char*> cases[] = {
-        {"warn", "WARN"},          {"", ""},          {"straße", "STRASSE"}, {"ıi", "II"},
-        {"ﬁx", "FIX"},             {"ǆ", "Ǆ"},        {"ελληνικά", "ΕΛΛΗΝΙΚΆ"},
+        {"warn", "WARN"},
+        {"", ""},
+        {"straße", "STRASSE"},
+        {"ıi", "II"},
+        {"ﬁx", "FIX"},
+        {"ǆ", "Ǆ"},
+        {"ελληνικά", "ΕΛΛΗΝΙΚΆ"},
         {"bad \xff byte", "BAD \xEF\xBF\xBD BYTE"},
     };
     for (auto [in, want] : cases) EXPECT_EQ(to_upper(in), want) << in;

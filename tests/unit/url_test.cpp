@@ -1,13 +1,15 @@
 // The percent-encoders, byte by byte: which of the 256 byte values each one encodes.
+#include "core/url.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/url.h"
-
 namespace {
 
-std::string byte(int b) { return std::string(1, static_cast<char>(b)); }
+std::string byte(int b) {
+    return std::string(1, static_cast<char>(b));
+}
 
 std::string encoded(int b) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -19,7 +21,9 @@ bool unreserved(int b) {
            b == '.' || b == '_' || b == '~';
 }
 
-bool breaks_a_path(int b) { return b <= 0x20 || b == 0x7f || b == '%' || b == '?' || b == '#'; }
+bool breaks_a_path(int b) {
+    return b <= 0x20 || b == 0x7f || b == '%' || b == '?' || b == '#';
+}
 
 TEST(Url, EachEncoderKeepsExactlyItsBytes) {
     for (int b = 0; b < 256; ++b) {

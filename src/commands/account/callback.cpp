@@ -2,6 +2,7 @@
 #include "commands/account/callback.h"
 
 #include <arpa/inet.h>
+#include <fmt/format.h>
 #include <netinet/in.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -11,8 +12,6 @@
 #include <cstring>
 #include <optional>
 
-#include <fmt/format.h>
-
 #include "core/text.h"
 #include "core/utf8.h"
 
@@ -20,7 +19,9 @@ namespace tavro {
 
 namespace {
 
-std::string sys_error() { return std::strerror(errno); }
+std::string sys_error() {
+    return std::strerror(errno);
+}
 
 Expected<std::string, std::string> random_hex(std::size_t bytes) {
     std::string raw(bytes, '\0');
@@ -45,7 +46,9 @@ std::size_t cp_len(std::string_view s, std::size_t i) {
     return std::min(n, s.size() - i);
 }
 
-bool is_space_at(std::string_view s, std::size_t i) { return trim(s.substr(i, cp_len(s, i))).empty(); }
+bool is_space_at(std::string_view s, std::size_t i) {
+    return trim(s.substr(i, cp_len(s, i))).empty();
+}
 
 // The second word of a line, words separated by runs of white space.
 std::string second_word(std::string_view line) {
@@ -70,14 +73,19 @@ Query parse_query(std::string_view query) {
     std::size_t pos = 0;
     for (;;) {
         std::size_t amp = query.find('&', pos);
-        std::string_view piece = query.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
+        std::string_view piece =
+            query.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
         if (auto eq = piece.find('='); eq != std::string_view::npos) {
             std::string_view key = piece.substr(0, eq);
             std::string value = urldecode(piece.substr(eq + 1));
-            if (key == "token") q.token = value;
-            else if (key == "refresh") q.refresh = value;
-            else if (key == "account") q.account = value;
-            else if (key == "error") q.error = value;
+            if (key == "token")
+                q.token = value;
+            else if (key == "refresh")
+                q.refresh = value;
+            else if (key == "account")
+                q.account = value;
+            else if (key == "error")
+                q.error = value;
         }
         if (amp == std::string_view::npos) break;
         pos = amp + 1;
@@ -117,7 +125,9 @@ Result<LoopbackListener> LoopbackListener::bind() {
     return LoopbackListener(std::move(fd), ntohs(addr.sin_port), "/callback/" + *nonce);
 }
 
-std::string LoopbackListener::return_address() const { return fmt::format("http://127.0.0.1:{}{}", port_, path_); }
+std::string LoopbackListener::return_address() const {
+    return fmt::format("http://127.0.0.1:{}{}", port_, path_);
+}
 
 Result<CallbackTokens> LoopbackListener::wait_for_callback() {
     // One connection is served; the listener closes whatever happens.
@@ -150,14 +160,17 @@ Result<CallbackTokens> LoopbackListener::wait_for_callback() {
         }
     }
 
-    const char* message = q.error   ? "Login failed. You can close this tab and try again."
-                          : q.token ? "You're signed in to tavro. You can close this tab and return to the terminal."
-                                    : "Unexpected callback. You can close this tab.";
+    const char* message =
+        q.error   ? "Login failed. You can close this tab and try again."
+        : q.token ? "You're signed in to tavro. You can close this tab and return to the terminal."
+                  : "Unexpected callback. You can close this tab.";
     send_all(conn.get(), callback_reply(message));
     conn.reset();
     listener.reset();
 
-    if (q.error) return fail(CliError::auth(fmt::format("identity provider returned an error: {}", *q.error)));
+    if (q.error)
+        return fail(
+            CliError::auth(fmt::format("identity provider returned an error: {}", *q.error)));
     if (!q.token || !q.refresh || !q.account) {
         return fail(CliError::auth("login callback did not carry the expected tokens"));
     }

@@ -17,7 +17,7 @@ struct CallbackTokens {
 
 // A listening socket on 127.0.0.1 (close-on-exec) and the one path it accepts tokens on.
 class LoopbackListener {
-public:
+  public:
     // Binds 127.0.0.1 with a port the system picks.
     static Result<LoopbackListener> bind();
     LoopbackListener(LoopbackListener&& other) noexcept = default;
@@ -33,7 +33,7 @@ public:
     // request on path(); any other request gets the "Unexpected callback" page.
     Result<CallbackTokens> wait_for_callback();
 
-private:
+  private:
     LoopbackListener(platform::Fd fd, int port, std::string path)
         : fd_(std::move(fd)), port_(port), path_(std::move(path)) {}
     platform::Fd fd_;

@@ -41,11 +41,13 @@ std::string urldecode(std::string_view text) {
 
 std::string callback_reply(std::string_view message) {
     std::string body = fmt::format(
-        "<!doctype html><meta charset=utf-8><title>tavro</title><body style=\"font-family:system-ui;max-width:32rem;"
+        "<!doctype html><meta charset=utf-8><title>tavro</title><body "
+        "style=\"font-family:system-ui;max-width:32rem;"
         "margin:4rem auto;text-align:center\"><h2>tavro CLI</h2><p>{}</p></body>",
         message);
     return fmt::format(
-        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+        "{}\r\nConnection: close\r\n\r\n{}",
         body.size(), body);
 }
 

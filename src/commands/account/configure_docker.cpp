@@ -1,16 +1,16 @@
 // `configure-docker`: make Docker and Podman ask this program for the registry's
 // credentials, keeping everything else in their configuration as it was.
+#include "commands/account/configure_docker.h"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include <sys/stat.h>
-
-#include <fmt/format.h>
-
 #include "commands/account/account.h"
-#include "commands/account/configure_docker.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "platform/files.h"
@@ -56,7 +56,8 @@ Expected<Json, std::string> with_cred_helper(std::string_view text, const std::s
 }
 
 // The helper copy `docker-credential-tavro` beside the running executable.
-Expected<std::string, std::string> install_cred_shim(const std::string& dir, const std::string& exe) {
+Expected<std::string, std::string> install_cred_shim(const std::string& dir,
+                                                     const std::string& exe) {
     const std::string dest = upgrade::helper_copy_path(dir).string();
     struct stat st {};
     if (::lstat(dest.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return dest;
@@ -83,7 +84,8 @@ Status run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
     std::filesystem::path dir = std::filesystem::path(home) / ".docker";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) return fail(CliError::failure(fmt::format("cannot create ~/.docker: {}", ec.message())));
+    if (ec)
+        return fail(CliError::failure(fmt::format("cannot create ~/.docker: {}", ec.message())));
     const std::string path = (dir / "config.json").string();
 
     // A linked configuration stays linked: the file at the end of the links is read
@@ -100,22 +102,24 @@ Status run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
     }
     auto config = with_cred_helper(*text, c.registry);
     if (!config) {
-        return fail(CliError::failure(
-            fmt::format("cannot update {}: {} (the file was left unchanged)", path, config.error())));
+        return fail(CliError::failure(fmt::format(
+            "cannot update {}: {} (the file was left unchanged)", path, config.error())));
     }
     auto written = platform::replace_file(*target, dump_pretty(*config),
                                           platform::existing_mode(*target).value_or(0600));
-    if (!written) return fail(CliError::failure(fmt::format("cannot write {}: {}", path, written.error())));
+    if (!written)
+        return fail(CliError::failure(fmt::format("cannot write {}: {}", path, written.error())));
 
     auto shim = ensure_cred_shim();
     if (shim) {
         out.line(fmt::format(
-            "✓ Configured docker/podman to use the tavro credential helper for {}.\n  helper: {}", c.registry,
-            *shim));
+            "✓ Configured docker/podman to use the tavro credential helper for {}.\n  helper: {}",
+            c.registry, *shim));
     } else {
-        out.line(fmt::format("✓ Configured credHelpers for {}, but could not create the docker-credential-tavro "
-                             "shim ({}).\n  Create it by hand next to tavro: ln -s tavro docker-credential-tavro",
-                             c.registry, shim.error()));
+        out.line(fmt::format(
+            "✓ Configured credHelpers for {}, but could not create the docker-credential-tavro "
+            "shim ({}).\n  Create it by hand next to tavro: ln -s tavro docker-credential-tavro",
+            c.registry, shim.error()));
     }
     out.success(Json{{"config", path},
                      {"helper", kHelperName},

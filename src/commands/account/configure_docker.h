@@ -21,6 +21,7 @@ Expected<std::string, std::string> ensure_cred_shim();
 // rename (a running copy cannot be overwritten in place), keeping the replaced copy's
 // mode (0755 for a new one). A symbolic link at that name is the user's own and is left
 // alone. Returns the copy's path or the operating system's error text.
-Expected<std::string, std::string> install_cred_shim(const std::string& dir, const std::string& exe);
+Expected<std::string, std::string> install_cred_shim(const std::string& dir,
+                                                     const std::string& exe);
 
 }  // namespace tavro

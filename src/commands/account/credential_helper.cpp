@@ -1,12 +1,11 @@
 // The Docker/Podman credential-helper protocol: the platform credential handed out as
 // the registry password.
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "commands/account/account.h"
 #include "core/json.h"
@@ -42,7 +41,9 @@ int helper_get() {
         write_all(stderr, token.error() + "\n");
         return 3;
     }
-    Json reply{{"Secret", *token}, {"ServerURL", server_url}, {"Username", service_key ? "_apikey" : "_token"}};
+    Json reply{{"Secret", *token},
+               {"ServerURL", server_url},
+               {"Username", service_key ? "_apikey" : "_token"}};
     write_all(stdout, dump_compact(reply) + "\n");
     return 0;
 }

@@ -1,9 +1,9 @@
 // `tavro login`: the service-key short-cut, the loopback browser flow, or pairing (see
 // pairing.cpp), and the common end of both flows. `tavro logout`: revoke the refresh
 // token (best effort) and delete the saved login.
-#include <cstdlib>
-
 #include <fmt/format.h>
+
+#include <cstdlib>
 
 #include "commands/account/account.h"
 #include "commands/account/callback.h"
@@ -16,7 +16,9 @@
 
 namespace tavro {
 
-bool is_remote_session() { return std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr; }
+bool is_remote_session() {
+    return std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
+}
 
 Status run(const Cli& cli, const cmd::Login& c, Output& out) {
     std::string base;
@@ -38,7 +40,8 @@ Status run(const Cli& cli, const cmd::Login& c, Output& out) {
 
     auto listener = LoopbackListener::bind();
     if (!listener) return fail(std::move(listener).error());
-    std::string url = fmt::format("{}/v1/auth/cli/hrd?return_to={}", base, urlencode(listener->return_address()));
+    std::string url =
+        fmt::format("{}/v1/auth/cli/hrd?return_to={}", base, urlencode(listener->return_address()));
     if (c.email) url += "&login_hint=" + urlencode(*c.email);
 
     out.line("Opening your browser to sign in…");
@@ -64,13 +67,15 @@ std::string account_label(const Json& me, const std::string& account) {
     return account;
 }
 
-Status finish_login(Output& out, const std::string& api_base, const std::string& token, const std::string& refresh,
-                    const std::string& account) {
+Status finish_login(Output& out, const std::string& api_base, const std::string& token,
+                    const std::string& refresh, const std::string& account) {
     Api api{api_base, token};
     auto me = api.get("/v1/me");
     std::string label = me ? account_label(*me, account) : account;
     auto saved = Credentials{api_base, account, token, refresh}.save();
-    if (!saved) return fail(CliError::failure(fmt::format("could not save credentials: {}", saved.error())));
+    if (!saved)
+        return fail(
+            CliError::failure(fmt::format("could not save credentials: {}", saved.error())));
     out.line(fmt::format("✓ Logged in as {}.", label));
     out.success(Json{{"account", account}, {"api", api_base}, {"label", label}});
     return {};
@@ -85,12 +90,13 @@ Status run(const Cli&, const cmd::Logout&, Output& out) {
         req.headers = {{"Content-Type", "application/json"}};
         req.body = dump_compact(Json{{"refresh_token", saved->refresh_token}});
         req.timeout_secs = 30;
-        req.single_deadline = true;  // 30 s for the whole request, body included
+        req.single_deadline = true;    // 30 s for the whole request, body included
         req.max_body_bytes = 1 << 20;  // the reply is not read; a long one is not kept
-        (void)http::send(req);  // the outcome does not matter
+        (void)http::send(req);         // the outcome does not matter
     }
     if (auto cleared = Credentials::clear(); !cleared) {
-        return fail(CliError::failure(fmt::format("could not clear credentials: {}", cleared.error())));
+        return fail(
+            CliError::failure(fmt::format("could not clear credentials: {}", cleared.error())));
     }
     out.line("✓ Logged out.");
     out.success(Json{{"logged_out", true}});

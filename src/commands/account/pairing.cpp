@@ -1,7 +1,7 @@
 // Device-pairing login: show a verification URL, poll until the sign-in is done.
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "commands/account/account.h"
 #include "http/client.h"
@@ -39,7 +39,8 @@ Expected<Json, std::string> read_record(const std::string& body, std::size_t fie
     auto doc = parse_json(body, &why);
     if (!doc) return Unexpected(std::move(why));
     if (doc->is_array()) {
-        if (doc->size() != fields) return Unexpected(fmt::format("expected {} values, found {}", fields, doc->size()));
+        if (doc->size() != fields)
+            return Unexpected(fmt::format("expected {} values, found {}", fields, doc->size()));
         return std::move(*doc);
     }
     if (!doc->is_object()) return Unexpected(std::string("expected an object"));
@@ -50,26 +51,31 @@ Expected<Json, std::string> read_record(const std::string& body, std::size_t fie
 Expected<std::string, std::string> required_text(const Json& doc, std::size_t i, const char* key) {
     const Json* v = field(doc, i, key);
     if (!v) return Unexpected(fmt::format("missing field `{}`", key));
-    if (!v->is_string()) return Unexpected(fmt::format("invalid type for `{}`, expected a string", key));
+    if (!v->is_string())
+        return Unexpected(fmt::format("invalid type for `{}`, expected a string", key));
     return v->get<std::string>();
 }
 
 Expected<std::int64_t, std::string> required_i64(const Json& doc, std::size_t i, const char* key) {
     const Json* v = field(doc, i, key);
     if (!v) return Unexpected(fmt::format("missing field `{}`", key));
-    if (!fits_i64(*v)) return Unexpected(fmt::format("invalid type for `{}`, expected an integer", key));
+    if (!fits_i64(*v))
+        return Unexpected(fmt::format("invalid type for `{}`, expected an integer", key));
     return v->get<std::int64_t>();
 }
 
-Expected<std::optional<std::string>, std::string> optional_text(const Json& doc, std::size_t i, const char* key) {
+Expected<std::optional<std::string>, std::string> optional_text(const Json& doc, std::size_t i,
+                                                                const char* key) {
     const Json* v = field(doc, i, key);
     if (!v || v->is_null()) return std::optional<std::string>();
-    if (!v->is_string()) return Unexpected(fmt::format("invalid type for `{}`, expected a string", key));
+    if (!v->is_string())
+        return Unexpected(fmt::format("invalid type for `{}`, expected a string", key));
     return std::optional<std::string>(v->get<std::string>());
 }
 
 Expected<PairResp, std::string> read_pair(const std::string& body) {
-    auto doc = read_record(body, 5, {"pairingId", "secret", "verificationUrl", "interval", "expiresIn"});
+    auto doc =
+        read_record(body, 5, {"pairingId", "secret", "verificationUrl", "interval", "expiresIn"});
     if (!doc) return Unexpected(doc.error());
     PairResp p;
     auto id = required_text(*doc, 0, "pairingId");
@@ -125,16 +131,20 @@ http::Request json_post(const std::string& url, const Json& body) {
 Status login_pairing(Output& out, const std::string& api_base, const OptText& email) {
     Json hint = email ? Json(*email) : Json(nullptr);
     auto start = http::send(json_post(api_base + "/v1/auth/cli/pair", Json{{"login_hint", hint}}));
-    if (!start) return fail(CliError::make(Exit::Network, fmt::format("could not start remote login: {}", start.error())));
+    if (!start)
+        return fail(CliError::make(Exit::Network,
+                                   fmt::format("could not start remote login: {}", start.error())));
     if (start->status >= 400 && start->status <= 599) {
-        return fail(CliError::make(Exit::Network, fmt::format("could not start remote login: HTTP {}",
-                                                              http::status_text(start->status))));
+        return fail(
+            CliError::make(Exit::Network, fmt::format("could not start remote login: HTTP {}",
+                                                      http::status_text(start->status))));
     }
     if (!start->body_error.empty()) {
         return fail(CliError::failure(fmt::format("bad pairing response: {}", start->body_error)));
     }
     auto pair = read_pair(start->body);
-    if (!pair) return fail(CliError::failure(fmt::format("bad pairing response: {}", pair.error())));
+    if (!pair)
+        return fail(CliError::failure(fmt::format("bad pairing response: {}", pair.error())));
 
     out.line("To sign in, open this URL in a browser on any device:");
     out.line("");
@@ -143,22 +153,26 @@ Status login_pairing(Output& out, const std::string& api_base, const OptText& em
     out.line("Waiting for you to finish signing in… (Ctrl-C to cancel)");
 
     const auto interval = std::chrono::seconds(std::clamp<std::int64_t>(pair->interval, 1, 10));
-    const auto lifetime = std::chrono::seconds(std::clamp<std::int64_t>(pair->expires_in, 30, 1800));
+    const auto lifetime =
+        std::chrono::seconds(std::clamp<std::int64_t>(pair->expires_in, 30, 1800));
     platform::Clock& clock = platform::clock();
     const auto deadline = clock.monotonic() + lifetime;
     const Json claim_body{{"pairing_id", pair->pairing_id}, {"secret", pair->secret}};
     for (;;) {
         clock.sleep(interval);
-        if (clock.monotonic() > deadline) return fail(CliError::auth("login timed out — run `tavro login` again"));
+        if (clock.monotonic() > deadline)
+            return fail(CliError::auth("login timed out — run `tavro login` again"));
         auto poll = http::send(json_post(api_base + "/v1/auth/cli/claim", claim_body));
         if (!poll) continue;
-        if (poll->status == 410) return fail(CliError::auth("login expired — run `tavro login` again"));
+        if (poll->status == 410)
+            return fail(CliError::auth("login expired — run `tavro login` again"));
         if (!poll->is_success()) continue;
         if (!poll->body_error.empty()) {
             return fail(CliError::failure(fmt::format("bad claim response: {}", poll->body_error)));
         }
         auto claim = read_claim(poll->body);
-        if (!claim) return fail(CliError::failure(fmt::format("bad claim response: {}", claim.error())));
+        if (!claim)
+            return fail(CliError::failure(fmt::format("bad claim response: {}", claim.error())));
         if (claim->status != "ready") continue;
         if (!claim->token || !claim->refresh || !claim->account) {
             return fail(CliError::failure("server returned an incomplete login result"));

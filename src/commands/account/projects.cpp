@@ -1,9 +1,9 @@
 // `projects`: save the default project of this machine, or list the projects of every
 // organisation the credentials can see.
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <variant>
-
-#include <fmt/format.h>
 
 #include "commands/account/account.h"
 #include "platform/files.h"

@@ -9,7 +9,8 @@ namespace tavro {
 
 Status run(const Cli& cli, const cmd::Whoami&, Output& out) {
     auto creds = Credentials::resolve(cli.api);
-    if (!creds) return fail(CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
+    if (!creds)
+        return fail(CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
     if (creds->is_static()) {
         out.line("Account:  service-account key (TAVRO_API_TOKEN)");
         out.line(fmt::format("API:      {}", creds->api_base));

@@ -1,8 +1,8 @@
 // `tavro deploy`: sends the manifest's deploy spec and follows the app until it runs,
 // fails or runs out of time. `tavro launch` is `init` followed by `deploy`.
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "commands/app/app.h"
 #include "deploy/converge.h"
@@ -78,10 +78,12 @@ Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
         return {};
     }
     if (phase == "Failed") {
-        return fail(CliError::make(Exit::DeployFailed,
-                                   json_string(*final_app, "/status/message").value_or("deploy failed")));
+        return fail(
+            CliError::make(Exit::DeployFailed,
+                           json_string(*final_app, "/status/message").value_or("deploy failed")));
     }
-    return fail(CliError::make(Exit::Timeout, fmt::format("app did not converge (last phase: {})", phase)));
+    return fail(
+        CliError::make(Exit::Timeout, fmt::format("app did not converge (last phase: {})", phase)));
 }
 
 Status run(const Cli& cli, const cmd::Launch& c, Output& out) {

@@ -1,9 +1,9 @@
 // `domains`: the custom host names of one app, with the DNS and certificate state the
 // platform reports.
+#include <fmt/format.h>
+
 #include <optional>
 #include <variant>
-
-#include <fmt/format.h>
 
 #include "commands/app/app.h"
 #include "session/resolve.h"
@@ -12,7 +12,9 @@ namespace tavro {
 
 namespace {
 
-std::string dns_word(const Json& domain) { return json_string(domain, "/dnsState").value_or("?"); }
+std::string dns_word(const Json& domain) {
+    return json_string(domain, "/dnsState").value_or("?");
+}
 
 std::string cert_word(const Json& domain) {
     const Json* c = domain.is_object() ? json_at(domain, "/certificate") : nullptr;
@@ -50,9 +52,10 @@ Status add(const Api& api, const std::string& path, const std::string& host, Out
     auto reply = api.post(path, Json{{"spec", Json{{"hostname", host}}}});
     if (!reply) return Unexpected(std::move(reply).error());
     out.line(fmt::format("✓ Added {}.", host));
-    out.line(fmt::format("  Point an A record for {0} at your project's ingress VIP (the load balancer's "
-                         "front-end), then `tavro domains check {0}`.",
-                         host));
+    out.line(fmt::format(
+        "  Point an A record for {0} at your project's ingress VIP (the load balancer's "
+        "front-end), then `tavro domains check {0}`.",
+        host));
     out.success(*reply);
     return {};
 }

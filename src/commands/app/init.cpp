@@ -1,9 +1,8 @@
 // `tavro init`: writes a first app.toml into the current directory.
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-
-#include <fmt/format.h>
 
 #include "commands/app/app.h"
 #include "core/utf8.h"
@@ -37,7 +36,8 @@ Status write_manifest(const std::string& text) {
 Status run(const Cli&, const cmd::Init& c, Output& out) {
     struct stat st {};
     if (::stat(kAppTomlPath, &st) == 0) {
-        return fail(CliError::make(Exit::Conflict, "app.toml already exists (edit it, or delete it to re-init)"));
+        return fail(CliError::make(Exit::Conflict,
+                                   "app.toml already exists (edit it, or delete it to re-init)"));
     }
 
     AppToml t;

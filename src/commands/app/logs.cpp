@@ -55,11 +55,13 @@ std::int64_t distance(std::int64_t a, std::int64_t b) {
     return static_cast<std::int64_t>(d > max ? max : d);
 }
 
-Status run_analytic(const LogsCmd& verb, const Api& api, const logs::Scope& scope, const logs::Filters& f,
-                    const Output& out) {
-    Result<Json> resp = std::holds_alternative<logs_cmd::Stats>(verb)
-                            ? api.get(logs::stats_url(scope, f, std::get<logs_cmd::Stats>(verb).buckets))
-                            : api.post("/v1/logs/query", logs::sql_body(scope, f, std::get<logs_cmd::Sql>(verb).statement));
+Status run_analytic(const LogsCmd& verb, const Api& api, const logs::Scope& scope,
+                    const logs::Filters& f, const Output& out) {
+    Result<Json> resp =
+        std::holds_alternative<logs_cmd::Stats>(verb)
+            ? api.get(logs::stats_url(scope, f, std::get<logs_cmd::Stats>(verb).buckets))
+            : api.post("/v1/logs/query",
+                       logs::sql_body(scope, f, std::get<logs_cmd::Sql>(verb).statement));
     if (!resp) return fail(std::move(resp.error()));
     if (out.json) {
         out.raw_out(dump_compact(*resp) + "\n");
@@ -72,7 +74,9 @@ Status run_analytic(const LogsCmd& verb, const Api& api, const logs::Scope& scop
     return {};
 }
 
-std::optional<std::int64_t> created_at(const logs::RowView& row) { return logs::raw_i64(row[logs::kCreatedAt]); }
+std::optional<std::int64_t> created_at(const logs::RowView& row) {
+    return logs::raw_i64(row[logs::kCreatedAt]);
+}
 
 // The row's "id" as its canonical string text (equal ids have equal texts), or empty.
 std::string_view row_id(const logs::RowView& row) {
@@ -80,8 +84,8 @@ std::string_view row_id(const logs::RowView& row) {
     return logs::raw_is_string(id) ? id : std::string_view();
 }
 
-Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::Page first, std::int64_t now_ns,
-              const logs::RenderOpts& opts, const Output& out) {
+Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::Page first,
+              std::int64_t now_ns, const logs::RenderOpts& opts, const Output& out) {
     std::unordered_set<std::string> seen;
     std::optional<std::int64_t> newest;
     first.rows.for_each([&](const logs::RowView& row) {
@@ -93,9 +97,11 @@ Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::P
 
     for (;;) {
         // Nobody reads any more (a closed pipe): polling on would never end.
-        if (std::ferror(stdout)) return fail(CliError::failure("stdout is closed; stopped following"));
+        if (std::ferror(stdout))
+            return fail(CliError::failure("stdout is closed; stopped following"));
         logs::follow_sleep();
-        f.since_ns = watermark == std::numeric_limits<std::int64_t>::max() ? watermark : watermark + 1;
+        f.since_ns =
+            watermark == std::numeric_limits<std::int64_t>::max() ? watermark : watermark + 1;
         f.until_ns.reset();
         f.cursor.reset();
         auto page = logs::get_log_page(api, logs::query_url(scope, f));

@@ -1,18 +1,19 @@
 // `secrets`: list the key names of an app's secrets, or set, unset and import values.
-#include <cerrno>
-#include <optional>
-#include <variant>
+#include "commands/secrets/secrets.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <optional>
+#include <variant>
+
 #include "commands/secrets/dotenv.h"
-#include "commands/secrets/secrets.h"
-#include "deploy/spec.h"
-#include "session/resolve.h"
 #include "core/utf8.h"
+#include "deploy/spec.h"
 #include "platform/files.h"
 #include "platform/input_limits.h"
+#include "session/resolve.h"
 
 namespace tavro {
 
@@ -40,8 +41,8 @@ Result<Target> open_target(const Cli& cli) {
 
 // After a secret change: leave it staged, or redeploy the app of ./app.toml (without
 // waiting), and report.
-Status finish_secret_change(const Api& api, const std::string& project, const std::string& app, bool stage,
-                            Output& out, const std::string& description) {
+Status finish_secret_change(const Api& api, const std::string& project, const std::string& app,
+                            bool stage, Output& out, const std::string& description) {
     if (stage) {
         out.line(fmt::format("✓ Secrets {} (staged — deploy to apply).", description));
         out.success(Json{{"app", app}, {"staged", true}});
@@ -49,7 +50,8 @@ Status finish_secret_change(const Api& api, const std::string& project, const st
     }
     auto manifest = load_app_toml();
     if (!manifest) {
-        out.line(fmt::format("✓ Secrets {}. Run `tavro deploy` to roll the change out.", description));
+        out.line(
+            fmt::format("✓ Secrets {}. Run `tavro deploy` to roll the change out.", description));
     } else {
         // The same body a deploy of the manifest sends (no image override).
         auto body = deploy_spec(*manifest, std::nullopt);
@@ -67,10 +69,13 @@ Status finish_secret_change(const Api& api, const std::string& project, const st
 // The .env text on stdin, bounded: a pipe that never ends must not eat the memory.
 Result<std::string> read_stdin_text() {
     int error_number = 0;
-    auto text = platform::read_fd(STDIN_FILENO, platform::kDotenvStdinMaxBytes, "standard input", &error_number);
+    auto text = platform::read_fd(STDIN_FILENO, platform::kDotenvStdinMaxBytes, "standard input",
+                                  &error_number);
     if (!text && error_number == EFBIG) return fail(CliError::failure(std::move(text).error()));
-    if (!text) return fail(CliError::failure(fmt::format("cannot read standard input: {}", text.error())));
-    if (!valid_utf8(*text)) return fail(CliError::failure("standard input is not valid UTF-8 text"));
+    if (!text)
+        return fail(CliError::failure(fmt::format("cannot read standard input: {}", text.error())));
+    if (!valid_utf8(*text))
+        return fail(CliError::failure("standard input is not valid UTF-8 text"));
     return std::move(text).value();
 }
 
@@ -99,7 +104,8 @@ Status set(const Target& t, const secrets_cmd::Set& c, Output& out) {
     if (!map) return Unexpected(std::move(map).error());
     for (const std::string& pair : c.pairs) {
         auto eq = pair.find('=');
-        if (eq == std::string::npos) return fail(CliError::usage(fmt::format("bad KEY=VALUE: '{}'", pair)));
+        if (eq == std::string::npos)
+            return fail(CliError::usage(fmt::format("bad KEY=VALUE: '{}'", pair)));
         (*map)[pair.substr(0, eq)] = pair.substr(eq + 1);
     }
     TAVRO_TRY(write_secret(t.api, t.project, name, *map));
@@ -115,7 +121,8 @@ Status unset(const Target& t, const secrets_cmd::Unset& c, Output& out) {
         return fail(CliError::not_found(fmt::format("no such secret key '{}'", c.key)));
     }
     TAVRO_TRY(write_secret(t.api, t.project, name, *map));
-    return finish_secret_change(t.api, t.project, t.app, c.stage, out, fmt::format("unset '{}'", c.key));
+    return finish_secret_change(t.api, t.project, t.app, c.stage, out,
+                                fmt::format("unset '{}'", c.key));
 }
 
 Status import(const Target& t, const secrets_cmd::Import& c, Output& out) {

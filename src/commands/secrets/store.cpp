@@ -1,7 +1,7 @@
 // Reading and writing an app's secret object.
-#include <optional>
-
 #include <fmt/format.h>
+
+#include <optional>
 
 #include "commands/secrets/secrets.h"
 
@@ -32,9 +32,12 @@ Result<std::optional<std::string>> find_secret_id(const Api& api, const std::str
 
 }  // namespace
 
-std::string secret_name_for(std::string_view app) { return "app-" + std::string(app); }
+std::string secret_name_for(std::string_view app) {
+    return "app-" + std::string(app);
+}
 
-Result<SecretMap> current_secret_map(const Api& api, const std::string& project, const std::string& name) {
+Result<SecretMap> current_secret_map(const Api& api, const std::string& project,
+                                     const std::string& name) {
     auto id = find_secret_id(api, project, name);
     if (!id) return Unexpected(std::move(id).error());
     SecretMap map;
@@ -49,7 +52,8 @@ Result<SecretMap> current_secret_map(const Api& api, const std::string& project,
     return map;
 }
 
-Status write_secret(const Api& api, const std::string& project, const std::string& name, const SecretMap& map) {
+Status write_secret(const Api& api, const std::string& project, const std::string& name,
+                    const SecretMap& map) {
     auto id = find_secret_id(api, project, name);
     if (!id) return Unexpected(std::move(id).error());
     if (map.empty()) {

@@ -47,11 +47,16 @@ Json reference() {
 
 const char* shell_title(cmd::Shell s) {
     switch (s) {
-        case cmd::Shell::Bash: return "Bash";
-        case cmd::Shell::Elvish: return "Elvish";
-        case cmd::Shell::Fish: return "Fish";
-        case cmd::Shell::Powershell: return "PowerShell";
-        case cmd::Shell::Zsh: return "Zsh";
+        case cmd::Shell::Bash:
+            return "Bash";
+        case cmd::Shell::Elvish:
+            return "Elvish";
+        case cmd::Shell::Fish:
+            return "Fish";
+        case cmd::Shell::Powershell:
+            return "PowerShell";
+        case cmd::Shell::Zsh:
+            return "Zsh";
     }
     return "Bash";
 }

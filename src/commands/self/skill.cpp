@@ -58,8 +58,8 @@ Status run(const Cli&, const cmd::Skill& c, Output& out) {
 
     fs::path file = folder / "SKILL.md";
     if (auto written = platform::write_file_in_place(file.string(), doc, 0644); !written) {
-        return fail(CliError::failure(
-            fmt::format("cannot write {}: {}", file.string(), written.error())));
+        return fail(
+            CliError::failure(fmt::format("cannot write {}: {}", file.string(), written.error())));
     }
     out.line(fmt::format("tavro: installed Claude Code skill -> {}", file.string()));
     out.success(Json{{"action", "install"}, {"name", "tavro"}, {"path", file.string()}});
