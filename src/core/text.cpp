@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/utf8.h"
+
 namespace tavro {
 
 namespace {
@@ -51,7 +53,7 @@ std::string_view trim(std::string_view s) {
 std::size_t char_count(std::string_view s) {
     std::size_t n = 0;
     for (char c : s) {
-        if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++n;
+        if (!is_utf8_continuation(static_cast<unsigned char>(c))) ++n;
     }
     return n;
 }
@@ -59,7 +61,7 @@ std::size_t char_count(std::string_view s) {
 std::string_view first_chars(std::string_view s, std::size_t n) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) {
+        if (!is_utf8_continuation(static_cast<unsigned char>(s[i]))) {
             if (count == n) return s.substr(0, i);
             ++count;
         }

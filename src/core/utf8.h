@@ -13,6 +13,12 @@ bool valid_utf8(std::string_view text);
 // one unit; a byte that can begin nothing is one on its own.
 std::string utf8_lossy(std::string_view bytes);
 
+// True for the bytes 80..BF, which only continue a UTF-8 sequence: counting the others
+// counts the characters of valid text.
+inline bool is_utf8_continuation(unsigned char c) {
+    return (c & 0xc0) == 0x80;
+}
+
 // The UTF-8 sequence at the start of `s` (not empty): its length when it is well-formed,
 // else the length of its maximal invalid prefix (at least 1).
 struct Utf8Sequence {

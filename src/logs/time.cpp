@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
+#include "core/utf8.h"
 
 namespace tavro::logs {
 
@@ -225,7 +226,7 @@ Expected<std::int64_t, std::string> parse_time(std::string_view spec, std::int64
 
     // The unit is the last character (a whole UTF-8 sequence), the amount all before it.
     std::size_t unit_at = t.size() - 1;
-    while (unit_at > 0 && (static_cast<unsigned char>(t[unit_at]) & 0xc0) == 0x80) --unit_at;
+    while (unit_at > 0 && is_utf8_continuation(static_cast<unsigned char>(t[unit_at]))) --unit_at;
     const std::string_view unit = t.substr(unit_at);
     auto amount = parse_i64(t.substr(0, unit_at));
     if (!amount) return Unexpected(fmt::format("not a duration or timestamp: '{}'", spec));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/utf8.h"
+
 namespace tavro::manifest {
 
 namespace {
@@ -89,7 +91,7 @@ class Scanner {
         if (c == '\n') {
             ++pos_.line;
             pos_.column = 1;
-        } else if ((c & 0xc0) != 0x80) {
+        } else if (!is_utf8_continuation(c)) {
             ++pos_.column;
         }
     }

@@ -4,19 +4,12 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+#include "core/utf8.h"
+
 namespace tavro::manifest {
 
 namespace {
-
-bool is_continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
-}
-
-std::size_t code_points(std::string_view s) {
-    std::size_t n = 0;
-    for (char c : s) n += is_continuation(c) ? 0 : 1;
-    return n;
-}
 
 // Byte offset of the line (from 1) in `text`; text.size() when the text has fewer lines.
 std::size_t line_start(std::string_view text, std::uint32_t line) {
@@ -34,7 +27,8 @@ std::size_t byte_offset(std::string_view text, TextPos pos) {
     std::size_t off = line_start(text, pos.line);
     for (std::uint32_t c = 1; c < pos.column && off < text.size(); ++c) {
         ++off;
-        while (off < text.size() && is_continuation(text[off])) ++off;
+        while (off < text.size() && is_utf8_continuation(static_cast<unsigned char>(text[off])))
+            ++off;
     }
     return off;
 }
@@ -60,7 +54,7 @@ std::string render_report(const TomlError& error, std::string_view text) {
         const std::size_t begin = std::min(byte_offset(text, span.begin), line_end);
         std::size_t end = span.end.line > 0 ? byte_offset(text, span.end) : begin;
         end = std::clamp(end, begin, line_end);
-        const std::size_t highlight = code_points(text.substr(begin, end - begin));
+        const std::size_t highlight = char_count(text.substr(begin, end - begin));
 
         std::string gutter(fmt::formatted_size("{}", line) + 1, ' ');
         out += fmt::format("TOML parse error at line {}, column {}\n", line, column + 1);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/utf8.h"
+
 namespace tavro::oci {
 
 namespace {
@@ -65,7 +67,7 @@ void append_zeros(std::string& tar, std::size_t n) {
 std::string_view utf8_prefix(std::string_view name, std::size_t limit) {
     if (name.size() <= limit) return name;
     std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && is_utf8_continuation(static_cast<unsigned char>(name[cut]))) --cut;
     return name.substr(0, cut);
 }
 
