@@ -6,6 +6,7 @@
 #include "core/utf8.h"
 #include "http/client.h"
 #include "platform/input_limits.h"
+#include "session/api.h"
 
 namespace tavro::logs {
 
@@ -22,21 +23,7 @@ Exit exit_for(long status, const std::optional<std::string>& code) {
         (code->find("quota") != std::string::npos || code->find("budget") != std::string::npos)) {
         return Exit::Budget;
     }
-    switch (status) {
-        case 400:
-        case 422:
-            return Exit::Usage;
-        case 401:
-        case 403:
-            return Exit::Auth;
-        case 404:
-            return Exit::NotFound;
-        case 409:
-        case 412:
-            return Exit::Conflict;
-        default:
-            return Exit::Failure;
-    }
+    return exit_for_status(status);
 }
 
 std::optional<std::string> link_cursor(std::string_view link) {

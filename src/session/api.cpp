@@ -14,6 +14,16 @@ namespace tavro {
 
 namespace {
 
+std::string error_message(const http::Response& resp) {
+    if (auto doc = parse_json(resp.body); doc && doc->is_object()) {
+        auto it = doc->find("detail");
+        if (it != doc->end() && it->is_string()) return it->get<std::string>();
+    }
+    return fmt::format("HTTP {}", http::status_text(resp.status));
+}
+
+}  // namespace
+
 Exit exit_for_status(long status) {
     switch (status) {
         case 400:
@@ -31,16 +41,6 @@ Exit exit_for_status(long status) {
             return Exit::Failure;
     }
 }
-
-std::string error_message(const http::Response& resp) {
-    if (auto doc = parse_json(resp.body); doc && doc->is_object()) {
-        auto it = doc->find("detail");
-        if (it != doc->end() && it->is_string()) return it->get<std::string>();
-    }
-    return fmt::format("HTTP {}", http::status_text(resp.status));
-}
-
-}  // namespace
 
 Result<Api> Api::connect(const Cli& cli) {
     auto creds = Credentials::resolve(cli.api);

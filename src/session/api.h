@@ -6,11 +6,16 @@
 #include <string_view>
 
 #include "cli/cli.h"
+#include "core/exit.h"
 #include "core/expected.h"
 #include "core/json.h"
 #include "core/url.h"  // the encoders callers build request paths and queries with
 
 namespace tavro {
+
+// The exit code of an HTTP status outside 200..299: 400 and 422 usage, 401 and 403 auth,
+// 404 not found, 409 and 412 conflict, any other failure.
+Exit exit_for_status(long status);
 
 struct Api {
     std::string base;   // API base URL (a trailing "/" is dropped when URLs are built)
