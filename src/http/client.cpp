@@ -295,18 +295,19 @@ Expected<Response, std::string> send(const Request& request) {
     c.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
     c.easy_setopt(h, CURLOPT_XFERINFODATA, &t);
 
+    const std::optional<std::string_view> payload =
+        request.body ? std::optional<std::string_view>(*request.body) : request.body_view;
     if (request.method == "HEAD") {
         c.easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else if (request.method != "GET" || request.body) {
+    } else if (request.method != "GET" || payload) {
         if (request.method == "POST") {
             c.easy_setopt(h, CURLOPT_POST, 1L);
         } else {
             c.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         }
-        if (request.body) {
-            c.easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
-            c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                          static_cast<curl_off_t>(request.body->size()));
+        if (payload) {
+            c.easy_setopt(h, CURLOPT_POSTFIELDS, payload->data());
+            c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload->size()));
         } else if (request.method == "POST" || request.method == "PUT" ||
                    request.method == "PATCH") {
             c.easy_setopt(h, CURLOPT_POSTFIELDS, "");
@@ -322,8 +323,7 @@ Expected<Response, std::string> send(const Request& request) {
     // libcurl adds a default content type to POST bodies; keep only what the caller set.
     bool has_type = false;
     for (const auto& [k, v] : request.headers) has_type = has_type || equals_ci(k, "Content-Type");
-    if (!has_type && (request.body || request.method == "POST") &&
-        !append(headers, "Content-Type:"))
+    if (!has_type && (payload || request.method == "POST") && !append(headers, "Content-Type:"))
         return Unexpected(std::string(kOutOfMemory));
     if (headers) c.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 

@@ -27,6 +27,9 @@ struct Request {
     // Sent as given when present (POST, PUT, PATCH). The request owns it, so it lives
     // for the whole transfer.
     std::optional<std::string> body;
+    // Instead of `body`: bytes that the caller keeps alive until send() returns, for an
+    // upload too large to copy.
+    std::optional<std::string_view> body_view;
     // Seconds to send the request and obtain the final response (measured from the
     // start, whatever informational replies or redirects come first); then the same
     // again to read that response's body.

@@ -117,7 +117,7 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest,
     put.url = std::move(url);
     put.headers.emplace_back("Authorization", "Bearer " + token);
     put.headers.emplace_back("Content-Type", "application/octet-stream");
-    put.body = std::string(body);  // the request owns the body for the whole transfer
+    put.body_view = body;  // the layer lives with the caller until the upload is done
     auto uploaded = http.send(std::move(put));
     if (!uploaded) return Unexpected("blob upload: " + uploaded.error());
     if (!uploaded->is_success()) {

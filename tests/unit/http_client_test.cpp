@@ -44,6 +44,30 @@ TEST(HttpClient, SendsBodyAndHeadersWithoutUserAgentOrExpect) {
     EXPECT_EQ(seen_body.size(), 100000u);
 }
 
+// An upload the caller keeps: the bytes are sent as they are (NULs included), with no
+// content type the caller did not set.
+TEST(HttpClient, SendsABorrowedBody) {
+    std::string seen_body, seen_type = "unset";
+    HttpServer s([&](httplib::Server& srv) {
+        srv.Put("/blob", [&](const httplib::Request& req, httplib::Response& res) {
+            seen_body = req.body;
+            seen_type = req.has_header("Content-Type") ? req.get_header_value("Content-Type") : "";
+            res.status = 201;
+        });
+    });
+    std::string layer(300000, '\0');
+    for (std::size_t i = 0; i < layer.size(); ++i) layer[i] = static_cast<char>(i * 7);
+    Request r;
+    r.method = "PUT";
+    r.url = s.url("/blob");
+    r.body_view = layer;
+    auto res = send(r);
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->status, 201);
+    EXPECT_EQ(seen_body, layer);
+    EXPECT_EQ(seen_type, "");
+}
+
 TEST(HttpClient, RedirectKeepsAuthorizationOnlyOnTheSameHost) {
     std::string auth_seen = "unset";
     HttpServer target([&](httplib::Server& srv) {
