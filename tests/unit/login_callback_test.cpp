@@ -1,11 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "commands/account/account.h"
 #include "commands/account/callback.h"
 
 namespace {
 
 using tavro::Json;
+
+// Tokens count only from the request line's target on the login's own path.
+TEST(CallbackRequest, TakesTheQueryOfTheLoginPathOnly) {
+    const std::string path = "/callback/00ff";
+    struct Case {
+        std::string request;
+        std::optional<std::string> token, error;
+    };
+    const Case cases[] = {
+        {"GET /callback/00ff?token=a%20b&refresh=r&account=c HTTP/1.1\r\nHost: x\r\n\r\n",
+         "a b",
+         {}},
+        {"GET /callback/00ff?error=denied HTTP/1.1\r\n", {}, "denied"},
+        {"GET /callback/00ff?token=1&token=2 HTTP/1.1", "2", {}},  // the last value counts
+        {"GET /callback/00fe?token=t HTTP/1.1", {}, {}},           // another nonce
+        {"GET /callback/00ff/x?token=t HTTP/1.1", {}, {}},         // a longer path
+        {"GET /callback/00ff HTTP/1.1", {}, {}},                   // no query
+        {"GET\t\xe3\x80\x80/callback/00ff?token=t\xff HTTP/1.1", "t\xef\xbf\xbd", {}},
+        {"POST /x HTTP/1.1\r\n\r\nGET /callback/00ff?token=t", {}, {}},  // only the first line
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto q = tavro::read_callback_request(c.request, path);
+        EXPECT_EQ(q.token, c.token) << c.request;
+        EXPECT_EQ(q.error, c.error) << c.request;
+    }
+}
 
 TEST(Urldecode, DecodesLikeAFormValue) {
     EXPECT_EQ(tavro::urldecode("a+b%20c"), "a b c");

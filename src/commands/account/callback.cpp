@@ -39,11 +39,9 @@ Expected<std::string, std::string> random_hex(std::size_t bytes) {
     return hex;
 }
 
-// Length of the code point at s[i] (1 for a stray byte).
+// Length of the UTF-8 sequence at s[i] (1 for a stray byte).
 std::size_t cp_len(std::string_view s, std::size_t i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
-    return std::min(n, s.size() - i);
+    return utf8_sequence(s.substr(i)).size;
 }
 
 bool is_space_at(std::string_view s, std::size_t i) {
@@ -64,12 +62,8 @@ std::string second_word(std::string_view line) {
     return {};
 }
 
-struct Query {
-    std::optional<std::string> token, refresh, account, error;
-};
-
-Query parse_query(std::string_view query) {
-    Query q;
+CallbackQuery parse_query(std::string_view query) {
+    CallbackQuery q;
     std::size_t pos = 0;
     for (;;) {
         std::size_t amp = query.find('&', pos);
@@ -103,6 +97,18 @@ void send_all(int fd, std::string_view data) {
 }
 
 }  // namespace
+
+CallbackQuery read_callback_request(std::string_view request, std::string_view path) {
+    const std::string text = utf8_lossy(request);
+    std::string_view line = text;
+    if (auto lf = line.find('\n'); lf != std::string_view::npos) line = line.substr(0, lf);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string target = second_word(line);
+    const auto qmark = target.find('?');
+    // Tokens count only on the path carrying this login's nonce.
+    if (qmark == std::string::npos || std::string_view(target).substr(0, qmark) != path) return {};
+    return parse_query(std::string_view(target).substr(qmark + 1));
+}
 
 Result<LoopbackListener> LoopbackListener::bind() {
     platform::Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -145,20 +151,8 @@ Result<CallbackTokens> LoopbackListener::wait_for_callback() {
         n = ::read(conn.get(), buf, sizeof buf);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return fail(CliError::failure(fmt::format("callback read failed: {}", sys_error())));
-    std::string text = utf8_lossy(std::string_view(buf, static_cast<std::size_t>(n)));
-
-    Query q;
-    if (!text.empty()) {
-        std::string_view line = text;
-        if (auto lf = line.find('\n'); lf != std::string_view::npos) line = line.substr(0, lf);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::string target = second_word(line);
-        auto qmark = target.find('?');
-        // Tokens count only on the path carrying this login's nonce.
-        if (target.substr(0, qmark) == path_ && qmark != std::string::npos) {
-            q = parse_query(std::string_view(target).substr(qmark + 1));
-        }
-    }
+    const CallbackQuery q =
+        read_callback_request(std::string_view(buf, static_cast<std::size_t>(n)), path_);
 
     const char* message =
         q.error   ? "Login failed. You can close this tab and try again."

@@ -41,6 +41,15 @@ class LoopbackListener {
     std::string path_;
 };
 
+// The values a callback request carries: those of the query of a request line whose
+// target is `path` followed by "?"; none for any other request. The request is read as
+// text (invalid UTF-8 as U+FFFD); keys other than these four are ignored, and a repeated
+// key keeps its last value.
+struct CallbackQuery {
+    std::optional<std::string> token, refresh, account, error;
+};
+CallbackQuery read_callback_request(std::string_view request, std::string_view path);
+
 // One decoded query value: "+" is a blank, "%XX" a byte; invalid UTF-8 becomes U+FFFD.
 std::string urldecode(std::string_view text);
 // The complete HTTP response sent to the browser with `message` in its page.
