@@ -620,38 +620,6 @@ class Reader {
     std::string key_scratch_;
 };
 
-// End of the canonical value that starts at `p`.
-std::size_t skip_value(std::string_view s, std::size_t p) {
-    if (p >= s.size()) return p;
-    const char c = s[p];
-    if (c == '"') {
-        for (++p; p < s.size(); ++p) {
-            if (s[p] == '\\') {
-                ++p;
-            } else if (s[p] == '"') {
-                return p + 1;
-            }
-        }
-        return s.size();
-    }
-    if (c == '{' || c == '[') {
-        int depth = 0;
-        for (; p < s.size(); ++p) {
-            const char x = s[p];
-            if (x == '"') {
-                p = skip_value(s, p) - 1;
-            } else if (x == '{' || x == '[') {
-                ++depth;
-            } else if (x == '}' || x == ']') {
-                if (--depth == 0) return p + 1;
-            }
-        }
-        return s.size();
-    }
-    while (p < s.size() && s[p] != ',' && s[p] != '}' && s[p] != ']') ++p;
-    return p;
-}
-
 }  // namespace
 
 bool read_page_text(Rows& rows) {
@@ -682,30 +650,6 @@ bool read_row_text(Rows& rows) {
     return r.at_end();
 }
 
-std::optional<std::vector<std::string>> canonical_array(std::string_view text) {
-    Reader r(text);
-    if (!r.skip_bom()) return std::nullopt;
-    r.ws();
-    if (!r.eat('[')) return std::nullopt;
-    std::vector<std::string> rows;
-    std::string tmp;
-    r.ws();
-    if (!r.eat(']')) {
-        for (;;) {
-            tmp.clear();
-            if (!r.value<Mode::Write>(1, &tmp)) return std::nullopt;
-            rows.push_back(tmp);
-            r.ws();
-            if (r.eat(']')) break;
-            if (!r.eat(',')) return std::nullopt;
-            r.ws();
-        }
-    }
-    r.ws();
-    if (!r.at_end()) return std::nullopt;
-    return rows;
-}
-
 std::optional<std::string> canonical(std::string_view text) {
     Reader r(text);
     if (!r.skip_bom()) return std::nullopt;
@@ -714,29 +658,6 @@ std::optional<std::string> canonical(std::string_view text) {
     if (!r.value<Mode::Write>(0, &out)) return std::nullopt;
     r.ws();
     if (!r.at_end()) return std::nullopt;
-    return out;
-}
-
-void scan_members(std::string_view obj, const std::string_view* keys, std::size_t n,
-                  std::string_view* out) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = {};
-    if (obj.size() < 2 || obj[0] != '{') return;
-    std::size_t p = 1;
-    while (p < obj.size() && obj[p] == '"') {
-        const std::size_t key_end = skip_value(obj, p);  // after the closing quote
-        const std::string_view key = obj.substr(p + 1, key_end - p - 2);
-        const std::size_t value_at = key_end + 1;  // after ':'
-        const std::size_t value_end = skip_value(obj, value_at);
-        const std::string_view* hit = std::lower_bound(keys, keys + n, key);
-        if (hit != keys + n && *hit == key)
-            out[hit - keys] = obj.substr(value_at, value_end - value_at);
-        p = value_end + 1;  // after ',' (or '}')
-    }
-}
-
-std::string_view raw_member(std::string_view obj, std::string_view key) {
-    std::string_view out;
-    scan_members(obj, &key, 1, &out);
     return out;
 }
 

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tavro::logs {
 
@@ -21,19 +20,8 @@ bool read_page_text(Rows& rows);
 // Reads rows.body() as one row (any JSON value) into `rows`.
 bool read_row_text(Rows& rows);
 
-// The elements of a JSON array document, each in canonical compact form; nothing when
-// the text is not exactly one JSON array (white space around it allowed), holds invalid
-// JSON or UTF-8, or nests deeper than kMaxJsonDepth.
-std::optional<std::vector<std::string>> canonical_array(std::string_view text);
 // One JSON document in canonical compact form (equal to dump_compact of its parse).
 std::optional<std::string> canonical(std::string_view text);
-
-// Finds members of a canonical object. `keys` must be sorted ascending and plain (no
-// characters that JSON escapes); `out[i]` receives the canonical text of the member
-// `keys[i]`, or stays empty when absent (also when `obj` is not an object).
-void scan_members(std::string_view obj, const std::string_view* keys, std::size_t n,
-                  std::string_view* out);
-std::string_view raw_member(std::string_view obj, std::string_view key);
 
 // Readers of one canonical value: an integer within the signed 64-bit range; a string.
 std::optional<std::int64_t> raw_i64(std::string_view value);

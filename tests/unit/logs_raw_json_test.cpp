@@ -178,27 +178,11 @@ TEST(LogRawJson, RandomDocumentsMatchTheReaderAndWriter) {
     }
 }
 
-TEST(LogRawJson, ArrayOfRowsAndMemberAccess) {
-    auto rows = canonical_array(R"( [ {"b":"x\ny","a":1,"id":"r1"}, [1], "s" ] )");
-    ASSERT_TRUE(rows);
-    ASSERT_EQ(rows->size(), 3u);
-    EXPECT_EQ((*rows)[0], R"({"a":1,"b":"x\ny","id":"r1"})");
-    EXPECT_FALSE(canonical_array(R"({"rows":[]})"));
-    EXPECT_FALSE(canonical_array("[1] x"));
-    EXPECT_TRUE(canonical_array(" [] ")->empty());
-
-    const std::string row =
-        R"({"a":{"id":"inner"},"createdAt":-5,"id":"r\"1","n":1.5,"s":"t\u0001\\"})";
-    static constexpr std::string_view keys[] = {"a", "createdAt", "id", "missing", "n", "s"};
-    std::string_view v[6];
-    scan_members(row, keys, 6, v);
-    EXPECT_EQ(v[0], R"({"id":"inner"})");
-    EXPECT_EQ(raw_i64(v[1]), -5);
-    EXPECT_EQ(raw_string(v[2]), "r\"1");
-    EXPECT_TRUE(v[3].empty());
-    EXPECT_EQ(raw_i64(v[4]), std::nullopt);
-    EXPECT_EQ(raw_string(v[5]), std::string("t\x01\\"));
-    EXPECT_EQ(raw_member("[1]", "a"), "");
+TEST(LogRawJson, ReadersOfOneCanonicalValue) {
+    EXPECT_EQ(raw_i64("-5"), -5);
+    EXPECT_EQ(raw_i64("1.5"), std::nullopt);
+    EXPECT_EQ(raw_string(R"("r\"1")"), "r\"1");
+    EXPECT_EQ(raw_string(R"("t\u0001\\")"), std::string("t\x01\\"));
     EXPECT_EQ(raw_i64("9223372036854775808"), std::nullopt);
     EXPECT_EQ(raw_i64("\"5\""), std::nullopt);
     EXPECT_EQ(raw_string("5"), std::nullopt);
