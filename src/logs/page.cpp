@@ -5,7 +5,6 @@
 #include "core/text.h"
 #include "core/utf8.h"
 #include "http/client.h"
-#include "platform/input_limits.h"
 #include "session/api.h"
 
 namespace tavro::logs {
@@ -55,25 +54,13 @@ std::optional<std::string> header_text(const http::Response& r, std::string_view
 }  // namespace
 
 Result<Page> get_log_page(const Api& api, std::string_view path) {
-    http::Request req;
-    req.method = "GET";
-    req.url = api.url(path);
-    req.headers.emplace_back("Authorization", "Bearer " + api.token);
-    req.timeout_secs = 30;
-    req.max_body_bytes = platform::kLargeReplyMaxBytes;
-    req.keep_broken_body = true;
-    auto sent = http::send(req);
-    if (!sent)
-        return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", sent.error())));
+    auto sent = api.exchange("GET", path);
+    if (!sent) return fail(std::move(sent).error());
     http::Response& resp = *sent;
-    if (!resp.body_error.empty()) {
-        // A page whose body broke off is no page; for an error status the body only
-        // words the message, and a broken one counts as empty.
-        if (resp.is_success()) {
-            return fail(
-                CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
-        }
-        resp.body.clear();
+    // A page whose body broke off is no page.
+    if (resp.is_success() && !resp.body_error.empty()) {
+        return fail(
+            CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
     }
 
     if (!resp.is_success()) {

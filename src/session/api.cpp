@@ -8,7 +8,6 @@
 #include "http/client.h"
 #include "platform/input_limits.h"
 #include "session/credentials.h"
-#include "session/env.h"
 
 namespace tavro {
 
@@ -70,13 +69,22 @@ Result<Json> Api::del(std::string_view path) const {
 
 namespace {
 
-// One request with the bearer token: the answer, or Network (8) when none came.
-Result<http::Response> exchange(const Api& api, std::string_view method, std::string_view path,
-                                const std::optional<Json>& body) {
+// The failure of a status outside 200..299.
+CliError status_failure(http::Response& resp) {
+    // The body as text: invalid UTF-8 is replaced, never a reason to fail. A valid body,
+    // the usual case, is kept as it came.
+    if (!valid_utf8(resp.body)) resp.body = utf8_lossy(resp.body);
+    return CliError::make(exit_for_status(resp.status), error_message(resp));
+}
+
+}  // namespace
+
+Result<http::Response> Api::exchange(std::string_view method, std::string_view path,
+                                     const std::optional<Json>& body) const {
     http::Request req;
     req.method = std::string(method);
-    req.url = api.url(path);
-    req.headers = {{"Authorization", "Bearer " + api.token}};
+    req.url = url(path);
+    req.headers = {{"Authorization", "Bearer " + token}};
     if (body) {
         req.headers.emplace_back("Content-Type", "application/json");
         req.body = dump_compact(*body);
@@ -87,24 +95,14 @@ Result<http::Response> exchange(const Api& api, std::string_view method, std::st
     auto resp = http::send(req);
     if (!resp)
         return fail(CliError::make(Exit::Network, fmt::format("request failed: {}", resp.error())));
+    // The body of an error status only words the message: a broken one counts as empty.
+    if (!resp->is_success() && !resp->body_error.empty()) resp->body.clear();
     return std::move(*resp);
 }
 
-// The failure of a status outside 200..299. A body that broke off only words the
-// message, and counts as empty.
-CliError status_failure(http::Response& resp) {
-    if (!resp.body_error.empty()) resp.body.clear();
-    // The body as text: invalid UTF-8 is replaced, never a reason to fail. A valid body,
-    // the usual case, is kept as it came.
-    if (!valid_utf8(resp.body)) resp.body = utf8_lossy(resp.body);
-    return CliError::make(exit_for_status(resp.status), error_message(resp));
-}
-
-}  // namespace
-
 Result<Json> Api::send(std::string_view method, std::string_view path,
                        const std::optional<Json>& body) const {
-    auto resp = exchange(*this, method, path, body);
+    auto resp = exchange(method, path, body);
     if (!resp) return fail(std::move(resp).error());
     if (!resp->is_success()) return fail(status_failure(*resp));
     // A success whose body broke off is no success.
@@ -124,7 +122,7 @@ Result<Json> Api::send(std::string_view method, std::string_view path,
 
 Status Api::send_unread(std::string_view method, std::string_view path,
                         const std::optional<Json>& body) const {
-    auto resp = exchange(*this, method, path, body);
+    auto resp = exchange(method, path, body);
     if (!resp) return fail(std::move(resp).error());
     if (!resp->is_success()) return fail(status_failure(*resp));
     return {};

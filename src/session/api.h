@@ -10,6 +10,7 @@
 #include "core/expected.h"
 #include "core/json.h"
 #include "core/url.h"  // the encoders callers build request paths and queries with
+#include "http/client.h"
 
 namespace tavro {
 
@@ -28,6 +29,11 @@ struct Api {
     Result<Json> post(std::string_view path, const Json& body) const;
     Result<Json> patch(std::string_view path, const Json& body) const;
     Result<Json> del(std::string_view path) const;  // DELETE
+    // One request with the bearer token (30 s limits, the large-reply bound): the
+    // response whatever its status, or Network (8) when none came. A body that broke off
+    // is kept with `body_error` set, except that for an error status it counts as empty.
+    Result<http::Response> exchange(std::string_view method, std::string_view path,
+                                    const std::optional<Json>& body = std::nullopt) const;
     // Sends one request with the bearer token and maps the answer.
     Result<Json> send(std::string_view method, std::string_view path,
                       const std::optional<Json>& body) const;

@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/input_limits.h"
 #include "session/credentials.h"
-#include "session/env.h"
 
 namespace tavro {
 
