@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,6 +13,29 @@ using Json = nlohmann::json;
 
 // Deepest nesting accepted from outside; deeper documents count as unreadable.
 inline constexpr int kMaxJsonDepth = 128;
+
+// How the JSON writer spells, inside a string, a byte that cannot stand there as it is (a
+// quotation mark, a backslash or a control character below 0x20): a short escape where
+// JSON has one, else "\u00xx" in lower case. Writes it into `out`; returns its length.
+inline std::size_t json_escape(unsigned char c, char (&out)[6]) {
+    static constexpr char kShort[] = {'b', 't', 'n', 0, 'f', 'r'};  // for 0x08..0x0d
+    out[0] = '\\';
+    if (c == '"' || c == '\\') {
+        out[1] = static_cast<char>(c);
+        return 2;
+    }
+    if (c >= 0x08 && c <= 0x0d && kShort[c - 0x08] != 0) {
+        out[1] = kShort[c - 0x08];
+        return 2;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    out[1] = 'u';
+    out[2] = '0';
+    out[3] = '0';
+    out[4] = kHex[(c >> 4) & 0xf];
+    out[5] = kHex[c & 0xf];
+    return 6;
+}
 
 // Compact form (no blanks); invalid UTF-8 is replaced, never thrown.
 std::string dump_compact(const Json& value);

@@ -124,27 +124,8 @@ class CompactWriter {
     }
 
     void escape(unsigned char c) {
-        switch (c) {
-            case '\b':
-                return sink_.text("\\b");
-            case '\t':
-                return sink_.text("\\t");
-            case '\n':
-                return sink_.text("\\n");
-            case '\f':
-                return sink_.text("\\f");
-            case '\r':
-                return sink_.text("\\r");
-            case '"':
-                return sink_.text("\\\"");
-            case '\\':
-                return sink_.text("\\\\");
-            default: {
-                static constexpr char kHex[] = "0123456789abcdef";
-                const char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
-                return sink_.write_characters(u, sizeof u);
-            }
-        }
+        char e[6];
+        sink_.write_characters(e, json_escape(c, e));
     }
 
     StreamSink& sink_;

@@ -37,37 +37,6 @@ inline std::uint64_t special8(std::uint64_t w) {
            high;
 }
 
-void put_escape(std::string& out, std::uint32_t cp) {
-    static const char hex[] = "0123456789abcdef";
-    switch (cp) {
-        case '"':
-            out.append("\\\"");
-            return;
-        case '\\':
-            out.append("\\\\");
-            return;
-        case '\b':
-            out.append("\\b");
-            return;
-        case '\f':
-            out.append("\\f");
-            return;
-        case '\n':
-            out.append("\\n");
-            return;
-        case '\r':
-            out.append("\\r");
-            return;
-        case '\t':
-            out.append("\\t");
-            return;
-        default:
-            out.append("\\u00");
-            out.push_back(hex[(cp >> 4) & 0xf]);
-            out.push_back(hex[cp & 0xf]);
-    }
-}
-
 void put_utf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -431,7 +400,8 @@ class Reader {
             }
             if constexpr (M == Mode::Write) {
                 if (cp < 0x20 || cp == '"' || cp == '\\') {
-                    put_escape(*out, cp);
+                    char e[6];
+                    out->append(e, json_escape(static_cast<unsigned char>(cp), e));
                 } else {
                     put_utf8(*out, cp);
                 }
