@@ -25,36 +25,30 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
     std::vector<Kept> rows;
     std::unordered_set<std::string_view> seen;
 
-    // The hits: row positions with a string "resourceId" and an integer "createdAt".
+    // The hits: rows with a string "resourceId" and an integer "createdAt", among the
+    // first kMaxContextHits rows of the page.
     struct Hit {
-        std::size_t position;
         std::int64_t created;
-        std::string resource;
-        std::optional<std::string> node;
+        RowView row;
     };
     std::vector<Hit> found;
     std::size_t position = 0;
-    bool past_limit = false;
     hits.rows.for_each([&](const RowView& row) {
         const std::size_t n = position++;
-        if (past_limit) return;
         const auto created = raw_i64(row[kCreatedAt]);
         if (!raw_is_string(row[kResourceId]) || !created) return;
         if (n >= kMaxContextHits) {
-            past_limit = true;
+            truncated = true;
             return;
         }
-        Hit h{n, *created, *raw_string(row[kResourceId]), std::nullopt};
-        if (raw_is_string(row[kNodeId])) h.node = raw_string(row[kNodeId]);
-        found.push_back(std::move(h));
+        found.push_back({*created, row});
     });
-    if (past_limit) truncated = true;
 
-    for (Hit& hit : found) {
+    for (const Hit& hit : found) {
         Scope window_scope = scope::Platform{};
         Filters window;
         if (std::holds_alternative<scope::Platform>(outer)) {
-            window.node_id = std::move(hit.node);
+            if (raw_is_string(hit.row[kNodeId])) window.node_id = raw_string(hit.row[kNodeId]);
         } else {
             std::string project = std::visit(
                 [](const auto& s) -> std::string {
@@ -65,7 +59,7 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
                     }
                 },
                 outer);
-            window_scope = scope::Resource{std::move(project), std::move(hit.resource)};
+            window_scope = scope::Resource{std::move(project), *raw_string(hit.row[kResourceId])};
         }
         window.since_ns = wrap_sub(hit.created, span);
         window.until_ns = wrap_add(hit.created, span);

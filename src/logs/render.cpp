@@ -61,13 +61,6 @@ void pad_from(std::string& out, std::size_t start, std::size_t width) {
         out.push_back(' ');
 }
 
-bool is_ascii(std::string_view s) {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void append_row_line(std::string& out, const RowView& row, const RenderOpts& o) {
@@ -84,13 +77,7 @@ void append_row_line(std::string& out, const RowView& row, const RenderOpts& o) 
         raw_is_string(row[kLevel]) ? string_text(row[kLevel], scratch) : "info";
     if (o.color) out.append(level_color(level));
     const std::size_t level_at = out.size();
-    if (is_ascii(level)) {
-        // Upper case without ICU: only ASCII letters change.
-        for (char c : level)
-            out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-    } else {
-        out.append(upper(level));
-    }
+    out.append(upper(level));  // ICU only for a level that is not ASCII
     pad_from(out, level_at, 6);
     if (o.color) out.append(kReset);
     out.push_back(' ');

@@ -103,31 +103,22 @@ char* put2(char* p, std::int64_t v) {
 }  // namespace
 
 void append_rfc3339(std::string& out, std::int64_t ns) {
+    // A 64-bit instant lies between the years 1677 and 2262: four digits always.
     const Civil c = civil_from_ns(ns);
-    const std::int64_t millis = floor_mod(ns, kNanos) / 1'000'000;
-    if (c.year < 0 || c.year > 9999) {  // never for a 64-bit instant (1677 to 2262)
-        fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z",
-                       c.year, c.month, c.day, c.hour, c.minute, c.second, millis);
-        return;
-    }
-    char buf[24];
-    char* p = put2(buf, c.year / 100);
+    char date[11];
+    char* p = put2(date, c.year / 100);
     p = put2(p, c.year % 100);
     *p++ = '-';
     p = put2(p, c.month);
     *p++ = '-';
     p = put2(p, c.day);
     *p++ = 'T';
-    p = put2(p, c.hour);
-    *p++ = ':';
-    p = put2(p, c.minute);
-    *p++ = ':';
-    p = put2(p, c.second);
-    *p++ = '.';
-    *p++ = static_cast<char>('0' + millis / 100);
-    p = put2(p, millis % 100);
-    *p++ = 'Z';
-    out.append(buf, static_cast<std::size_t>(p - buf));
+    out.append(date, static_cast<std::size_t>(p - date));
+    append_hms(out, ns);
+    const std::int64_t millis = floor_mod(ns, kNanos) / 1'000'000;
+    char frac[5] = {'.', static_cast<char>('0' + millis / 100), 0, 0, 'Z'};
+    put2(frac + 2, millis % 100);
+    out.append(frac, sizeof frac);
 }
 
 std::string rfc3339(std::int64_t ns) {
