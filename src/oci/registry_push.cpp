@@ -14,6 +14,14 @@ namespace tavro::oci {
 namespace {
 
 constexpr std::string_view kHttps = "https://";
+constexpr std::string_view kEmptyConfig = "{}";
+
+// The digest of the empty config "{}" every site manifest names.
+Expected<std::string, std::string> empty_config_digest() {
+    auto digest = sha256_digest(kEmptyConfig);
+    if (!digest) return Unexpected("config digest: " + digest.error());
+    return digest;
+}
 
 }  // namespace
 
@@ -128,8 +136,8 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest,
 }
 
 Expected<std::string, std::string> site_manifest(const Packed& packed) {
-    auto config_digest = sha256_digest(std::string_view("{}"));
-    if (!config_digest) return Unexpected("config digest: " + config_digest.error());
+    auto config_digest = empty_config_digest();
+    if (!config_digest) return Unexpected(std::move(config_digest).error());
     try {
         Json m = {
             {"annotations",
@@ -137,7 +145,9 @@ Expected<std::string, std::string> site_manifest(const Packed& packed) {
               {"org.opencontainers.image.created", "1970-01-01T00:00:00Z"}}},
             {"artifactType", kSiteArtifactType},
             {"config",
-             {{"digest", *config_digest}, {"mediaType", kEmptyConfigMediaType}, {"size", 2}}},
+             {{"digest", *config_digest},
+              {"mediaType", kEmptyConfigMediaType},
+              {"size", kEmptyConfig.size()}}},
             {"layers", Json::array({{{"digest", packed.digest},
                                      {"mediaType", kLayerMediaType},
                                      {"size", packed.size}}})},
@@ -156,9 +166,9 @@ Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_si
                                  packed.layer.size());
     auto layer = push_blob(packed.digest, "site layer", layer_bytes);
     if (!layer) return Unexpected(std::move(layer).error());
-    auto config_digest = sha256_digest(std::string_view("{}"));
-    if (!config_digest) return Unexpected("config digest: " + config_digest.error());
-    auto config = push_blob(*config_digest, "empty config", "{}");
+    auto config_digest = empty_config_digest();
+    if (!config_digest) return Unexpected(std::move(config_digest).error());
+    auto config = push_blob(*config_digest, "empty config", kEmptyConfig);
     if (!config) return Unexpected(std::move(config).error());
 
     auto manifest = site_manifest(packed);

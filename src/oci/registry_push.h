@@ -43,8 +43,8 @@ struct RegistryPush {
     Expected<std::pair<std::string, std::string>, std::string> push_site(
         const Packed& packed, const std::vector<std::string>& tags) const;
 
-    // Uploads one blob unless the registry already holds it. `body` is only read, and
-    // copied into the request only when the upload happens.
+    // Uploads one blob unless the registry already holds it. `body` is sent as it is,
+    // never copied.
     Expected<void, std::string> push_blob(const std::string& digest, std::string_view media_hint,
                                           std::string_view body) const;
     Expected<bool, std::string> blob_exists(const std::string& digest) const;

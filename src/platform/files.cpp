@@ -120,11 +120,6 @@ std::optional<std::string> read_regular_file(const std::string& path, std::size_
     return std::move(content).value();
 }
 
-Expected<void, std::string> write_fd(int fd, std::string_view bytes) {
-    if (int err = write_all(fd, bytes); err != 0) return os_text(err);
-    return {};
-}
-
 Expected<void, std::string> write_new_file(const std::string& path, std::string_view bytes,
                                            mode_t mode) {
     if (int err = create_file(path, bytes, mode); err != 0) return os_text(err);

@@ -32,10 +32,6 @@ Expected<std::string, std::string> read_file(const std::string& path, std::size_
 // The same, or nothing on any failure.
 std::optional<std::string> read_regular_file(const std::string& path, std::size_t max_bytes);
 
-// Writes all of `bytes` to `fd`, again after an interruption or a partial write. The
-// system's error text on failure.
-Expected<void, std::string> write_fd(int fd, std::string_view bytes);
-
 // Creates the file `path` with `bytes`: nothing may be at that name (not even a link,
 // which is never followed), the permission bits are `mode` whatever the umask, and the
 // content is flushed to the storage device before the file is closed. On failure the

@@ -234,19 +234,6 @@ TEST(FdOwner, ClosesOnceWhereverItEnds) {
     EXPECT_EQ(errno, ENOSPC);
 }
 
-TEST_F(FileWriters, WriteFdWritesEverything) {
-    const fs::path p = dir / "out";
-    Fd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    ASSERT_TRUE(fd.valid());
-    const std::string big(1 << 20, 'z');
-    ASSERT_TRUE(write_fd(fd.get(), big).ok());
-    EXPECT_EQ(fd.close(), 0);
-    EXPECT_EQ(test::read_file(p), big);
-    auto bad = write_fd(-1, "x");
-    ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error(), std::strerror(EBADF));
-}
-
 // The one writer of the helper copy, for `configure-docker` and for `upgrade`.
 TEST_F(FileWriters, HelperCopyIsReplacedByOneRenameKeepingItsPermissionBits) {
     const fs::path helper = dir / "docker-credential-tavro";
