@@ -12,7 +12,7 @@
 #include <utility>
 #include <variant>
 
-#include "cli/number.h"
+#include "core/number.h"
 
 namespace tavro::cli {
 

@@ -11,7 +11,7 @@
 #include "cli/convert.h"
 #include "cli/help.h"
 #include "cli/matches.h"
-#include "cli/number.h"
+#include "core/number.h"
 #include "core/utf8.h"
 #include "platform/platform.h"
 
@@ -127,10 +127,10 @@ std::optional<ParseExit> Parser::check_value(const Arg& a, const std::string& va
     std::string why;
     if (a.kind == Kind::I64) {
         std::int64_t v = 0;
-        why = cli::parse_i64(value, v);
+        why = parse_i64(value, v);
     } else if (a.kind == Kind::U64 || a.kind == Kind::Size) {
         std::uint64_t v = 0;
-        why = cli::parse_u64(value, v);
+        why = parse_u64(value, v);
     } else if (a.kind == Kind::Shell) {
         for (const char* shell : cli::kShellNames)
             if (value == shell) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/number.h"
 #include "core/text.h"
 #include "session/resolve.h"
 
@@ -12,30 +13,6 @@ namespace {
 constexpr const char* kStaticNoImage =
     "internal: a static deploy reached the spec builder without a pushed artifact";
 constexpr const char* kNoImage = "no image — set [deploy].image in app.toml or pass --image";
-
-// Optional sign, then one or more ASCII digits, within the signed 64-bit range.
-std::optional<std::int64_t> parse_i64(std::string_view s) {
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty()) return std::nullopt;
-    constexpr std::uint64_t kMaxPositive =
-        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    const std::uint64_t limit = negative ? kMaxPositive + 1 : kMaxPositive;
-    std::uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        std::uint64_t d = static_cast<std::uint64_t>(c - '0');
-        if (v > (limit - d) / 10) return std::nullopt;
-        v = v * 10 + d;
-    }
-    if (negative)
-        return v == kMaxPositive + 1 ? std::numeric_limits<std::int64_t>::min()
-                                     : -static_cast<std::int64_t>(v);
-    return static_cast<std::int64_t>(v);
-}
 
 std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
     std::int64_t r = 0;

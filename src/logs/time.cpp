@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/number.h"
 #include "core/text.h"
 #include "core/utf8.h"
 
@@ -42,25 +43,6 @@ std::optional<std::int64_t> fixed_field(std::string_view s) {
         v = v * 10 + (c - '0');  // at most four digits here
     }
     return neg ? -v : v;
-}
-
-// An optional "+" or "-" followed by one or more digits, within the signed 64-bit range.
-std::optional<std::int64_t> parse_i64(std::string_view s) {
-    bool neg = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        neg = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty()) return std::nullopt;
-    std::uint64_t v = 0;
-    const std::uint64_t limit = neg ? 9'223'372'036'854'775'808ULL : 9'223'372'036'854'775'807ULL;
-    for (char c : s) {
-        if (!is_digit(c)) return std::nullopt;
-        auto d = static_cast<std::uint64_t>(c - '0');
-        if (v > (limit - d) / 10) return std::nullopt;
-        v = v * 10 + d;
-    }
-    return neg ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "cli/number.h"
 #include "cli/parse.h"
+#include "core/number.h"
 #include "core/utf8.h"
 #include "fuzz_check.h"
 
@@ -23,14 +23,14 @@ constexpr std::size_t kPerInputByte = 8;
 
 void check_numbers(const std::string& word) {
     std::int64_t i = 0;
-    if (tavro::cli::parse_i64(word, i).empty()) {
+    if (tavro::parse_i64(word, i).empty()) {
         std::int64_t back = 0;
-        FUZZ_CHECK(tavro::cli::parse_i64(fmt::format("{}", i), back).empty() && back == i);
+        FUZZ_CHECK(tavro::parse_i64(fmt::format("{}", i), back).empty() && back == i);
     }
     std::uint64_t u = 0;
-    if (tavro::cli::parse_u64(word, u).empty()) {
+    if (tavro::parse_u64(word, u).empty()) {
         std::uint64_t back = 0;
-        FUZZ_CHECK(tavro::cli::parse_u64(fmt::format("{}", u), back).empty() && back == u);
+        FUZZ_CHECK(tavro::parse_u64(fmt::format("{}", u), back).empty() && back == u);
     }
 }
 

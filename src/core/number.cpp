@@ -1,8 +1,8 @@
-#include "cli/number.h"
+#include "core/number.h"
 
 #include <limits>
 
-namespace tavro::cli {
+namespace tavro {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::string parse_u64(std::string_view text, std::uint64_t& value) {
                   "number too large to fit in target type");
 }
 
-}  // namespace tavro::cli
+}  // namespace tavro
