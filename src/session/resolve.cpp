@@ -49,13 +49,8 @@ Result<std::string> app_id_by_name(const Api& api, const std::string& project,
                                    const std::string& app) {
     auto list = api.get(fmt::format("/v1/projects/{}/apps", path_segment(project)));
     if (!list) return fail(std::move(list).error());
-    if (list->is_array()) {
-        for (const Json& item : *list) {
-            auto name = json_string(item, "/spec/name");
-            if (!name || *name != app) continue;
-            if (auto id = json_string(item, "/metadata/id")) return *id;
-            break;
-        }
+    if (const Json* found = find_named(*list, app)) {
+        if (auto id = json_string(*found, "/metadata/id")) return *id;
     }
     return fail(CliError::not_found(fmt::format("app '{}' not found in project {}", app, project)));
 }

@@ -85,14 +85,7 @@ Result<std::string> pg_reveal_uri(const PgSession& s, const std::string& name) {
     const std::string secret = "svc-" + name;
 
     std::optional<std::string> id;
-    if (secrets->is_array()) {
-        for (const Json& item : *secrets) {
-            auto n = json_string(item, "/spec/name");
-            if (!n || *n != secret) continue;
-            id = json_string(item, "/metadata/id");
-            break;
-        }
-    }
+    if (const Json* found = find_named(*secrets, secret)) id = json_string(*found, "/metadata/id");
     if (!id)
         return fail(
             CliError::not_found(fmt::format("credential secret for '{}' not ready yet", name)));

@@ -83,13 +83,8 @@ Status list(const Target& t, Output& out) {
     auto reply = t.api.get(fmt::format("/v1/projects/{}/secrets", path_segment(t.project)));
     if (!reply) return Unexpected(std::move(reply).error());
     Json keys = Json::array();
-    if (reply->is_array()) {
-        const std::string name = secret_name_for(t.app);
-        for (const Json& item : *reply) {
-            if (json_string(item, "/spec/name") != name) continue;
-            if (const Json* k = json_at(item, "/spec/keys")) keys = *k;
-            break;
-        }
+    if (const Json* found = find_named(*reply, secret_name_for(t.app))) {
+        if (const Json* k = json_at(*found, "/spec/keys")) keys = *k;
     }
     if (keys.is_array()) {
         for (const Json& k : keys) out.line(k.is_string() ? k.get<std::string>() : std::string());

@@ -23,10 +23,7 @@ Result<std::optional<std::string>> find_secret_id(const Api& api, const std::str
                                                   const std::string& name) {
     auto list = api.get(secrets_path(project));
     if (!list) return Unexpected(std::move(list).error());
-    if (!list->is_array()) return std::optional<std::string>{};
-    for (const Json& item : *list) {
-        if (json_string(item, "/spec/name") == name) return json_string(item, "/metadata/id");
-    }
+    if (const Json* found = find_named(*list, name)) return json_string(*found, "/metadata/id");
     return std::optional<std::string>{};
 }
 
