@@ -12,10 +12,6 @@ namespace tavro {
 
 namespace {
 
-std::string network_id(const Json& network) {
-    return json_string(network, "/metadata/id").value_or("");
-}
-
 bool named(const Json& network, std::string_view pointer, std::string_view text) {
     auto v = json_string(network, pointer);
     return v && *v == text;
@@ -42,7 +38,7 @@ Result<std::string> order_instance(const PgSession& s, const pg_cmd::Create& c,
     auto ordered =
         s.api.post(s.path("/service-instances"), Json{{"spec", pg_instance_spec(c, offering_id)}});
     if (!ordered) return fail(std::move(ordered).error());
-    return json_string(*ordered, "/metadata/id").value_or("");
+    return pg_instance_id(*ordered);
 }
 
 Status wire_endpoint(const PgSession& s, const pg_cmd::Create& c, const std::string& endpoints_path,
@@ -77,18 +73,18 @@ Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted
     if (wanted) {
         for (const Json& n : networks) {
             if (named(n, "/metadata/id", *wanted) || named(n, "/spec/name", *wanted))
-                return network_id(n);
+                return pg_instance_id(n);
         }
         return fail(
             CliError::not_found(fmt::format("network '{}' not found in {}", *wanted, s.project)));
     }
     for (const Json& n : networks) {
-        if (json_bool(n, "/spec/default") == true) return network_id(n);
+        if (json_bool(n, "/spec/default") == true) return pg_instance_id(n);
     }
     for (const Json& n : networks) {
-        if (named(n, "/spec/name", "paas")) return network_id(n);
+        if (named(n, "/spec/name", "paas")) return pg_instance_id(n);
     }
-    if (networks.size() == 1) return network_id(networks[0]);
+    if (networks.size() == 1) return pg_instance_id(networks[0]);
     if (networks.empty()) {
         return fail(
             CliError::usage("no network in this project — create one first or pass --network"));
@@ -147,13 +143,12 @@ Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out) {
 
     auto catalog = s.api.get(s.path("/service-catalog"));
     if (!catalog) return fail(std::move(catalog).error());
-    // Catalog entries are found by "/spec/name" just like instances.
-    const Json* offering = pg_find_instance(*catalog, c.offering);
+    const Json* offering = find_named(*catalog, c.offering);
     if (!offering) {
         return fail(CliError::not_found(fmt::format(
             "no offering '{}' in the catalog — ask an operator to publish one", c.offering)));
     }
-    const std::string offering_id = json_string(*offering, "/metadata/id").value_or("");
+    const std::string offering_id = pg_instance_id(*offering);
 
     auto id = order_instance(s, c, offering_id);
     if (!id) return fail(std::move(id).error());

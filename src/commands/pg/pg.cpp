@@ -48,16 +48,19 @@ std::string PgSession::path(std::string_view rest) const {
 }
 
 const Json* pg_find_instance(const Json& list, std::string_view name) {
-    if (!list.is_array()) return nullptr;
-    for (const Json& item : list) {
-        auto found = json_string(item, "/spec/name");
-        if (found && *found == name) return &item;
-    }
-    return nullptr;
+    return find_named(list, name);
 }
 
 std::string pg_instance_id(const Json& instance) {
     return json_string(instance, "/metadata/id").value_or("");
+}
+
+Result<std::string> pg_database_id(const PgSession& s, const std::string& name) {
+    auto instances = s.api.get(s.path("/service-instances"));
+    if (!instances) return fail(std::move(instances).error());
+    const Json* found = pg_find_instance(*instances, name);
+    if (!found) return fail(CliError::not_found(fmt::format("no database '{}'", name)));
+    return pg_instance_id(*found);
 }
 
 Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {
@@ -118,12 +121,10 @@ Status pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
     if (!c.yes)
         return fail(CliError::usage(fmt::format("refusing to destroy '{}' without --yes", c.name)));
 
-    auto instances = s.api.get(s.path("/service-instances"));
-    if (!instances) return fail(std::move(instances).error());
-    const Json* found = pg_find_instance(*instances, c.name);
-    if (!found) return fail(CliError::not_found(fmt::format("no database '{}'", c.name)));
+    auto id = pg_database_id(s, c.name);
+    if (!id) return fail(std::move(id).error());
 
-    auto gone = s.api.del(s.path("/service-instances/" + path_segment(pg_instance_id(*found))));
+    auto gone = s.api.del(s.path("/service-instances/" + path_segment(*id)));
     if (!gone) return fail(std::move(gone).error());
     out.line(fmt::format("✓ Destroyed {}.", c.name));
     out.success(Json{{"destroyed", true}, {"name", c.name}});

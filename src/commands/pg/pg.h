@@ -36,8 +36,12 @@ inline constexpr std::chrono::seconds kPgPollInterval{2};
 // The first element of `list` (when it is an array) whose "/spec/name" is the string
 // `name`; nothing otherwise.
 const Json* pg_find_instance(const Json& list, std::string_view name);
-// The instance's "/metadata/id", or the empty text.
+// The record's "/metadata/id" (an instance's, an offering's, a network's), or the empty
+// text.
 std::string pg_instance_id(const Json& instance);
+// The id of the project's database `name`, from the listed instances; NotFound
+// "no database '{name}'" when none is named so.
+Result<std::string> pg_database_id(const PgSession& s, const std::string& name);
 
 // The id of the network for a database endpoint: the wanted one by id or name, else the
 // project's default, else the one named "paas", else the only one.
