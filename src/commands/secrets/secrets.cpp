@@ -25,18 +25,14 @@ struct Target {
     Api api;
 };
 
-// Manifest (failures ignored), project, app, connection. No app id is needed: the
-// secret is named after the app.
+// The project and app names, then the connection. No app id is needed: the secret is
+// named after the app.
 Result<Target> open_target(const Cli& cli) {
-    auto manifest = load_app_toml();
-    const AppToml* m = manifest ? &*manifest : nullptr;
-    auto project = resolve_project(cli, m);
-    if (!project) return Unexpected(std::move(project).error());
-    auto app = resolve_app(cli, m);
-    if (!app) return Unexpected(std::move(app).error());
+    auto names = resolve_app_names(cli);
+    if (!names) return Unexpected(std::move(names).error());
     auto api = Api::connect(cli);
     if (!api) return Unexpected(std::move(api).error());
-    return Target{std::move(*project), std::move(*app), std::move(*api)};
+    return Target{std::move(names->project), std::move(names->app), std::move(*api)};
 }
 
 // After a secret change: leave it staged, or redeploy the app of ./app.toml (without
