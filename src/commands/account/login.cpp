@@ -12,7 +12,6 @@
 #include "platform/open_browser.h"
 #include "session/api.h"
 #include "session/credentials.h"
-#include "session/env.h"
 
 namespace tavro {
 
@@ -21,17 +20,9 @@ bool is_remote_session() {
 }
 
 Status run(const Cli& cli, const cmd::Login& c, Output& out) {
-    std::string base;
-    if (cli.api) {
-        base = *cli.api;
-    } else if (auto env_base = session::env_text("TAVRO_API")) {
-        base = *env_base;
-    } else {
-        base = kDefaultApiBase;
-    }
-    base = strip_trailing_slashes(base);
+    const std::string base = api_base_for_run(cli.api);
 
-    if (auto key = session::env_text("TAVRO_API_TOKEN"); key && !is_blank(*key)) {
+    if (service_account_key()) {
         out.line("✓ Using the TAVRO_API_TOKEN service-account key — no browser login needed.");
         out.success(Json{{"api", base}, {"mode", "service-account-key"}});
         return {};
