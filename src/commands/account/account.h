@@ -12,6 +12,7 @@
 #include "core/expected.h"
 #include "core/json.h"
 #include "core/output.h"
+#include "http/client.h"
 
 namespace tavro {
 
@@ -36,6 +37,10 @@ Status finish_login(Output& out, const std::string& api_base, const std::string&
 // The display label of an account from the body of "/v1/me"; the account id when the
 // body names none.
 std::string account_label(const Json& me, const std::string& account);
+
+// A POST of a JSON body to a sign-in endpoint: 30 s for the whole request, a small
+// reply at most, a body that breaks off kept with `body_error`.
+http::Request auth_json_post(const std::string& url, const Json& body);
 
 // Device pairing against `api_base` (without trailing "/"). The wait runs on the
 // monotonic clock of platform::clock().

@@ -75,15 +75,10 @@ Status finish_login(Output& out, const std::string& api_base, const std::string&
 // The revoke is best effort; the saved login is deleted whatever its outcome.
 Status run(const Cli&, const cmd::Logout&, Output& out) {
     if (auto saved = Credentials::load(); saved && !saved->refresh_token.empty()) {
-        http::Request req;
-        req.method = "POST";
-        req.url = strip_trailing_slashes(saved->api_base) + "/v1/auth/cli/logout";
-        req.headers = {{"Content-Type", "application/json"}};
-        req.body = dump_compact(Json{{"refresh_token", saved->refresh_token}});
-        req.timeout_secs = 30;
-        req.single_deadline = true;    // 30 s for the whole request, body included
-        req.max_body_bytes = 1 << 20;  // the reply is not read; a long one is not kept
-        (void)http::send(req);         // the outcome does not matter
+        // The reply is not read, and the outcome does not matter.
+        (void)http::send(auth_json_post(
+            strip_trailing_slashes(saved->api_base) + "/v1/auth/cli/logout",
+            Json{{"refresh_token", saved->refresh_token}}));
     }
     if (auto cleared = Credentials::clear(); !cleared) {
         return fail(
