@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 
 #include "core/text.h"
@@ -41,6 +40,26 @@ std::unordered_map<std::string_view, std::string_view> vip_index(const Json& end
     return index;
 }
 
+// One handler per sub-command: the visit below does not compile while one is missing.
+Status run_sub(const PgSession& s, const pg_cmd::Create& c, Output& out) {
+    return pg_create(s, c, out);
+}
+Status run_sub(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
+    return pg_failover(s, c, out);
+}
+Status run_sub(const PgSession& s, const pg_cmd::List&, Output& out) {
+    return pg_list(s, out);
+}
+Status run_sub(const PgSession& s, const pg_cmd::Uri& c, Output& out) {
+    return pg_uri(s, c, out);
+}
+Status run_sub(const PgSession& s, const pg_cmd::Attach& c, Output& out) {
+    return pg_attach(s, c, out);
+}
+Status run_sub(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
+    return pg_destroy(s, c, out);
+}
+
 }  // namespace
 
 std::string PgSession::path(std::string_view rest) const {
@@ -73,25 +92,7 @@ Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {
     if (!api) return fail(std::move(api).error());
     const PgSession s{std::move(*api), std::move(*project)};
 
-    return std::visit(
-        [&](const auto& c) -> Status {
-            using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, pg_cmd::Create>) {
-                return pg_create(s, c, out);
-            } else if constexpr (std::is_same_v<T, pg_cmd::Failover>) {
-                return pg_failover(s, c, out);
-            } else if constexpr (std::is_same_v<T, pg_cmd::List>) {
-                return pg_list(s, out);
-            } else if constexpr (std::is_same_v<T, pg_cmd::Uri>) {
-                return pg_uri(s, c, out);
-            } else if constexpr (std::is_same_v<T, pg_cmd::Attach>) {
-                return pg_attach(s, c, out);
-            } else {
-                static_assert(std::is_same_v<T, pg_cmd::Destroy>);
-                return pg_destroy(s, c, out);
-            }
-        },
-        pg.cmd);
+    return std::visit([&](const auto& c) { return run_sub(s, c, out); }, pg.cmd);
 }
 
 // `tavro pg list`: the project's databases with their phase and address.

@@ -129,26 +129,27 @@ Status import(const Target& t, const secrets_cmd::Import& c, Output& out) {
                                 fmt::format("imported {} key(s)", entries.size()));
 }
 
+// One handler per sub-command: the visit below does not compile while one is missing.
+Status run_sub(const Target& t, const secrets_cmd::List&, Output& out) {
+    return list(t, out);
+}
+Status run_sub(const Target& t, const secrets_cmd::Set& c, Output& out) {
+    return set(t, c, out);
+}
+Status run_sub(const Target& t, const secrets_cmd::Unset& c, Output& out) {
+    return unset(t, c, out);
+}
+Status run_sub(const Target& t, const secrets_cmd::Import& c, Output& out) {
+    return import(t, c, out);
+}
+
 }  // namespace
 
 Status run(const Cli& cli, const cmd::Secrets& secrets, Output& out) {
     auto target = open_target(cli);
     if (!target) return Unexpected(std::move(target).error());
     const Target& t = *target;
-    return std::visit(
-        [&](const auto& c) -> Status {
-            using C = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<C, secrets_cmd::List>) {
-                return list(t, out);
-            } else if constexpr (std::is_same_v<C, secrets_cmd::Set>) {
-                return set(t, c, out);
-            } else if constexpr (std::is_same_v<C, secrets_cmd::Unset>) {
-                return unset(t, c, out);
-            } else {
-                return import(t, c, out);
-            }
-        },
-        secrets.cmd);
+    return std::visit([&](const auto& c) { return run_sub(t, c, out); }, secrets.cmd);
 }
 
 }  // namespace tavro
