@@ -27,9 +27,6 @@ int credential_helper(std::string_view verb);
 Status run(const Cli& cli, const cmd::ConfigureDocker& c, Output& out);
 Status run(const Cli& cli, const cmd::Projects& c, Output& out);
 
-// True when SSH_CONNECTION or SSH_TTY is present (an empty value counts).
-bool is_remote_session();
-
 // The common end of both login flows: look up the label, save the login, report.
 Status finish_login(Output& out, const std::string& api_base, const std::string& token,
                     const std::string& refresh, const std::string& account);

@@ -15,9 +15,14 @@
 
 namespace tavro {
 
+namespace {
+
+// True when SSH_CONNECTION or SSH_TTY is present (an empty value counts).
 bool is_remote_session() {
     return std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
 }
+
+}  // namespace
 
 Status run(const Cli& cli, const cmd::Login& c, Output& out) {
     const std::string base = api_base_for_run(cli.api);

@@ -9,6 +9,25 @@
 
 namespace tavro {
 
+namespace {
+
+// `scale`: {"spec": {...}} with only what was asked for.
+Json scale_body(const OptI64& replicas, const OptText& size) {
+    Json spec = Json::object();
+    if (replicas) spec["replicas"] = *replicas;
+    if (size) {
+        spec["size"] = *size;
+        auto [cpu, mem] = resolve_size(size);
+        if (cpu > 0) {
+            spec["cpuMillis"] = cpu;
+            spec["memoryMb"] = mem;
+        }
+    }
+    return Json{{"spec", spec}};
+}
+
+}  // namespace
+
 namespace views {
 
 Texts run_words(const Texts& command) {
@@ -28,20 +47,6 @@ Json run_body(const Texts& words, const OptText& image) {
 Json rollback_body(const OptI64& to) {
     Json spec = Json::object();
     spec["toVersion"] = to ? Json(*to) : Json(nullptr);
-    return Json{{"spec", spec}};
-}
-
-Json scale_body(const OptI64& replicas, const OptText& size) {
-    Json spec = Json::object();
-    if (replicas) spec["replicas"] = *replicas;
-    if (size) {
-        spec["size"] = *size;
-        auto [cpu, mem] = resolve_size(size);
-        if (cpu > 0) {
-            spec["cpuMillis"] = cpu;
-            spec["memoryMb"] = mem;
-        }
-    }
     return Json{{"spec", spec}};
 }
 
@@ -86,7 +91,7 @@ Status run(const Cli& cli, const cmd::Scale& c, Output& out) {
         return fail(CliError::usage("nothing to scale — pass --replicas and/or --size"));
     auto target = resolve_app_target(cli);
     if (!target) return fail(std::move(target).error());
-    auto reply = target->api.patch(target->base, views::scale_body(c.replicas, c.size));
+    auto reply = target->api.patch(target->base, scale_body(c.replicas, c.size));
     if (!reply) return fail(std::move(reply).error());
     out.line(fmt::format("✓ Scaled {}.", target->app));
     out.success(*reply);

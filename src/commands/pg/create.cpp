@@ -3,7 +3,11 @@
 // it again resumes where the platform is.
 #include <fmt/format.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "commands/pg/pg.h"
 #include "platform/clock.h"
@@ -11,6 +15,44 @@
 namespace tavro {
 
 namespace {
+
+// How long `pg create` waits for a database, and how often it looks.
+constexpr std::int64_t kPgReadySecs = 180;
+constexpr std::chrono::seconds kPgPollInterval{2};
+
+// What one poll of the wait saw.
+struct PgPoll {
+    std::string phase;
+    std::optional<std::string> message;  // "/status/status_message"
+    std::string vip;                     // "" when none
+};
+
+// Polls until the database is "Ready" with a VIP (returns the VIP), "Failed" (Failure),
+// or the wall clock passes 180 seconds (DeployFailed): a poll every 2 seconds. A failed
+// poll ends the wait. The time and the sleeps come from platform::clock().
+Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
+                                  const std::string& name) {
+    platform::Clock& clock = platform::clock();
+    const std::int64_t start = clock.unix_secs();
+    const std::int64_t deadline = start > std::numeric_limits<std::int64_t>::max() - kPgReadySecs
+                                      ? std::numeric_limits<std::int64_t>::max()
+                                      : start + kPgReadySecs;
+    for (;;) {
+        auto seen = poll();
+        if (!seen) return fail(std::move(seen).error());
+        if (seen->phase == "Ready" && !seen->vip.empty()) return seen->vip;
+        if (seen->phase == "Failed") {
+            return fail(CliError::failure(
+                fmt::format("provisioning failed: {}", seen->message.value_or("unknown"))));
+        }
+        if (clock.unix_secs() > deadline) {
+            return fail(CliError::make(
+                Exit::DeployFailed,
+                fmt::format("timed out waiting for {} (phase {})", name, seen->phase)));
+        }
+        clock.sleep(kPgPollInterval);
+    }
+}
 
 bool named(const Json& network, std::string_view pointer, std::string_view text) {
     auto v = json_string(network, pointer);
@@ -90,32 +132,6 @@ Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted
             CliError::usage("no network in this project — create one first or pass --network"));
     }
     return fail(CliError::usage("multiple networks — pass --network"));
-}
-
-// Waiting until an ordered database is ready: a poll every 2 seconds for at most
-// 180 seconds of wall-clock time.
-Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
-                                  const std::string& name) {
-    platform::Clock& clock = platform::clock();
-    const std::int64_t start = clock.unix_secs();
-    const std::int64_t deadline = start > std::numeric_limits<std::int64_t>::max() - kPgReadySecs
-                                      ? std::numeric_limits<std::int64_t>::max()
-                                      : start + kPgReadySecs;
-    for (;;) {
-        auto seen = poll();
-        if (!seen) return fail(std::move(seen).error());
-        if (seen->phase == "Ready" && !seen->vip.empty()) return seen->vip;
-        if (seen->phase == "Failed") {
-            return fail(CliError::failure(
-                fmt::format("provisioning failed: {}", seen->message.value_or("unknown"))));
-        }
-        if (clock.unix_secs() > deadline) {
-            return fail(CliError::make(
-                Exit::DeployFailed,
-                fmt::format("timed out waiting for {} (phase {})", name, seen->phase)));
-        }
-        clock.sleep(kPgPollInterval);
-    }
 }
 
 Json pg_instance_spec(const pg_cmd::Create& c, const std::string& offering_id) {

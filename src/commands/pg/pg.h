@@ -3,9 +3,7 @@
 // between its sub-commands, and the entry points that tests drive in-process.
 // pg.cpp opens every sub-command and holds `list` and `destroy`; create.cpp, uri.cpp
 // (`uri` and `attach`) and failover.cpp hold the others.
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,10 +26,6 @@ struct PgSession {
     // "/v1/projects/{project}" with the project made safe for a path, then `rest`.
     std::string path(std::string_view rest) const;
 };
-
-// How long `pg create` waits for a database, and how often it looks.
-inline constexpr std::int64_t kPgReadySecs = 180;
-inline constexpr std::chrono::seconds kPgPollInterval{2};
 
 // The first element of `list` (when it is an array) whose "/spec/name" is the string
 // `name`; nothing otherwise.
@@ -56,19 +50,6 @@ std::string mask_uri_password(std::string_view uri);
 
 // The instance spec that orders a database (without the outer {"spec": …}).
 Json pg_instance_spec(const pg_cmd::Create& c, const std::string& offering_id);
-
-// What one poll of the wait saw.
-struct PgPoll {
-    std::string phase;
-    std::optional<std::string> message;  // "/status/status_message"
-    std::string vip;                     // "" when none
-};
-
-// Polls until the database is "Ready" with a VIP (returns the VIP), "Failed" (Failure),
-// or the wall clock passes 180 seconds (DeployFailed). A failed poll ends the wait. The
-// time and the sleeps come from platform::clock().
-Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
-                                  const std::string& name);
 
 Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out);
 Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out);
