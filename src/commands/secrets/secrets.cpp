@@ -76,7 +76,7 @@ Result<std::string> read_stdin_text() {
 }
 
 Status list(const Target& t, Output& out) {
-    auto reply = t.api.get(fmt::format("/v1/projects/{}/secrets", path_segment(t.project)));
+    auto reply = t.api.get(secrets_path(t.project));
     if (!reply) return Unexpected(std::move(reply).error());
     Json keys = Json::array();
     if (const Json* found = find_named(*reply, secret_name_for(t.app))) {

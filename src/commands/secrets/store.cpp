@@ -7,11 +7,11 @@
 
 namespace tavro {
 
-namespace {
-
 std::string secrets_path(const std::string& project) {
     return fmt::format("/v1/projects/{}/secrets", path_segment(project));
 }
+
+namespace {
 
 std::string secret_path(const std::string& project, const std::string& id) {
     return fmt::format("/v1/projects/{}/secrets/{}", path_segment(project), path_segment(id));
