@@ -81,9 +81,9 @@ Status finish_login(Output& out, const std::string& api_base, const std::string&
 Status run(const Cli&, const cmd::Logout&, Output& out) {
     if (auto saved = Credentials::load(); saved && !saved->refresh_token.empty()) {
         // The reply is not read, and the outcome does not matter.
-        (void)http::send(auth_json_post(
-            strip_trailing_slashes(saved->api_base) + "/v1/auth/cli/logout",
-            Json{{"refresh_token", saved->refresh_token}}));
+        (void)http::send(
+            auth_json_post(strip_trailing_slashes(saved->api_base) + "/v1/auth/cli/logout",
+                           Json{{"refresh_token", saved->refresh_token}}));
     }
     if (auto cleared = Credentials::clear(); !cleared) {
         return fail(

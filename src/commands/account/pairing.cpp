@@ -129,7 +129,8 @@ http::Request auth_json_post(const std::string& url, const Json& body) {
 
 Status login_pairing(Output& out, const std::string& api_base, const OptText& email) {
     Json hint = email ? Json(*email) : Json(nullptr);
-    auto start = http::send(auth_json_post(api_base + "/v1/auth/cli/pair", Json{{"login_hint", hint}}));
+    auto start =
+        http::send(auth_json_post(api_base + "/v1/auth/cli/pair", Json{{"login_hint", hint}}));
     if (!start)
         return fail(CliError::make(Exit::Network,
                                    fmt::format("could not start remote login: {}", start.error())));

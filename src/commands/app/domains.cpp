@@ -89,12 +89,10 @@ Status run_sub(const Api& api, const std::string& path, const domains_cmd::List&
 Status run_sub(const Api& api, const std::string& path, const domains_cmd::Add& c, Output& out) {
     return add(api, path, c.host, out);
 }
-Status run_sub(const Api& api, const std::string& path, const domains_cmd::Remove& c,
-               Output& out) {
+Status run_sub(const Api& api, const std::string& path, const domains_cmd::Remove& c, Output& out) {
     return remove(api, path, c.host, out);
 }
-Status run_sub(const Api& api, const std::string& path, const domains_cmd::Check& c,
-               Output& out) {
+Status run_sub(const Api& api, const std::string& path, const domains_cmd::Check& c, Output& out) {
     return check(api, path, c.host, out);
 }
 
