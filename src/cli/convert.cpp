@@ -113,9 +113,6 @@ class Reader {
     std::string& why_;
 };
 
-template <class V>
-std::optional<V> read_named(const Levels& levels, std::size_t depth, std::string& why);
-
 // How each command struct is filled from its level, in the order of the grammar table.
 // A struct without fields needs no entry.
 

@@ -16,15 +16,12 @@ namespace {
 // listed or the list cannot be read (that failure does not stop the deploy).
 std::int64_t next_version(const Api& api, const std::string& project, const std::string& app) {
     auto list = api.get(fmt::format("/v1/projects/{}/apps", path_segment(project)));
-    if (!list.ok() || !list->is_array()) return 1;
-    for (const Json& item : *list) {
-        auto name = json_string(item, "/spec/name");
-        if (!name || *name != app) continue;
-        std::int64_t current = json_i64(item, "/status/currentVersion").value_or(0);
-        // Saturates instead of overflowing at the top of the range.
-        return current == std::numeric_limits<std::int64_t>::max() ? current : current + 1;
-    }
-    return 1;
+    if (!list.ok()) return 1;
+    const Json* found = find_named(*list, app);
+    if (found == nullptr) return 1;
+    std::int64_t current = json_i64(*found, "/status/currentVersion").value_or(0);
+    // Saturates instead of overflowing at the top of the range.
+    return current == std::numeric_limits<std::int64_t>::max() ? current : current + 1;
 }
 
 }  // namespace

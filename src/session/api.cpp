@@ -128,4 +128,14 @@ Status Api::send_unread(std::string_view method, std::string_view path,
     return {};
 }
 
+const Json* find_named(const Json& list, std::string_view name) {
+    if (!list.is_array()) return nullptr;
+    for (const Json& item : list) {
+        const Json* found = json_at(item, "/spec/name");
+        if (found != nullptr && found->is_string() && found->get_ref<const std::string&>() == name)
+            return &item;
+    }
+    return nullptr;
+}
+
 }  // namespace tavro

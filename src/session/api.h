@@ -46,4 +46,8 @@ struct Api {
     std::string url(std::string_view path) const;
 };
 
+// The first record of an API list (when it is an array) whose "/spec/name" is the
+// string `name`; nothing otherwise. The pointer is into `list`.
+const Json* find_named(const Json& list, std::string_view name);
+
 }  // namespace tavro

@@ -93,19 +93,21 @@ Expected<void, std::string> Credentials::clear() {
     return {};
 }
 
-std::optional<Credentials> Credentials::resolve(const std::optional<std::string>& api_override) {
+std::string api_base_for_run(const std::optional<std::string>& api_override) {
+    if (api_override) return strip_trailing_slashes(*api_override);
+    if (auto env_base = session::env_text("TAVRO_API")) return strip_trailing_slashes(*env_base);
+    return strip_trailing_slashes(kDefaultApiBase);
+}
+
+std::optional<std::string> service_account_key() {
     auto key = session::env_text("TAVRO_API_TOKEN");
-    if (key && !is_blank(*key)) {
-        std::string base;
-        if (api_override) {
-            base = *api_override;
-        } else if (auto env_base = session::env_text("TAVRO_API")) {
-            base = *env_base;
-        } else {
-            base = kDefaultApiBase;
-        }
-        return Credentials{strip_trailing_slashes(base), "", std::string(trim(*key)), ""};
-    }
+    if (!key || is_blank(*key)) return std::nullopt;
+    return std::string(trim(*key));
+}
+
+std::optional<Credentials> Credentials::resolve(const std::optional<std::string>& api_override) {
+    if (auto key = service_account_key())
+        return Credentials{api_base_for_run(api_override), "", std::move(*key), ""};
     return load();
 }
 

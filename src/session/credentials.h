@@ -46,6 +46,12 @@ struct Credentials {
     bool operator==(const Credentials&) const = default;
 };
 
+// The API base of this run: `api_override` (--api), else TAVRO_API, else the compiled
+// default, without its trailing "/" characters.
+std::string api_base_for_run(const std::optional<std::string>& api_override);
+// The service-account key of TAVRO_API_TOKEN, trimmed, when it is set and not blank.
+std::optional<std::string> service_account_key();
+
 // The integer "exp" claim of a JWT, or nothing.
 std::optional<std::int64_t> jwt_exp(const std::string& token);
 // Seconds until the token's "exp" (negative once expired, saturated instead of

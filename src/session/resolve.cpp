@@ -49,13 +49,8 @@ Result<std::string> app_id_by_name(const Api& api, const std::string& project,
                                    const std::string& app) {
     auto list = api.get(fmt::format("/v1/projects/{}/apps", path_segment(project)));
     if (!list) return fail(std::move(list).error());
-    if (list->is_array()) {
-        for (const Json& item : *list) {
-            auto name = json_string(item, "/spec/name");
-            if (!name || *name != app) continue;
-            if (auto id = json_string(item, "/metadata/id")) return *id;
-            break;
-        }
+    if (const Json* found = find_named(*list, app)) {
+        if (auto id = json_string(*found, "/metadata/id")) return *id;
     }
     return fail(CliError::not_found(fmt::format("app '{}' not found in project {}", app, project)));
 }
@@ -73,16 +68,26 @@ std::pair<std::int64_t, std::int64_t> resolve_size(const std::optional<std::stri
     return {0, 0};
 }
 
-Result<AppTarget> resolve_app_target(const Cli& cli) {
-    AppTarget t;
-    if (auto manifest = load_app_toml()) t.manifest = std::move(*manifest);
-    const AppToml* m = t.manifest ? &*t.manifest : nullptr;
+Result<AppNames> resolve_app_names(const Cli& cli) {
+    AppNames names;
+    if (auto manifest = load_app_toml()) names.manifest = std::move(*manifest);
+    const AppToml* m = names.manifest ? &*names.manifest : nullptr;
     auto project = resolve_project(cli, m);
     if (!project) return fail(std::move(project).error());
-    t.project = std::move(*project);
+    names.project = std::move(*project);
     auto app = resolve_app(cli, m);
     if (!app) return fail(std::move(app).error());
-    t.app = std::move(*app);
+    names.app = std::move(*app);
+    return names;
+}
+
+Result<AppTarget> resolve_app_target(const Cli& cli) {
+    auto names = resolve_app_names(cli);
+    if (!names) return fail(std::move(names).error());
+    AppTarget t;
+    t.manifest = std::move(names->manifest);
+    t.project = std::move(names->project);
+    t.app = std::move(names->app);
     auto api = Api::connect(cli);
     if (!api) return fail(std::move(api).error());
     t.api = std::move(*api);

@@ -34,8 +34,16 @@ Result<std::string> app_id_by_name(const Api& api, const std::string& project,
 std::string app_base(const std::string& project, const std::string& id);
 std::pair<std::int64_t, std::int64_t> resolve_size(const std::optional<std::string>& name);
 
-// The shared start of the app commands: manifest (failures ignored), project, app,
-// connect, app id, app base.
+// The names an app command works on: the manifest of ./app.toml (failures ignored),
+// then the project and the app, the project's error first. Nothing is sent.
+struct AppNames {
+    std::optional<AppToml> manifest;
+    std::string project;
+    std::string app;
+};
+Result<AppNames> resolve_app_names(const Cli& cli);
+
+// The shared start of the app commands: the names, then connect, app id, app base.
 struct AppTarget {
     std::optional<AppToml> manifest;
     std::string project;

@@ -12,6 +12,7 @@
 #include "core/expected.h"
 #include "core/json.h"
 #include "core/output.h"
+#include "http/client.h"
 
 namespace tavro {
 
@@ -26,9 +27,6 @@ int credential_helper(std::string_view verb);
 Status run(const Cli& cli, const cmd::ConfigureDocker& c, Output& out);
 Status run(const Cli& cli, const cmd::Projects& c, Output& out);
 
-// True when SSH_CONNECTION or SSH_TTY is present (an empty value counts).
-bool is_remote_session();
-
 // The common end of both login flows: look up the label, save the login, report.
 Status finish_login(Output& out, const std::string& api_base, const std::string& token,
                     const std::string& refresh, const std::string& account);
@@ -36,6 +34,10 @@ Status finish_login(Output& out, const std::string& api_base, const std::string&
 // The display label of an account from the body of "/v1/me"; the account id when the
 // body names none.
 std::string account_label(const Json& me, const std::string& account);
+
+// A POST of a JSON body to a sign-in endpoint: 30 s for the whole request, a small
+// reply at most, a body that breaks off kept with `body_error`.
+http::Request auth_json_post(const std::string& url, const Json& body);
 
 // Device pairing against `api_base` (without trailing "/"). The wait runs on the
 // monotonic clock of platform::clock().

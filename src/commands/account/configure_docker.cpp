@@ -6,15 +6,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 #include "commands/account/account.h"
 #include "core/text.h"
-#include "core/utf8.h"
 #include "platform/files.h"
 #include "platform/input_limits.h"
+#include "session/env.h"
 #include "upgrade/replace.h"
 
 namespace tavro {
@@ -68,6 +66,9 @@ Expected<std::string, std::string> install_cred_shim(const std::string& dir,
     return written->string();
 }
 
+namespace {
+
+// Places the helper copy beside the running executable; its path, or an error text.
 Expected<std::string, std::string> ensure_cred_shim() {
     auto exe = upgrade::current_exe();
     if (!exe) return Unexpected(std::move(exe).error());
@@ -78,10 +79,12 @@ Expected<std::string, std::string> ensure_cred_shim() {
     return install_cred_shim(dir.string(), "/proc/self/exe");
 }
 
+}  // namespace
+
 Status run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || !valid_utf8(home)) return fail(CliError::failure("HOME not set"));
-    std::filesystem::path dir = std::filesystem::path(home) / ".docker";
+    const auto home = session::env_text("HOME");
+    if (!home) return fail(CliError::failure("HOME not set"));
+    std::filesystem::path dir = std::filesystem::path(*home) / ".docker";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec)

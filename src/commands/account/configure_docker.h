@@ -14,9 +14,6 @@ namespace tavro {
 // written back exactly as it stands, in which case nothing may be written.
 Expected<Json, std::string> with_cred_helper(std::string_view text, const std::string& registry);
 
-// Places the helper copy beside the running executable; its path, or an error text.
-Expected<std::string, std::string> ensure_cred_shim();
-
 // Copies the executable `exe` to the helper name in `dir` through a temporary file and a
 // rename (a running copy cannot be overwritten in place), keeping the replaced copy's
 // mode (0755 for a new one). A symbolic link at that name is the user's own and is left

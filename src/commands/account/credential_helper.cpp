@@ -11,10 +11,10 @@
 #include "core/json.h"
 #include "core/output.h"
 #include "core/text.h"
+#include "core/utf8.h"
 #include "platform/files.h"
 #include "platform/input_limits.h"
 #include "session/credentials.h"
-#include "session/env.h"
 
 namespace tavro {
 

@@ -12,26 +12,22 @@
 #include "platform/open_browser.h"
 #include "session/api.h"
 #include "session/credentials.h"
-#include "session/env.h"
 
 namespace tavro {
 
+namespace {
+
+// True when SSH_CONNECTION or SSH_TTY is present (an empty value counts).
 bool is_remote_session() {
     return std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
 }
 
-Status run(const Cli& cli, const cmd::Login& c, Output& out) {
-    std::string base;
-    if (cli.api) {
-        base = *cli.api;
-    } else if (auto env_base = session::env_text("TAVRO_API")) {
-        base = *env_base;
-    } else {
-        base = kDefaultApiBase;
-    }
-    base = strip_trailing_slashes(base);
+}  // namespace
 
-    if (auto key = session::env_text("TAVRO_API_TOKEN"); key && !is_blank(*key)) {
+Status run(const Cli& cli, const cmd::Login& c, Output& out) {
+    const std::string base = api_base_for_run(cli.api);
+
+    if (service_account_key()) {
         out.line("✓ Using the TAVRO_API_TOKEN service-account key — no browser login needed.");
         out.success(Json{{"api", base}, {"mode", "service-account-key"}});
         return {};
@@ -84,15 +80,10 @@ Status finish_login(Output& out, const std::string& api_base, const std::string&
 // The revoke is best effort; the saved login is deleted whatever its outcome.
 Status run(const Cli&, const cmd::Logout&, Output& out) {
     if (auto saved = Credentials::load(); saved && !saved->refresh_token.empty()) {
-        http::Request req;
-        req.method = "POST";
-        req.url = strip_trailing_slashes(saved->api_base) + "/v1/auth/cli/logout";
-        req.headers = {{"Content-Type", "application/json"}};
-        req.body = dump_compact(Json{{"refresh_token", saved->refresh_token}});
-        req.timeout_secs = 30;
-        req.single_deadline = true;    // 30 s for the whole request, body included
-        req.max_body_bytes = 1 << 20;  // the reply is not read; a long one is not kept
-        (void)http::send(req);         // the outcome does not matter
+        // The reply is not read, and the outcome does not matter.
+        (void)http::send(
+            auth_json_post(strip_trailing_slashes(saved->api_base) + "/v1/auth/cli/logout",
+                           Json{{"refresh_token", saved->refresh_token}}));
     }
     if (auto cleared = Credentials::clear(); !cleared) {
         return fail(

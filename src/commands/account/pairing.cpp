@@ -6,6 +6,7 @@
 #include "commands/account/account.h"
 #include "http/client.h"
 #include "platform/clock.h"
+#include "platform/input_limits.h"
 #include "session/json_record.h"
 
 namespace tavro {
@@ -110,27 +111,26 @@ Expected<ClaimResp, std::string> read_claim(const std::string& body) {
     return c;
 }
 
-// The pairing replies are a few short fields; anything near this size is not one.
-constexpr std::size_t kMaxReplyBytes = 1 << 20;
+}  // namespace
 
-http::Request json_post(const std::string& url, const Json& body) {
+http::Request auth_json_post(const std::string& url, const Json& body) {
     http::Request req;
     req.method = "POST";
     req.url = url;
     req.headers = {{"Content-Type", "application/json"}};
     req.body = dump_compact(body);
     req.timeout_secs = 30;
-    req.single_deadline = true;  // 30 s for each request of the flow, body included
+    req.single_deadline = true;  // 30 s for the whole request, body included
     req.keep_broken_body = true;
-    req.max_body_bytes = kMaxReplyBytes;
+    // The replies are a few short fields; anything near this size is not one.
+    req.max_body_bytes = platform::kSmallReplyMaxBytes;
     return req;
 }
 
-}  // namespace
-
 Status login_pairing(Output& out, const std::string& api_base, const OptText& email) {
     Json hint = email ? Json(*email) : Json(nullptr);
-    auto start = http::send(json_post(api_base + "/v1/auth/cli/pair", Json{{"login_hint", hint}}));
+    auto start =
+        http::send(auth_json_post(api_base + "/v1/auth/cli/pair", Json{{"login_hint", hint}}));
     if (!start)
         return fail(CliError::make(Exit::Network,
                                    fmt::format("could not start remote login: {}", start.error())));
@@ -162,7 +162,7 @@ Status login_pairing(Output& out, const std::string& api_base, const OptText& em
         clock.sleep(interval);
         if (clock.monotonic() > deadline)
             return fail(CliError::auth("login timed out — run `tavro login` again"));
-        auto poll = http::send(json_post(api_base + "/v1/auth/cli/claim", claim_body));
+        auto poll = http::send(auth_json_post(api_base + "/v1/auth/cli/claim", claim_body));
         if (!poll) continue;
         if (poll->status == 410)
             return fail(CliError::auth("login expired — run `tavro login` again"));

@@ -61,8 +61,6 @@ Json run_body(const Texts& words, const OptText& image);
 // `rollback`: {"spec": {"toVersion": to or null}}.
 Json rollback_body(const OptI64& to);
 
-// `scale`: {"spec": {...}} with only what was asked for.
-Json scale_body(const OptI64& replicas, const OptText& size);
 // `sizes`: the table (header and six rows) and its JSON form.
 std::vector<std::string> size_lines();
 Json sizes_data();

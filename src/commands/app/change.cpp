@@ -9,6 +9,25 @@
 
 namespace tavro {
 
+namespace {
+
+// `scale`: {"spec": {...}} with only what was asked for.
+Json scale_body(const OptI64& replicas, const OptText& size) {
+    Json spec = Json::object();
+    if (replicas) spec["replicas"] = *replicas;
+    if (size) {
+        spec["size"] = *size;
+        auto [cpu, mem] = resolve_size(size);
+        if (cpu > 0) {
+            spec["cpuMillis"] = cpu;
+            spec["memoryMb"] = mem;
+        }
+    }
+    return Json{{"spec", spec}};
+}
+
+}  // namespace
+
 namespace views {
 
 Texts run_words(const Texts& command) {
@@ -28,20 +47,6 @@ Json run_body(const Texts& words, const OptText& image) {
 Json rollback_body(const OptI64& to) {
     Json spec = Json::object();
     spec["toVersion"] = to ? Json(*to) : Json(nullptr);
-    return Json{{"spec", spec}};
-}
-
-Json scale_body(const OptI64& replicas, const OptText& size) {
-    Json spec = Json::object();
-    if (replicas) spec["replicas"] = *replicas;
-    if (size) {
-        spec["size"] = *size;
-        auto [cpu, mem] = resolve_size(size);
-        if (cpu > 0) {
-            spec["cpuMillis"] = cpu;
-            spec["memoryMb"] = mem;
-        }
-    }
     return Json{{"spec", spec}};
 }
 
@@ -86,7 +91,7 @@ Status run(const Cli& cli, const cmd::Scale& c, Output& out) {
         return fail(CliError::usage("nothing to scale — pass --replicas and/or --size"));
     auto target = resolve_app_target(cli);
     if (!target) return fail(std::move(target).error());
-    auto reply = target->api.patch(target->base, views::scale_body(c.replicas, c.size));
+    auto reply = target->api.patch(target->base, scale_body(c.replicas, c.size));
     if (!reply) return fail(std::move(reply).error());
     out.line(fmt::format("✓ Scaled {}.", target->app));
     out.success(*reply);
@@ -116,30 +121,28 @@ Status run(const Cli& cli, const cmd::Run& c, Output& out) {
 // Deletes the app after a confirmation (or --yes).
 Status run(const Cli& cli, const cmd::Destroy& c, Output& out) {
     // The names first; nothing is sent before the confirmation.
-    auto manifest = load_app_toml();
-    const AppToml* m = manifest ? &*manifest : nullptr;
-    auto project = resolve_project(cli, m);
-    if (!project) return fail(std::move(project).error());
-    auto app = resolve_app(cli, m);
-    if (!app) return fail(std::move(app).error());
+    auto names = resolve_app_names(cli);
+    if (!names) return fail(std::move(names).error());
+    const std::string& project = names->project;
+    const std::string& app = names->app;
 
     if (!c.yes) {
         if (out.json)
             return fail(CliError::usage("refusing to destroy without --yes in --json mode"));
         auto answer = prompt(fmt::format(
-            "Destroy app '{}'? This deletes its pods, ingress, and domains. [y/N]: ", *app));
+            "Destroy app '{}'? This deletes its pods, ingress, and domains. [y/N]: ", app));
         if (!answer) return fail(std::move(answer).error());
         if (!is_yes(*answer)) return fail(CliError::usage("aborted"));
     }
 
     auto api = Api::connect(cli);
     if (!api) return fail(std::move(api).error());
-    auto id = app_id_by_name(*api, *project, *app);
+    auto id = app_id_by_name(*api, project, app);
     if (!id) return fail(std::move(id).error());
     // Any successful reply means the deletion was accepted; its body is not read.
-    TAVRO_TRY(api->send_unread("DELETE", app_base(*project, *id)));
-    out.line(fmt::format("✓ Destroying {} (teardown is level-triggered).", *app));
-    out.success(Json{{"app", *app}, {"destroying", true}});
+    TAVRO_TRY(api->send_unread("DELETE", app_base(project, *id)));
+    out.line(fmt::format("✓ Destroying {} (teardown is level-triggered).", app));
+    out.success(Json{{"app", app}, {"destroying", true}});
     return {};
 }
 

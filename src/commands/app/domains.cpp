@@ -82,6 +82,20 @@ Status check(const Api& api, const std::string& path, const std::string& host, O
     return {};
 }
 
+// One handler per sub-command: the visit below does not compile while one is missing.
+Status run_sub(const Api& api, const std::string& path, const domains_cmd::List&, Output& out) {
+    return list(api, path, out);
+}
+Status run_sub(const Api& api, const std::string& path, const domains_cmd::Add& c, Output& out) {
+    return add(api, path, c.host, out);
+}
+Status run_sub(const Api& api, const std::string& path, const domains_cmd::Remove& c, Output& out) {
+    return remove(api, path, c.host, out);
+}
+Status run_sub(const Api& api, const std::string& path, const domains_cmd::Check& c, Output& out) {
+    return check(api, path, c.host, out);
+}
+
 }  // namespace
 
 Status run(const Cli& cli, const cmd::Domains& c, Output& out) {
@@ -89,20 +103,7 @@ Status run(const Cli& cli, const cmd::Domains& c, Output& out) {
     if (!target) return Unexpected(std::move(target).error());
     const Api& api = target->api;
     const std::string path = target->base + "/domains";
-    return std::visit(
-        [&](const auto& sub) -> Status {
-            using C = std::decay_t<decltype(sub)>;
-            if constexpr (std::is_same_v<C, domains_cmd::List>) {
-                return list(api, path, out);
-            } else if constexpr (std::is_same_v<C, domains_cmd::Add>) {
-                return add(api, path, sub.host, out);
-            } else if constexpr (std::is_same_v<C, domains_cmd::Remove>) {
-                return remove(api, path, sub.host, out);
-            } else {
-                return check(api, path, sub.host, out);
-            }
-        },
-        c.cmd);
+    return std::visit([&](const auto& sub) { return run_sub(api, path, sub, out); }, c.cmd);
 }
 
 }  // namespace tavro

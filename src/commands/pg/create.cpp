@@ -3,7 +3,11 @@
 // it again resumes where the platform is.
 #include <fmt/format.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "commands/pg/pg.h"
 #include "platform/clock.h"
@@ -12,8 +16,42 @@ namespace tavro {
 
 namespace {
 
-std::string network_id(const Json& network) {
-    return json_string(network, "/metadata/id").value_or("");
+// How long `pg create` waits for a database, and how often it looks.
+constexpr std::int64_t kPgReadySecs = 180;
+constexpr std::chrono::seconds kPgPollInterval{2};
+
+// What one poll of the wait saw.
+struct PgPoll {
+    std::string phase;
+    std::optional<std::string> message;  // "/status/status_message"
+    std::string vip;                     // "" when none
+};
+
+// Polls until the database is "Ready" with a VIP (returns the VIP), "Failed" (Failure),
+// or the wall clock passes 180 seconds (DeployFailed): a poll every 2 seconds. A failed
+// poll ends the wait. The time and the sleeps come from platform::clock().
+Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
+                                  const std::string& name) {
+    platform::Clock& clock = platform::clock();
+    const std::int64_t start = clock.unix_secs();
+    const std::int64_t deadline = start > std::numeric_limits<std::int64_t>::max() - kPgReadySecs
+                                      ? std::numeric_limits<std::int64_t>::max()
+                                      : start + kPgReadySecs;
+    for (;;) {
+        auto seen = poll();
+        if (!seen) return fail(std::move(seen).error());
+        if (seen->phase == "Ready" && !seen->vip.empty()) return seen->vip;
+        if (seen->phase == "Failed") {
+            return fail(CliError::failure(
+                fmt::format("provisioning failed: {}", seen->message.value_or("unknown"))));
+        }
+        if (clock.unix_secs() > deadline) {
+            return fail(CliError::make(
+                Exit::DeployFailed,
+                fmt::format("timed out waiting for {} (phase {})", name, seen->phase)));
+        }
+        clock.sleep(kPgPollInterval);
+    }
 }
 
 bool named(const Json& network, std::string_view pointer, std::string_view text) {
@@ -42,7 +80,7 @@ Result<std::string> order_instance(const PgSession& s, const pg_cmd::Create& c,
     auto ordered =
         s.api.post(s.path("/service-instances"), Json{{"spec", pg_instance_spec(c, offering_id)}});
     if (!ordered) return fail(std::move(ordered).error());
-    return json_string(*ordered, "/metadata/id").value_or("");
+    return pg_instance_id(*ordered);
 }
 
 Status wire_endpoint(const PgSession& s, const pg_cmd::Create& c, const std::string& endpoints_path,
@@ -77,49 +115,23 @@ Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted
     if (wanted) {
         for (const Json& n : networks) {
             if (named(n, "/metadata/id", *wanted) || named(n, "/spec/name", *wanted))
-                return network_id(n);
+                return pg_instance_id(n);
         }
         return fail(
             CliError::not_found(fmt::format("network '{}' not found in {}", *wanted, s.project)));
     }
     for (const Json& n : networks) {
-        if (json_bool(n, "/spec/default") == true) return network_id(n);
+        if (json_bool(n, "/spec/default") == true) return pg_instance_id(n);
     }
     for (const Json& n : networks) {
-        if (named(n, "/spec/name", "paas")) return network_id(n);
+        if (named(n, "/spec/name", "paas")) return pg_instance_id(n);
     }
-    if (networks.size() == 1) return network_id(networks[0]);
+    if (networks.size() == 1) return pg_instance_id(networks[0]);
     if (networks.empty()) {
         return fail(
             CliError::usage("no network in this project — create one first or pass --network"));
     }
     return fail(CliError::usage("multiple networks — pass --network"));
-}
-
-// Waiting until an ordered database is ready: a poll every 2 seconds for at most
-// 180 seconds of wall-clock time.
-Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
-                                  const std::string& name) {
-    platform::Clock& clock = platform::clock();
-    const std::int64_t start = clock.unix_secs();
-    const std::int64_t deadline = start > std::numeric_limits<std::int64_t>::max() - kPgReadySecs
-                                      ? std::numeric_limits<std::int64_t>::max()
-                                      : start + kPgReadySecs;
-    for (;;) {
-        auto seen = poll();
-        if (!seen) return fail(std::move(seen).error());
-        if (seen->phase == "Ready" && !seen->vip.empty()) return seen->vip;
-        if (seen->phase == "Failed") {
-            return fail(CliError::failure(
-                fmt::format("provisioning failed: {}", seen->message.value_or("unknown"))));
-        }
-        if (clock.unix_secs() > deadline) {
-            return fail(CliError::make(
-                Exit::DeployFailed,
-                fmt::format("timed out waiting for {} (phase {})", name, seen->phase)));
-        }
-        clock.sleep(kPgPollInterval);
-    }
 }
 
 Json pg_instance_spec(const pg_cmd::Create& c, const std::string& offering_id) {
@@ -147,13 +159,12 @@ Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out) {
 
     auto catalog = s.api.get(s.path("/service-catalog"));
     if (!catalog) return fail(std::move(catalog).error());
-    // Catalog entries are found by "/spec/name" just like instances.
-    const Json* offering = pg_find_instance(*catalog, c.offering);
+    const Json* offering = find_named(*catalog, c.offering);
     if (!offering) {
         return fail(CliError::not_found(fmt::format(
             "no offering '{}' in the catalog — ask an operator to publish one", c.offering)));
     }
-    const std::string offering_id = json_string(*offering, "/metadata/id").value_or("");
+    const std::string offering_id = pg_instance_id(*offering);
 
     auto id = order_instance(s, c, offering_id);
     if (!id) return fail(std::move(id).error());

@@ -43,15 +43,12 @@ Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
     if (!on) return fail(CliError::usage(fmt::format("expected `on` or `off`, got '{}'", word)));
     if (!*on && c.after) return fail(CliError::usage("--after only means something with `on`"));
 
-    auto instances = s.api.get(s.path("/service-instances"));
-    if (!instances) return fail(std::move(instances).error());
-    const Json* found = pg_find_instance(*instances, c.name);
-    if (!found) return fail(CliError::not_found(fmt::format("no database '{}'", c.name)));
-    const std::string id = pg_instance_id(*found);
+    auto id = pg_database_id(s, c.name);
+    if (!id) return fail(std::move(id).error());
 
     Json params{{"autoFailover", *on},
                 {"autoFailoverGraceSeconds", *on && c.after ? Json(*c.after) : Json(nullptr)}};
-    auto reply = s.api.patch(s.path("/service-instances/" + path_segment(id)),
+    auto reply = s.api.patch(s.path("/service-instances/" + path_segment(*id)),
                              Json{{"spec", {{"params", params}}}});
     if (!reply) return fail(std::move(reply).error());
 

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 
 #include "core/text.h"
@@ -41,6 +40,26 @@ std::unordered_map<std::string_view, std::string_view> vip_index(const Json& end
     return index;
 }
 
+// One handler per sub-command: the visit below does not compile while one is missing.
+Status run_sub(const PgSession& s, const pg_cmd::Create& c, Output& out) {
+    return pg_create(s, c, out);
+}
+Status run_sub(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
+    return pg_failover(s, c, out);
+}
+Status run_sub(const PgSession& s, const pg_cmd::List&, Output& out) {
+    return pg_list(s, out);
+}
+Status run_sub(const PgSession& s, const pg_cmd::Uri& c, Output& out) {
+    return pg_uri(s, c, out);
+}
+Status run_sub(const PgSession& s, const pg_cmd::Attach& c, Output& out) {
+    return pg_attach(s, c, out);
+}
+Status run_sub(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
+    return pg_destroy(s, c, out);
+}
+
 }  // namespace
 
 std::string PgSession::path(std::string_view rest) const {
@@ -48,16 +67,19 @@ std::string PgSession::path(std::string_view rest) const {
 }
 
 const Json* pg_find_instance(const Json& list, std::string_view name) {
-    if (!list.is_array()) return nullptr;
-    for (const Json& item : list) {
-        auto found = json_string(item, "/spec/name");
-        if (found && *found == name) return &item;
-    }
-    return nullptr;
+    return find_named(list, name);
 }
 
 std::string pg_instance_id(const Json& instance) {
     return json_string(instance, "/metadata/id").value_or("");
+}
+
+Result<std::string> pg_database_id(const PgSession& s, const std::string& name) {
+    auto instances = s.api.get(s.path("/service-instances"));
+    if (!instances) return fail(std::move(instances).error());
+    const Json* found = pg_find_instance(*instances, name);
+    if (!found) return fail(CliError::not_found(fmt::format("no database '{}'", name)));
+    return pg_instance_id(*found);
 }
 
 Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {
@@ -70,25 +92,7 @@ Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {
     if (!api) return fail(std::move(api).error());
     const PgSession s{std::move(*api), std::move(*project)};
 
-    return std::visit(
-        [&](const auto& c) -> Status {
-            using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, pg_cmd::Create>) {
-                return pg_create(s, c, out);
-            } else if constexpr (std::is_same_v<T, pg_cmd::Failover>) {
-                return pg_failover(s, c, out);
-            } else if constexpr (std::is_same_v<T, pg_cmd::List>) {
-                return pg_list(s, out);
-            } else if constexpr (std::is_same_v<T, pg_cmd::Uri>) {
-                return pg_uri(s, c, out);
-            } else if constexpr (std::is_same_v<T, pg_cmd::Attach>) {
-                return pg_attach(s, c, out);
-            } else {
-                static_assert(std::is_same_v<T, pg_cmd::Destroy>);
-                return pg_destroy(s, c, out);
-            }
-        },
-        pg.cmd);
+    return std::visit([&](const auto& c) { return run_sub(s, c, out); }, pg.cmd);
 }
 
 // `tavro pg list`: the project's databases with their phase and address.
@@ -118,12 +122,10 @@ Status pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
     if (!c.yes)
         return fail(CliError::usage(fmt::format("refusing to destroy '{}' without --yes", c.name)));
 
-    auto instances = s.api.get(s.path("/service-instances"));
-    if (!instances) return fail(std::move(instances).error());
-    const Json* found = pg_find_instance(*instances, c.name);
-    if (!found) return fail(CliError::not_found(fmt::format("no database '{}'", c.name)));
+    auto id = pg_database_id(s, c.name);
+    if (!id) return fail(std::move(id).error());
 
-    auto gone = s.api.del(s.path("/service-instances/" + path_segment(pg_instance_id(*found))));
+    auto gone = s.api.del(s.path("/service-instances/" + path_segment(*id)));
     if (!gone) return fail(std::move(gone).error());
     out.line(fmt::format("✓ Destroyed {}.", c.name));
     out.success(Json{{"destroyed", true}, {"name", c.name}});

@@ -3,9 +3,7 @@
 // between its sub-commands, and the entry points that tests drive in-process.
 // pg.cpp opens every sub-command and holds `list` and `destroy`; create.cpp, uri.cpp
 // (`uri` and `attach`) and failover.cpp hold the others.
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,15 +27,15 @@ struct PgSession {
     std::string path(std::string_view rest) const;
 };
 
-// How long `pg create` waits for a database, and how often it looks.
-inline constexpr std::int64_t kPgReadySecs = 180;
-inline constexpr std::chrono::seconds kPgPollInterval{2};
-
 // The first element of `list` (when it is an array) whose "/spec/name" is the string
 // `name`; nothing otherwise.
 const Json* pg_find_instance(const Json& list, std::string_view name);
-// The instance's "/metadata/id", or the empty text.
+// The record's "/metadata/id" (an instance's, an offering's, a network's), or the empty
+// text.
 std::string pg_instance_id(const Json& instance);
+// The id of the project's database `name`, from the listed instances; NotFound
+// "no database '{name}'" when none is named so.
+Result<std::string> pg_database_id(const PgSession& s, const std::string& name);
 
 // The id of the network for a database endpoint: the wanted one by id or name, else the
 // project's default, else the one named "paas", else the only one.
@@ -52,19 +50,6 @@ std::string mask_uri_password(std::string_view uri);
 
 // The instance spec that orders a database (without the outer {"spec": …}).
 Json pg_instance_spec(const pg_cmd::Create& c, const std::string& offering_id);
-
-// What one poll of the wait saw.
-struct PgPoll {
-    std::string phase;
-    std::optional<std::string> message;  // "/status/status_message"
-    std::string vip;                     // "" when none
-};
-
-// Polls until the database is "Ready" with a VIP (returns the VIP), "Failed" (Failure),
-// or the wall clock passes 180 seconds (DeployFailed). A failed poll ends the wait. The
-// time and the sleeps come from platform::clock().
-Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
-                                  const std::string& name);
 
 Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out);
 Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out);

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "commands/pg/pg.h"
+#include "core/text.h"
 #include "manifest/toml_text.h"
 
 namespace tavro {
@@ -19,14 +20,6 @@ bool is_param_start(std::string_view text, std::size_t at) {
     char before = text[at - 1];
     return before == '?' || before == '&' || before == ';' ||
            std::isspace(static_cast<unsigned char>(before));
-}
-
-bool key_at(std::string_view text, std::size_t at, std::string_view key) {
-    if (text.size() - at < key.size()) return false;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[at + i])) != key[i]) return false;
-    }
-    return true;
 }
 
 // "scheme://user:secret@host" keeps the user and hides the secret.
@@ -53,7 +46,7 @@ std::string mask_password_params(std::string_view text) {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (is_param_start(text, i) && key_at(text, i, kKey)) {
+        if (is_param_start(text, i) && starts_with_ci(text.substr(i), kKey)) {
             out += text.substr(i, kKey.size());
             i += kKey.size();
             std::size_t end = i;
@@ -85,14 +78,7 @@ Result<std::string> pg_reveal_uri(const PgSession& s, const std::string& name) {
     const std::string secret = "svc-" + name;
 
     std::optional<std::string> id;
-    if (secrets->is_array()) {
-        for (const Json& item : *secrets) {
-            auto n = json_string(item, "/spec/name");
-            if (!n || *n != secret) continue;
-            id = json_string(item, "/metadata/id");
-            break;
-        }
-    }
+    if (const Json* found = find_named(*secrets, secret)) id = json_string(*found, "/metadata/id");
     if (!id)
         return fail(
             CliError::not_found(fmt::format("credential secret for '{}' not ready yet", name)));

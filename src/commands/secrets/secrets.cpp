@@ -25,18 +25,14 @@ struct Target {
     Api api;
 };
 
-// Manifest (failures ignored), project, app, connection. No app id is needed: the
-// secret is named after the app.
+// The project and app names, then the connection. No app id is needed: the secret is
+// named after the app.
 Result<Target> open_target(const Cli& cli) {
-    auto manifest = load_app_toml();
-    const AppToml* m = manifest ? &*manifest : nullptr;
-    auto project = resolve_project(cli, m);
-    if (!project) return Unexpected(std::move(project).error());
-    auto app = resolve_app(cli, m);
-    if (!app) return Unexpected(std::move(app).error());
+    auto names = resolve_app_names(cli);
+    if (!names) return Unexpected(std::move(names).error());
     auto api = Api::connect(cli);
     if (!api) return Unexpected(std::move(api).error());
-    return Target{std::move(*project), std::move(*app), std::move(*api)};
+    return Target{std::move(names->project), std::move(names->app), std::move(*api)};
 }
 
 // After a secret change: leave it staged, or redeploy the app of ./app.toml (without
@@ -80,16 +76,11 @@ Result<std::string> read_stdin_text() {
 }
 
 Status list(const Target& t, Output& out) {
-    auto reply = t.api.get(fmt::format("/v1/projects/{}/secrets", path_segment(t.project)));
+    auto reply = t.api.get(secrets_path(t.project));
     if (!reply) return Unexpected(std::move(reply).error());
     Json keys = Json::array();
-    if (reply->is_array()) {
-        const std::string name = secret_name_for(t.app);
-        for (const Json& item : *reply) {
-            if (json_string(item, "/spec/name") != name) continue;
-            if (const Json* k = json_at(item, "/spec/keys")) keys = *k;
-            break;
-        }
+    if (const Json* found = find_named(*reply, secret_name_for(t.app))) {
+        if (const Json* k = json_at(*found, "/spec/keys")) keys = *k;
     }
     if (keys.is_array()) {
         for (const Json& k : keys) out.line(k.is_string() ? k.get<std::string>() : std::string());
@@ -138,26 +129,27 @@ Status import(const Target& t, const secrets_cmd::Import& c, Output& out) {
                                 fmt::format("imported {} key(s)", entries.size()));
 }
 
+// One handler per sub-command: the visit below does not compile while one is missing.
+Status run_sub(const Target& t, const secrets_cmd::List&, Output& out) {
+    return list(t, out);
+}
+Status run_sub(const Target& t, const secrets_cmd::Set& c, Output& out) {
+    return set(t, c, out);
+}
+Status run_sub(const Target& t, const secrets_cmd::Unset& c, Output& out) {
+    return unset(t, c, out);
+}
+Status run_sub(const Target& t, const secrets_cmd::Import& c, Output& out) {
+    return import(t, c, out);
+}
+
 }  // namespace
 
 Status run(const Cli& cli, const cmd::Secrets& secrets, Output& out) {
     auto target = open_target(cli);
     if (!target) return Unexpected(std::move(target).error());
     const Target& t = *target;
-    return std::visit(
-        [&](const auto& c) -> Status {
-            using C = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<C, secrets_cmd::List>) {
-                return list(t, out);
-            } else if constexpr (std::is_same_v<C, secrets_cmd::Set>) {
-                return set(t, c, out);
-            } else if constexpr (std::is_same_v<C, secrets_cmd::Unset>) {
-                return unset(t, c, out);
-            } else {
-                return import(t, c, out);
-            }
-        },
-        secrets.cmd);
+    return std::visit([&](const auto& c) { return run_sub(t, c, out); }, secrets.cmd);
 }
 
 }  // namespace tavro

@@ -7,11 +7,11 @@
 
 namespace tavro {
 
-namespace {
-
 std::string secrets_path(const std::string& project) {
     return fmt::format("/v1/projects/{}/secrets", path_segment(project));
 }
+
+namespace {
 
 std::string secret_path(const std::string& project, const std::string& id) {
     return fmt::format("/v1/projects/{}/secrets/{}", path_segment(project), path_segment(id));
@@ -23,10 +23,7 @@ Result<std::optional<std::string>> find_secret_id(const Api& api, const std::str
                                                   const std::string& name) {
     auto list = api.get(secrets_path(project));
     if (!list) return Unexpected(std::move(list).error());
-    if (!list->is_array()) return std::optional<std::string>{};
-    for (const Json& item : *list) {
-        if (json_string(item, "/spec/name") == name) return json_string(item, "/metadata/id");
-    }
+    if (const Json* found = find_named(*list, name)) return json_string(*found, "/metadata/id");
     return std::optional<std::string>{};
 }
 
