@@ -65,7 +65,7 @@ TEST(UpgradeEndpoints, OverridesWinAndLoseTrailingSlashes) {
     test::ScopedEnv env;
     env.set("TAVRO_CLI_BASE", "https://example.test/cli//").set("TAVRO_PKG_BASE", "");
     EXPECT_EQ(cli_base(), "https://example.test/cli");
-    EXPECT_EQ(pkg_base(), "");                                // set and empty is still used
+    EXPECT_EQ(pkg_base(), "");                               // set and empty is still used
     env.set("TAVRO_CLI_BASE", "https://example.test/\xff");  // not UTF-8: ignored
     EXPECT_EQ(cli_base(), std::string(TAVRO_DEFAULT_CLI_BASE));
     env.unset("TAVRO_CLI_BASE").unset("TAVRO_PKG_BASE");
