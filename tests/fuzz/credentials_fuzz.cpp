@@ -2,9 +2,9 @@
 // and a record read back from what save() writes is the same record.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "session/credentials.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto creds = tavro::Credentials::parse(text);
     if (!creds) return 0;
     // A NUL byte never belongs to a readable file: the reader must have seen it.
-    if (text.find('\0') != std::string_view::npos) std::abort();
+    FUZZ_CHECK(text.find('\0') == std::string_view::npos);
     auto again = tavro::Credentials::parse(creds->file_text());
-    if (!again || !(*again == *creds)) std::abort();
+    FUZZ_CHECK(again && *again == *creds);
     return 0;
 }

@@ -4,13 +4,13 @@
 // number that would change) is refused, so the file is never written.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "commands/account/configure_docker.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "fuzz_check.h"
 
 namespace {
 
@@ -47,18 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!config) return 0;
 
     if (tavro::is_blank(text)) {
-        if (tavro::dump_compact(*config) != R"({"credHelpers":{"reg.example":"tavro"}})") {
-            std::abort();
-        }
+        FUZZ_CHECK(tavro::dump_compact(*config) == R"({"credHelpers":{"reg.example":"tavro"}})");
         return 0;
     }
-    if (text.find('\0') != std::string_view::npos) std::abort();
+    FUZZ_CHECK(text.find('\0') == std::string_view::npos);
     auto before = tavro::parse_json(text);
-    if (!before || !before->is_object()) std::abort();
+    FUZZ_CHECK(before && before->is_object());
     FloatSpellings floats;
-    if (!tavro::Json::sax_parse(text.begin(), text.end(), &floats) || !floats.all_kept) {
-        std::abort();
-    }
+    FUZZ_CHECK(tavro::Json::sax_parse(text.begin(), text.end(), &floats) && floats.all_kept);
 
     // Every member but the helper entry is what it was.
     tavro::Json expected = *before;
@@ -67,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected["credHelpers"] = tavro::Json::object();
     }
     expected["credHelpers"][registry] = "tavro";
-    if (*config != expected) std::abort();
+    FUZZ_CHECK(*config == expected);
 
     // What is written reads back as the same document, and a second run changes nothing.
     const std::string written = tavro::dump_pretty(*config);
     auto reread = tavro::parse_json(written);
-    if (!reread || *reread != *config) std::abort();
+    FUZZ_CHECK(reread && *reread == *config);
     auto again = tavro::with_cred_helper(written, registry);
-    if (!again || tavro::dump_pretty(*again) != written) std::abort();
+    FUZZ_CHECK(again && tavro::dump_pretty(*again) == written);
     return 0;
 }

@@ -1,11 +1,11 @@
 // JWT expiry: the input as a whole token, and as the decoded payload of one.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "core/json.h"
+#include "fuzz_check.h"
 #include "harness/encode.h"
 #include "session/credentials.h"
 
@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto exp = tavro::jwt_exp("h." + tavro::test::b64url(input) + ".s");
     if (exp) {
         auto doc = tavro::parse_json(input);
-        if (!doc || !doc->is_object() || input.find('\0') != std::string_view::npos) std::abort();
-        if (tavro::json_i64(*doc, "/exp") != exp) std::abort();
+        FUZZ_CHECK(doc && doc->is_object() && input.find('\0') == std::string_view::npos);
+        FUZZ_CHECK(tavro::json_i64(*doc, "/exp") == exp);
     }
     return 0;
 }

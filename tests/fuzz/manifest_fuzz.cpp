@@ -2,9 +2,9 @@
 // A manifest that reads must also write out as text that reads back to the same value.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "manifest/app_toml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto manifest = tavro::app_toml_from_bytes(bytes);
     if (!manifest) return 0;
     auto again = tavro::parse_app_toml(manifest.value().serialize());
-    if (!again || !(again.value() == manifest.value())) std::abort();
+    FUZZ_CHECK(again && again.value() == manifest.value());
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <regex>
 #include <thread>
 
+#include "core/text.h"
 #include "harness/http_server.h"
 
 namespace tavro::test {
@@ -42,16 +43,6 @@ Reply& Reply::after(std::chrono::milliseconds wait) {
 
 namespace {
 
-bool ieq(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 enum class Match { Exact, Prefix, Regex };
 
 struct Route {
@@ -81,7 +72,7 @@ struct Route {
 
 std::optional<std::string> Recorded::header(const std::string& name) const {
     for (const auto& [k, v] : headers) {
-        if (ieq(k, name)) return v;
+        if (equals_ci(k, name)) return v;
     }
     return std::nullopt;
 }
@@ -160,7 +151,7 @@ struct FakeApi::Impl {
         res.status = reply.status;
         std::string type;
         for (const auto& [k, v] : reply.headers) {
-            if (ieq(k, "Content-Type"))
+            if (equals_ci(k, "Content-Type"))
                 type = v;
             else
                 res.set_header(k, v);

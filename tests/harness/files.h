@@ -15,7 +15,6 @@ struct TempDir {
     std::string path;
     std::string operator/(const std::string& rel) const { return path + "/" + rel; }
 };
-using TempHome = TempDir;
 
 // Files. write_file creates missing folders; read_file gives nothing unless `path` is a
 // readable regular file.

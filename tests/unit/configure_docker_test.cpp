@@ -67,6 +67,7 @@ TEST(CredHelperConfig, RefusesANumberItCouldNotWriteBack) {
 }
 
 using test::file_mode;
+using test::folder_names;
 using test::read_file;
 using test::write_file;
 
@@ -100,7 +101,7 @@ TEST_F(ShimDir, ReplacesAnOldCopyThroughARenameKeepingItsMode) {
     EXPECT_EQ(read_file(shim), "EXE-BYTES");
     EXPECT_EQ(file_mode(shim), 0700u);
     // No temporary file stays behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    EXPECT_EQ(folder_names(dir).size(), 2u);
 }
 
 TEST_F(ShimDir, LeavesASymbolicLinkAlone) {
@@ -118,7 +119,7 @@ TEST_F(ShimDir, ReportsTheFailureAndLeavesNoTemporaryFile) {
     auto got = install_cred_shim(dir.string(), exe.string());
     ASSERT_FALSE(got.ok());
     EXPECT_FALSE(got.error().empty());
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    EXPECT_EQ(folder_names(dir).size(), 2u);
 }
 
 TEST_F(ShimDir, LinkDestinationFollowsTheWholeChain) {

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "core/text.h"
+#include "harness/env.h"
 #include "logs/follow.h"
 #include "logs/page.h"
 #include "logs/query.h"
@@ -137,7 +136,8 @@ TEST(LogPage, PartialAndRows) {
 
 TEST(LogFollow, TheTestSettingCanOnlyShortenThePause) {
     using std::chrono::milliseconds;
-    ::unsetenv("TAVRO_TEST_FOLLOW_POLL_MS");
+    test::ScopedEnv env;
+    env.unset("TAVRO_TEST_FOLLOW_POLL_MS");
     EXPECT_EQ(follow_pause(), milliseconds(2000));
     const std::pair<const char*, long> cases[] = {
         {"20", 20},
@@ -155,10 +155,9 @@ TEST(LogFollow, TheTestSettingCanOnlyShortenThePause) {
         {"99999999999999999999999", 2000},
     };
     for (const auto& [value, want] : cases) {
-        ::setenv("TAVRO_TEST_FOLLOW_POLL_MS", value, 1);
+        env.set("TAVRO_TEST_FOLLOW_POLL_MS", value);
         EXPECT_EQ(follow_pause(), milliseconds(want)) << value;
     }
-    ::unsetenv("TAVRO_TEST_FOLLOW_POLL_MS");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "core/text.h"
 #include "core/url.h"
+#include "harness/env.h"
 #include "upgrade/endpoints.h"
 #include "upgrade/fetch.h"
 #include "upgrade/replace.h"
@@ -62,14 +62,13 @@ TEST(UpgradeEndpoints, AssetNameFollowsTheTarget) {
 }
 
 TEST(UpgradeEndpoints, OverridesWinAndLoseTrailingSlashes) {
-    ::setenv("TAVRO_CLI_BASE", "https://example.test/cli//", 1);
-    ::setenv("TAVRO_PKG_BASE", "", 1);
+    test::ScopedEnv env;
+    env.set("TAVRO_CLI_BASE", "https://example.test/cli//").set("TAVRO_PKG_BASE", "");
     EXPECT_EQ(cli_base(), "https://example.test/cli");
-    EXPECT_EQ(pkg_base(), "");                                   // set and empty is still used
-    ::setenv("TAVRO_CLI_BASE", "https://example.test/\xff", 1);  // not UTF-8: ignored
+    EXPECT_EQ(pkg_base(), "");                               // set and empty is still used
+    env.set("TAVRO_CLI_BASE", "https://example.test/\xff");  // not UTF-8: ignored
     EXPECT_EQ(cli_base(), std::string(TAVRO_DEFAULT_CLI_BASE));
-    ::unsetenv("TAVRO_CLI_BASE");
-    ::unsetenv("TAVRO_PKG_BASE");
+    env.unset("TAVRO_CLI_BASE").unset("TAVRO_PKG_BASE");
     EXPECT_EQ(cli_base(), std::string(TAVRO_DEFAULT_CLI_BASE));
     EXPECT_EQ(pkg_base(), std::string(TAVRO_DEFAULT_PKG_BASE));
     EXPECT_FALSE(cli_base().ends_with("/"));
