@@ -1,5 +1,7 @@
-// Bash: one function walks the typed words to the current command, then offers its
-// sub-commands, options or fixed values; anything else falls back to file names.
+// Bash: one function walks the typed words to the current command as the parser would,
+// then offers its sub-commands, the options not given yet or the positional's fixed
+// values; where any word is accepted it leaves the shell's default (file names), and
+// where nothing is, it turns that default off.
 #include <fmt/format.h>
 
 #include <iterator>
@@ -26,65 +28,71 @@ std::string joined(const std::vector<std::string>& items, const char* sep) {
 
 std::string bash_script(const std::vector<CompletionNode>& nodes) {
     std::string s;
-    s.reserve(24 * 1024);
+    s.reserve(48 * 1024);
     s += "# bash completion for tavro\n";
     s += "_tavro() {\n";
-    s += "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"\" node=tavro skip=0 i w\n";
+    s +=
+        "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" node=tavro subs=1 slots= npos=0 mode=normal\n";
+    s += "    local given=' ' skip=0 i w k t\n";
     s += "    COMPREPLY=()\n";
-    s += "    (( COMP_CWORD > 0 )) && prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n";
-    s += "    # Bash splits \"--opt=value\" into three words: step over the \"=\" as well.\n";
-    s += "    (( COMP_CWORD > 1 )) && [[ $prev == = ]] && prev=\"${COMP_WORDS[COMP_CWORD-2]}\"\n";
-    s += "    for (( i = 1; i < COMP_CWORD; i++ )); do\n";
-    s += "        w=\"${COMP_WORDS[i]}\"\n";
-    s += "        if (( skip )); then\n";
-    s += "            skip=0\n";
-    s += "            [[ $w == = ]] && skip=1\n";
-    s += "            continue\n";
-    s += "        fi\n";
-    s += "        [[ $w == -- ]] && break\n";
-    s += "        if _tavro_takes_value \"$node\" \"$w\"; then skip=1; continue; fi\n";
-    s += "        [[ $w == -* ]] && continue\n";
-    append_node_transitions(s, nodes);
-    s += "    done\n";
-    s += "    if _tavro_takes_value \"$node\" \"$prev\"; then\n";
-    s += "        COMPREPLY=($(compgen -f -- \"$cur\"))\n";
-    s += "        return 0\n";
-    s += "    fi\n";
-    s += "    local commands=\"\" options=\"\" values=\"\"\n";
+    append_posix_walk(s, "i = 1; i < COMP_CWORD; i++", "\"${COMP_WORDS[i]}\"", true);
+    s += "    local commands= values= offered= j\n";
+    s += "    local -a options=() keys=()\n";
     s += "    case \"$node\" in\n";
     for (const auto& n : nodes) {
         fmt::format_to(std::back_inserter(s), "        {})\n", n.id);
         if (!n.commands.empty())
             fmt::format_to(std::back_inserter(s), "            commands={}\n",
                            quote_posix(words(n.commands)));
-        fmt::format_to(std::back_inserter(s), "            options={}\n",
-                       quote_posix(words(n.options)));
+        std::string forms, keys;
+        for (const auto& o : n.options) {
+            forms += (forms.empty() ? "" : " ") + o.word;
+            keys += (keys.empty() ? "" : " ") + (o.key.empty() ? "''" : o.key);
+        }
+        fmt::format_to(std::back_inserter(s), "            options=({})\n", forms);
+        fmt::format_to(std::back_inserter(s), "            keys=({})\n", keys);
         if (!n.values.empty())
             fmt::format_to(std::back_inserter(s), "            values={}\n",
                            quote_posix(joined(n.values, " ")));
         s += "            ;;\n";
     }
     s += "    esac\n";
-    s += "    if [[ $cur == -* ]]; then\n";
-    s += "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n";
-    s += "    elif [[ -n $commands$values ]]; then\n";
-    s += "        COMPREPLY=($(compgen -W \"$commands $values\" -- \"$cur\"))\n";
-    s += "    fi\n";
+    s += "    case $mode in\n";
+    s += "        value)\n";
+    s += "            COMPREPLY=($(compgen -f -- \"$cur\"))\n";
+    s += "            return 0\n";
+    s += "            ;;\n";
+    s += "        rest|any)\n";
+    s += "            # Any word is accepted: the shell's default completion (file names).\n";
+    s += "            return 0\n";
+    s += "            ;;\n";
+    s += "        help)\n";
+    s += "            COMPREPLY=($(compgen -W \"$commands\" -- \"$cur\"))\n";
+    s += "            ;;\n";
+    s += "        normal|dashdash)\n";
+    s += "            if [[ $mode == normal && $cur == -* ]]; then\n";
+    s += "                for (( j = 0; j < ${#options[@]}; j++ )); do\n";
+    s += "                    [[ -n ${keys[j]} && $given == *\" ${keys[j]} \"* ]] ||\n";
+    s += "                        offered+=\" ${options[j]}\"\n";
+    s += "                done\n";
+    s += "                COMPREPLY=($(compgen -W \"$offered\" -- \"$cur\"))\n";
+    s += "                # Another word with a dash would start the trailing list.\n";
+    s += "                [[ $slots == *t* ]] && return 0\n";
+    s += "            elif [[ $mode == normal ]] && (( subs )); then\n";
+    s += "                COMPREPLY=($(compgen -W \"$commands\" -- \"$cur\"))\n";
+    s += "            elif [[ ${slots:$npos:1} == v ]]; then\n";
+    s += "                COMPREPLY=($(compgen -W \"$values\" -- \"$cur\"))\n";
+    s += "            elif [[ ${slots:$npos:1} == [fmt] ]]; then\n";
+    s += "                return 0\n";
+    s += "            fi\n";
+    s += "            ;;\n";
+    s += "    esac\n";
+    s += "    # The parser accepts nothing else here, so no file names either.\n";
+    s += "    compopt +o default +o bashdefault 2>/dev/null\n";
     s += "    return 0\n";
     s += "}\n\n";
-    s += "# True when option $2 of command node $1 takes a value.\n";
-    s += "_tavro_takes_value() {\n";
-    s += "    case \"$1:$2\" in\n";
-    for (const auto& n : nodes) {
-        if (n.value_options.empty()) continue;
-        std::vector<std::string> keys;
-        for (const auto& o : n.value_options) keys.push_back(n.id + ":" + o);
-        fmt::format_to(std::back_inserter(s), "        {}) return 0 ;;\n", joined(keys, "|"));
-    }
-    s += "    esac\n";
-    s += "    return 1\n";
-    s += "}\n\n";
-    s += "complete -F _tavro -o bashdefault -o default tavro\n";
+    append_posix_tables(s, nodes);
+    s += "\ncomplete -F _tavro -o bashdefault -o default tavro\n";
     return s;
 }
 

@@ -1,27 +1,37 @@
 #include "cli/completion_model.h"
 
-#include <fmt/format.h>
+#include <unordered_map>
 
 namespace tavro::cli {
 
 namespace {
 
-void add_option(CompletionNode& node, const Arg& a) {
+// The command path to a node with the node id of each step ("tavro", "tavro__logs", …).
+struct Step {
+    const Command* cmd;
+    std::string id;
+};
+
+void add_option(CompletionNode& node, const Arg& a, const std::string& declared_at) {
     std::string_view help = a.help ? a.help : "";
-    node.options.push_back({std::string("--") + a.long_name, help});
-    if (a.kind != Kind::Flag) node.value_options.push_back(std::string("--") + a.long_name);
-    if (a.short_name) {
-        std::string s{'-', a.short_name};
-        node.options.push_back({s, help});
-        if (a.kind != Kind::Flag) node.value_options.push_back(s);
-    }
+    std::string key = a.multiple ? "" : declared_at + "." + a.id;
+    OptionEffect effect = a.kind == Kind::Flag ? OptionEffect::Flag : OptionEffect::Value;
+    node.options.push_back({std::string("--") + a.long_name, help, key, effect});
+    if (a.short_name) node.options.push_back({std::string{'-', a.short_name}, help, key, effect});
 }
 
-void walk(const std::vector<const Command*>& path, const std::string& id,
-          std::vector<CompletionNode>& out) {
-    const Command& c = *path.back();
+char slot_of(const Arg& a) {
+    if (a.trailing) return kSlotTrailing;
+    if (a.multiple) return kSlotMany;
+    return a.kind == Kind::Shell ? kSlotValue : kSlotFree;
+}
+
+void walk(const std::vector<Step>& path, std::vector<CompletionNode>& out) {
+    const Command& c = *path.back().cmd;
+    const std::string& id = path.back().id;
     CompletionNode node;
     node.id = id;
+    node.has_subs = c.has_subs();
     for (const Command& sub : c.subs) {
         if (!sub.hidden) node.commands.push_back({sub.name, sub.about ? sub.about : ""});
         node.next.emplace_back(sub.name, id + "__" + sub.name);
@@ -29,24 +39,28 @@ void walk(const std::vector<const Command*>& path, const std::string& id,
     }
     if (c.has_subs()) node.commands.push_back({"help", kHelpCommandAbout});
     for (const Arg& a : c.args) {
-        if (!a.positional) add_option(node, a);
+        if (!a.positional) {
+            add_option(node, a, id);
+            continue;
+        }
+        node.slots += slot_of(a);
         if (a.kind == Kind::Shell)
             for (const char* shell : kShellNames) node.values.emplace_back(shell);
     }
     for (std::size_t i = path.size() - 1; i-- > 0;)
-        for (const Arg& a : path[i]->args)
-            if (a.global && !a.positional) add_option(node, a);
-    node.options.push_back({"--help", "Print help"});
-    node.options.push_back({"-h", "Print help"});
+        for (const Arg& a : path[i].cmd->args)
+            if (a.global && !a.positional) add_option(node, a, path[i].id);
+    node.options.push_back({"--help", "Print help", "", OptionEffect::Ends});
+    node.options.push_back({"-h", "Print help", "", OptionEffect::Ends});
     if (c.version) {
-        node.options.push_back({"--version", "Print version"});
-        node.options.push_back({"-V", "Print version"});
+        node.options.push_back({"--version", "Print version", "", OptionEffect::Ends});
+        node.options.push_back({"-V", "Print version", "", OptionEffect::Ends});
     }
     out.push_back(std::move(node));
     for (const Command& sub : c.subs) {
         auto next = path;
-        next.push_back(&sub);
-        walk(next, id + "__" + sub.name, out);
+        next.push_back({&sub, id + "__" + sub.name});
+        walk(next, out);
     }
 }
 
@@ -54,17 +68,28 @@ void walk(const std::vector<const Command*>& path, const std::string& id,
 
 std::vector<CompletionNode> completion_nodes(const char* program) {
     std::vector<CompletionNode> out;
-    walk({&root_command()}, program, out);
+    walk({{&root_command(), program}}, out);
     return out;
 }
 
-void append_node_transitions(std::string& s, const std::vector<CompletionNode>& nodes) {
-    s += "        case \"$node:$w\" in\n";
+std::vector<OptionGroup> option_groups(const std::vector<CompletionNode>& nodes) {
+    std::vector<OptionGroup> groups;
+    std::unordered_map<std::string, std::size_t> index;  // key and effect digit → group
+    for (const auto& n : nodes) {
+        for (const auto& o : n.options) {
+            auto [it, added] = index.try_emplace(
+                o.key + static_cast<char>('0' + static_cast<int>(o.effect)), groups.size());
+            if (added) groups.push_back(OptionGroup{o.key, o.effect, {}});
+            groups[it->second].patterns.push_back(n.id + ":" + o.word);
+        }
+    }
+    return groups;
+}
+
+const CompletionNode& node_by_id(const std::vector<CompletionNode>& nodes, std::string_view id) {
     for (const auto& n : nodes)
-        for (const auto& [word, target] : n.next)
-            fmt::format_to(std::back_inserter(s), "            {}:{}) node={} ;;\n", n.id, word,
-                           target);
-    s += "        esac\n";
+        if (n.id == id) return n;
+    return nodes.front();
 }
 
 }  // namespace tavro::cli

@@ -1,6 +1,9 @@
 #pragma once
 // The command tree flattened for the completion generators: one node per command with
-// what can follow it, and the word transitions that lead from node to node.
+// what can follow it, the word transitions that lead from node to node, and what each
+// option form does to the walk. Every generator walks the typed words with the same
+// rules as the parser, so it only offers words the parser accepts at the cursor.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,16 +13,40 @@
 namespace tavro::cli {
 
 struct CompletionItem {
-    std::string word;       // "login", "--since", "-f", "bash"
+    std::string word;       // "login", "bash"
     std::string_view help;  // static text from the table; may be empty
 };
 
+// What an option form does when the walk meets it (the digit the scripts use).
+enum class OptionEffect : std::uint8_t {
+    Flag = 0,   // sets its argument
+    Value = 1,  // sets its argument with a value: the next word, or the text after "="
+    Ends = 2,   // help or version: the parser stops there and ignores the rest
+};
+
+struct CompletionOption {
+    std::string word;       // "--since", "-q", "--help"
+    std::string_view help;  // may be empty
+    // The argument the form sets, the same for its long and short form and at every node
+    // that accepts it ("tavro.app", "tavro__logs.since"). Empty when the argument may be
+    // repeated or the form ends the parse: nothing is recorded then.
+    std::string key;
+    OptionEffect effect = OptionEffect::Flag;
+};
+
+// The positionals of a command, one letter each in order.
+inline constexpr char kSlotValue = 'v';     // one of the node's `values`
+inline constexpr char kSlotFree = 'f';      // one word, any text
+inline constexpr char kSlotMany = 'm';      // one or more words, any text
+inline constexpr char kSlotTrailing = 't';  // every word from its first one on
+
 struct CompletionNode {
-    std::string id;                          // "tavro__logs__stats"
-    std::vector<CompletionItem> commands;    // visible sub-commands, then "help"
-    std::vector<CompletionItem> options;     // long and short forms, own then inherited
-    std::vector<std::string> value_options;  // the forms among `options` that take a value
-    std::vector<std::string> values;         // fixed positional values (the shells)
+    std::string id;                         // "tavro__logs__stats"
+    bool has_subs = false;                  // plain words name a sub-command
+    std::vector<CompletionItem> commands;   // visible sub-commands, then "help"
+    std::vector<CompletionOption> options;  // own, inherited, then help (and version)
+    std::vector<std::string> values;        // fixed positional values (the shells)
+    std::string slots;                      // the positionals, kSlot* letters
     // Words that lead to another node: every sub-command, hidden ones and aliases too.
     std::vector<std::pair<std::string, std::string>> next;  // word, node id
 };
@@ -27,8 +54,16 @@ struct CompletionNode {
 // Every command of the tree, depth first from the root.
 std::vector<CompletionNode> completion_nodes(const char* program);
 
-// The `case "$node:$w" in … esac` block (bash and zsh) that moves `node` along the typed
-// words, indented for the generators' word loop.
-void append_node_transitions(std::string& script, const std::vector<CompletionNode>& nodes);
+// The option forms of the whole tree grouped by the argument they set: the "node:form"
+// patterns of one key and effect share a line in the bash, zsh and fish tables.
+struct OptionGroup {
+    std::string key;
+    OptionEffect effect;
+    std::vector<std::string> patterns;  // "tavro__logs:--since", "tavro__logs:-q"
+};
+std::vector<OptionGroup> option_groups(const std::vector<CompletionNode>& nodes);
+
+// The node a transition leads to.
+const CompletionNode& node_by_id(const std::vector<CompletionNode>& nodes, std::string_view id);
 
 }  // namespace tavro::cli

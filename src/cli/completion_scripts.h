@@ -1,6 +1,7 @@
 #pragma once
 // One generator per shell, each over the flattened command tree.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/completion_model.h"
@@ -12,6 +13,13 @@ std::string zsh_script(const std::vector<CompletionNode>& nodes);
 std::string fish_script(const std::vector<CompletionNode>& nodes);
 std::string elvish_script(const std::vector<CompletionNode>& nodes);
 std::string powershell_script(const std::vector<CompletionNode>& nodes);
+
+// Shared by bash and zsh: the loop that walks the typed words (`loop` is the inside of
+// the arithmetic for, `word` the expression of the current word; `split_equals` for
+// bash, which splits "--opt=value" at the "="), and the functions it calls.
+void append_posix_walk(std::string& script, std::string_view loop, std::string_view word,
+                       bool split_equals);
+void append_posix_tables(std::string& script, const std::vector<CompletionNode>& nodes);
 
 // Text between single quotes, in the quoting rules of the given shell family.
 std::string quote_posix(std::string_view text);    // bash, zsh: ' → '\''

@@ -1,5 +1,6 @@
-// Zsh: the same walk as bash, then `_describe` lists sub-commands and options with their
-// descriptions; option values complete as file names.
+// Zsh: the same walk as bash, then `_describe` lists sub-commands and the options not
+// given yet with their descriptions; option values and free words complete as file
+// names, and where the parser accepts nothing, nothing is offered.
 #include <fmt/format.h>
 
 #include <iterator>
@@ -12,44 +13,36 @@ namespace {
 
 // "name:description" entries for _describe; a colon in the name would need escaping,
 // and names never hold one.
-std::string described(const std::vector<CompletionItem>& items, const char* indent) {
-    std::string s;
-    for (const auto& i : items) {
-        fmt::format_to(std::back_inserter(s), "{}{}\n", indent,
-                       quote_posix(i.help.empty() ? i.word : i.word + ":" + std::string(i.help)));
-    }
-    return s;
+std::string described(std::string_view word, std::string_view help) {
+    return quote_posix(help.empty() ? std::string(word)
+                                    : std::string(word) + ":" + std::string(help));
 }
 
 }  // namespace
 
 std::string zsh_script(const std::vector<CompletionNode>& nodes) {
     std::string s;
-    s.reserve(64 * 1024);
+    s.reserve(96 * 1024);
     s += "#compdef tavro\n\n";
     s += "_tavro() {\n";
-    s += "    local node=tavro skip=0 i w prev=${words[CURRENT-1]}\n";
-    s += "    local -a commands options values\n";
-    s += "    for (( i = 2; i < CURRENT; i++ )); do\n";
-    s += "        w=${words[i]}\n";
-    s += "        if (( skip )); then skip=0; continue; fi\n";
-    s += "        [[ $w == -- ]] && break\n";
-    s += "        if _tavro_takes_value $node $w; then skip=1; continue; fi\n";
-    s += "        [[ $w == -* ]] && continue\n";
-    append_node_transitions(s, nodes);
-    s += "    done\n";
-    s += "    if _tavro_takes_value $node $prev; then\n";
-    s += "        _files\n";
-    s += "        return\n";
-    s += "    fi\n";
+    s += "    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 i w k t\n";
+    s += "    local -a commands options keys values offered\n";
+    append_posix_walk(s, "i = 2; i < CURRENT; i++", "${words[i]}", false);
     s += "    case $node in\n";
     for (const auto& n : nodes) {
         fmt::format_to(std::back_inserter(s), "        {})\n", n.id);
-        if (!n.commands.empty())
-            s += "            commands=(\n" + described(n.commands, "                ") +
-                 "            )\n";
-        s += "            options=(\n" + described(n.options, "                ") +
-             "            )\n";
+        if (!n.commands.empty()) {
+            s += "            commands=(\n";
+            for (const auto& c : n.commands)
+                s += "                " + described(c.word, c.help) + "\n";
+            s += "            )\n";
+        }
+        s += "            options=(\n";
+        for (const auto& o : n.options) s += "                " + described(o.word, o.help) + "\n";
+        s += "            )\n";
+        s += "            keys=(";
+        for (const auto& o : n.options) s += " " + (o.key.empty() ? std::string("''") : o.key);
+        s += " )\n";
         if (!n.values.empty()) {
             s += "            values=(";
             for (const auto& v : n.values) s += " " + quote_posix(v);
@@ -58,29 +51,29 @@ std::string zsh_script(const std::vector<CompletionNode>& nodes) {
         s += "            ;;\n";
     }
     s += "    esac\n";
-    s += "    if [[ ${words[CURRENT]} == -* ]]; then\n";
+    s += "    if [[ $mode == (value|rest|any) ]]; then\n";
+    s += "        _files\n";
+    s += "    elif [[ $mode == help ]]; then\n";
+    s += "        (( ${#commands} )) && _describe -t commands 'command' commands\n";
+    s += "    elif [[ $mode == normal && ${words[CURRENT]} == -* ]]; then\n";
+    s += "        for (( i = 1; i <= ${#options}; i++ )); do\n";
+    s += "            [[ -n ${keys[i]} && $given == *\" ${keys[i]} \"* ]] || "
+         "offered+=(\"${options[i]}\")\n";
+    s += "        done\n";
+    s += "        options=(\"${offered[@]}\")\n";
     s += "        _describe -t options 'option' options\n";
-    s += "    elif (( ${#commands} )); then\n";
+    s += "        # Another word with a dash would start the trailing list.\n";
+    s += "        [[ $slots == *t* ]] && _files\n";
+    s += "    elif [[ $mode == normal ]] && (( subs )); then\n";
     s += "        _describe -t commands 'command' commands\n";
-    s += "    elif (( ${#values} )); then\n";
+    s += "    elif [[ ${slots:$npos:1} == v ]]; then\n";
     s += "        compadd -a values\n";
-    s += "    else\n";
+    s += "    elif [[ ${slots:$npos:1} == [fmt] ]]; then\n";
     s += "        _files\n";
     s += "    fi\n";
     s += "}\n\n";
-    s += "# True when option $2 of command node $1 takes a value.\n";
-    s += "_tavro_takes_value() {\n";
-    s += "    case \"$1:$2\" in\n";
-    for (const auto& n : nodes) {
-        if (n.value_options.empty()) continue;
-        std::string keys;
-        for (const auto& o : n.value_options) keys += (keys.empty() ? "" : "|") + n.id + ":" + o;
-        fmt::format_to(std::back_inserter(s), "        {}) return 0 ;;\n", keys);
-    }
-    s += "    esac\n";
-    s += "    return 1\n";
-    s += "}\n\n";
-    s += "if [ \"$funcstack[1]\" = \"_tavro\" ]; then\n";
+    append_posix_tables(s, nodes);
+    s += "\nif [ \"$funcstack[1]\" = \"_tavro\" ]; then\n";
     s += "    _tavro \"$@\"\n";
     s += "else\n";
     s += "    compdef _tavro tavro\n";

@@ -26,14 +26,53 @@ class Completions : public ::testing::Test {
         tavro::test::write_file(p, text);
         return p;
     }
-    // args[0] is the program (an absolute path); HOME and cwd are the test's folder.
-    Result run(const std::vector<std::string>& args) {
+    // args[0] is the program (an absolute path); HOME is the test's folder, and so is the
+    // working folder unless `cwd` names another.
+    Result run(const std::vector<std::string>& args, const std::string& cwd = "") {
         tavro::test::RunOptions o;
         o.home = dir_.path;
-        o.cwd = dir_.path;
+        o.cwd = cwd.empty() ? dir_.path : cwd;
         o.program = args[0];
         o.env["TERM"] = "dumb";
         return tavro::test::run_tavro({args.begin() + 1, args.end()}, o);
+    }
+    // Elvish's editor module exists only in an interactive shell: runs one through a
+    // pseudo-terminal (in folder `cwd`) that evaluates each file in turn.
+    Result elvish(const std::vector<fs::path>& files, const std::string& cwd = "") {
+        fs::path driver = write("drive.py", R"(import os, pty, select, sys, time
+pid, fd = pty.fork()
+if pid == 0:
+    home = sys.argv[1]
+    os.execvp('elvish', ['elvish', '-norc', '-db', home + '/db', '-sock', home + '/sock'])
+out = b''
+def pump(until):
+    global out
+    end = time.time() + 10
+    while time.time() < end and until not in out:
+        r, _, _ = select.select([fd], [], [], 0.05)
+        if r:
+            try:
+                out += os.read(fd, 65536)
+            except OSError:
+                return
+pump(b'\x1b[?2004h')
+for f in sys.argv[2:]:
+    # The marker is computed, so the echoed command line never matches it.
+    os.write(fd, ('eval (slurp < %s); echo DONE-(put %s)\r' % (f, os.path.basename(f))).encode())
+    pump(('DONE-' + os.path.basename(f) + '\r\n').encode())
+os.write(fd, b'exit\r')
+for _ in range(100):
+    if os.waitpid(pid, os.WNOHANG)[0] == pid:
+        break
+    time.sleep(0.05)
+else:
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+sys.stdout.write(out.decode(errors='replace'))
+)");
+        std::vector<std::string> args = {"/usr/bin/python3", driver.string(), dir_.path};
+        for (const auto& f : files) args.push_back(f.string());
+        return run(args, cwd);
     }
     static bool has(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
@@ -139,47 +178,177 @@ TEST_F(Completions, ElvishLoadsInteractivelyAndCompletes) {
               "echo 'R2:'(stems tavro --json logs --since 1h st)\n"
               "echo 'R3:'(stems tavro completions '')\n"
               "echo 'R4:'(stems tavro --project '')\n");
-    fs::path driver = write("drive.py", R"(import os, pty, select, sys, time
-pid, fd = pty.fork()
-if pid == 0:
-    home = sys.argv[1]
-    os.execvp('elvish', ['elvish', '-norc', '-db', home + '/db', '-sock', home + '/sock'])
-out = b''
-def pump(until):
-    global out
-    end = time.time() + 10
-    while time.time() < end and until not in out:
-        r, _, _ = select.select([fd], [], [], 0.05)
-        if r:
-            try:
-                out += os.read(fd, 65536)
-            except OSError:
-                return
-pump(b'\x1b[?2004h')
-for f in sys.argv[2:]:
-    # The marker is computed, so the echoed command line never matches it.
-    os.write(fd, ('eval (slurp < %s); echo DONE-(put %s)\r' % (f, os.path.basename(f))).encode())
-    pump(('DONE-' + os.path.basename(f) + '\r\n').encode())
-os.write(fd, b'exit\r')
-for _ in range(100):
-    if os.waitpid(pid, os.WNOHANG)[0] == pid:
-        break
-    time.sleep(0.05)
-else:
-    os.kill(pid, 9)
-    os.waitpid(pid, 0)
-sys.stdout.write(out.decode(errors='replace'))
-)");
-    Result r = run({"/usr/bin/python3", driver.string(), dir_.path, file.string(), probe.string()});
+    Result r = elvish({file, probe});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(has(r.out, "Exception")) << r.out;
     EXPECT_FALSE(has(r.out, "rror")) << r.out;
     EXPECT_TRUE(has(r.out, "R1:create failover list uri attach destroy help --json")) << r.out;
-    EXPECT_TRUE(has(r.out, "R2:stats sql help --follow -f --no-follow --since")) << r.out;
+    EXPECT_TRUE(has(r.out, "R2:stats sql help --follow -f --no-follow --until")) << r.out;
     EXPECT_TRUE(has(r.out, "R3:bash elvish fish powershell zsh --json")) << r.out;
     // After an option that takes a value, file names are offered.
     EXPECT_TRUE(has(r.out, "R4:") && has(r.out, " probe.elv ") && has(r.out, " tavro.elv"))
         << r.out;
+}
+
+// One table of command lines, completed in every shell that is installed: the candidates
+// are the words the parser accepts at the cursor, nothing else. The last word is the one
+// being completed. The working folder holds one file, "afile": it shows where a shell
+// offers file names (any word is accepted there).
+struct Offer {
+    std::vector<std::string> words;
+    const char* expect;  // sorted, space-separated
+};
+const Offer kOffers[] = {
+    // A restricted positional offers its values while it is unfilled, also after "--".
+    {{"tavro", "completions", ""}, "bash elvish fish powershell zsh"},
+    {{"tavro", "completions", "bash", ""}, ""},
+    {{"tavro", "completions", "--", ""}, "bash elvish fish powershell zsh"},
+    // An option given once is not offered again, in either form, global ones included.
+    {{"tavro", "deploy", "--de"}, "--detach"},
+    {{"tavro", "deploy", "--detach", "--de"}, ""},
+    {{"tavro", "--json", "deploy", "--js"}, ""},
+    {{"tavro", "-a", "web", "deploy", "--ap"}, "--api"},
+    {{"tavro", "logs", "-fq", "x", "--fo"}, ""},
+    {{"tavro", "logs", "-fq", "x", "stats", "--q"}, ""},
+    {{"tavro", "pg", "create", "db1", "--security-group", "a", "--sec"}, "--security-group"},
+    // Every word after the command of `run` is the command's own.
+    {{"tavro", "run", "--im"}, "--image"},
+    {{"tavro", "run", "echo", "--"}, ""},
+    {{"tavro", "run", "echo", ""}, "afile"},
+    {{"tavro", "run", "--image", "i", "sh", "-c", ""}, "afile"},
+    {{"tavro", "run", "--rm", "--js"}, ""},
+    {{"tavro", "run", "--", ""}, "afile"},
+    // After "--" only positionals: none at the root.
+    {{"tavro", "--", ""}, ""},
+    {{"tavro", "--", "dep"}, ""},
+    {{"tavro", "logs", "--", "st"}, ""},
+    // The help command takes command names only.
+    {{"tavro", "help", "lo"}, "login logout logs"},
+    {{"tavro", "help", "--j"}, ""},
+    {{"tavro", "help", "db", ""}, "attach create destroy failover help list uri"},
+    {{"tavro", "help", "status", ""}, ""},
+    // Commands, free positionals, option values, a refused line.
+    {{"tavro", "db", "li"}, "list"},
+    {{"tavro", "status", ""}, ""},
+    {{"tavro", "pg", "create", ""}, "afile"},
+    {{"tavro", "pg", "create", "db1", ""}, ""},
+    {{"tavro", "--api", ""}, "afile"},
+    {{"tavro", "Logs", ""}, ""},
+};
+
+class CompletionsOffer : public Completions {
+  protected:
+    // The folder the shells complete in, holding only "afile".
+    std::string folder() {
+        fs::path p = fs::path(dir_.path) / "work";
+        tavro::test::write_file(p / "afile", "");
+        return p.string();
+    }
+    // One line per case of the table, as the shell printed it.
+    static std::vector<std::string> lines(const std::string& out, const char* tag) {
+        std::vector<std::string> got;
+        std::size_t at = 0;
+        while ((at = out.find(tag, at)) != std::string::npos) {
+            at += std::string(tag).size();
+            std::size_t end = out.find_first_of("\r\n", at);
+            got.push_back(out.substr(at, end - at));
+        }
+        return got;
+    }
+    static std::string quoted_words(const std::vector<std::string>& words) {
+        std::string s;
+        for (const auto& w : words) s += " '" + w + "'";
+        return s;
+    }
+    void expect_table(const std::vector<std::string>& got, const char* shell) {
+        ASSERT_EQ(got.size(), std::size(kOffers)) << shell;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i], kOffers[i].expect) << shell << ":" << quoted_words(kOffers[i].words);
+    }
+};
+
+TEST_F(CompletionsOffer, BashOffersWhatTheParserAccepts) {
+    fs::path file = write("tavro.bash", script("bash"));
+    // Without candidates bash falls back to file names unless the function turned that
+    // default off: the stand-in compopt records it.
+    std::string probe =
+        "source " + file.string() +
+        "\ncompopt() { [[ $* == *'+o default'* ]] && nofiles=1; }\n"
+        "t() {\n"
+        "    COMP_WORDS=(\"$@\"); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); nofiles=0\n"
+        "    _tavro\n"
+        "    (( ${#COMPREPLY[@]} || nofiles )) || "
+        "COMPREPLY=($(compgen -f -- \"${COMP_WORDS[COMP_CWORD]}\"))\n"
+        "    echo \"OFFER:$(printf '%s\\n' \"${COMPREPLY[@]}\" | sort | xargs)\"\n"
+        "}\n";
+    for (const auto& c : kOffers) probe += "t" + quoted_words(c.words) + "\n";
+    Result r = run({"/usr/bin/bash", write("probe.bash", probe).string()}, folder());
+    EXPECT_EQ(r.err, "");
+    expect_table(lines(r.out, "OFFER:"), "bash");
+}
+
+TEST_F(CompletionsOffer, ZshOffersWhatTheParserAccepts) {
+    fs::path file = write("_tavro", script("zsh"));
+    // The completion system's builtins stood in: each adds the entries that start with
+    // the word being completed, as the real ones do.
+    std::string probe = "compdef() {}\nsource " + file.string() +
+                        "\nkeep() { local e; for e in \"$@\"; do e=${e%%:*}; "
+                        "[[ $e == \"$PREFIX\"* ]] && print -r -- $e; done }\n"
+                        "_describe() { keep \"${(@P)4}\" }\n"
+                        "compadd() { keep \"${(@P)2}\" }\n"
+                        "_files() { keep *(N) }\n"
+                        "t() {\n"
+                        "    words=(\"$@\"); CURRENT=$#words; PREFIX=${words[CURRENT]}\n"
+                        "    local -a got=(${(f)\"$(_tavro)\"})\n"
+                        "    print -r -- \"OFFER:${(j: :)${(@o)got}}\"\n"
+                        "}\n";
+    for (const auto& c : kOffers) probe += "t" + quoted_words(c.words) + "\n";
+    Result r = run({"/usr/bin/zsh", "-f", write("probe.zsh", probe).string()}, folder());
+    EXPECT_EQ(r.err, "");
+    expect_table(lines(r.out, "OFFER:"), "zsh");
+}
+
+TEST_F(CompletionsOffer, FishOffersWhatTheParserAccepts) {
+    fs::path file = write("tavro.fish", script("fish"));
+    std::string probe = "source " + file.string() + "\n";
+    for (const auto& c : kOffers) {
+        std::string line;
+        for (const auto& w : c.words) line += (line.empty() ? "" : " ") + w;
+        probe += "echo OFFER:(complete -C'" + line +
+                 "' | string replace -r '\\t.*' '' | sort | string join ' ')\n";
+    }
+    // `echo OFFER:(…)` prints nothing for an empty list: print the tag alone then.
+    std::string fixed;
+    for (std::size_t at = 0, nl; (nl = probe.find('\n', at)) != std::string::npos; at = nl + 1) {
+        std::string l = probe.substr(at, nl - at);
+        if (l.starts_with("echo OFFER:(")) l = "set -l o " + l.substr(11) + "; echo \"OFFER:$o\"";
+        fixed += l + "\n";
+    }
+    Result r = run({"/usr/bin/fish", "--no-config", write("probe.fish", fixed).string()}, folder());
+    EXPECT_EQ(r.err, "");
+    expect_table(lines(r.out, "OFFER:"), "fish");
+}
+
+TEST_F(CompletionsOffer, ElvishOffersWhatTheParserAccepts) {
+    fs::path file = write("tavro.elv", script("elvish"));
+    // The editor filters the completer's candidates by the typed prefix; the probe does
+    // the same. Elvish also lists the options before a dash is typed (they are accepted
+    // there): the probe keeps them only after a dash, as the table has them.
+    std::string probe =
+        "use str\n"
+        "fn t {|@w|\n"
+        "    var p = $w[-1]\n"
+        "    var got = [($edit:completion:arg-completer[tavro] $@w | each {|c|\n"
+        "        var s = $c[stem]\n"
+        "        if (and (str:has-prefix $s $p) (or (str:has-prefix $p -) (not (str:has-prefix "
+        "$s -)))) { put $s }\n"
+        "    })]\n"
+        "    echo 'OFFER:'(str:join ' ' [(order $got)])\n"
+        "}\n";
+    for (const auto& c : kOffers) probe += "t" + quoted_words(c.words) + "\n";
+    Result r = elvish({file, write("probe.elv", probe)}, folder());
+    EXPECT_EQ(r.code, 0) << r.err;
+    expect_table(lines(r.out, "OFFER:"), "elvish");
 }
 
 // No PowerShell here: check that the script registers a native completer and names
@@ -226,10 +395,35 @@ TEST_F(Completions, PowerShellListsTheWholeTree) {
             has(text, std::string("[CompletionResult]::new('") + word + "', '" + word + "'"))
             << word;
     }
-    EXPECT_TRUE(has(text, "'tavro:db' = 'tavro__pg'"));
-    EXPECT_TRUE(has(text, "'tavro__logs:--since' = $true"));
+    EXPECT_TRUE(has(text, "$next['tavro:db'] = 'tavro__pg'"));
+    EXPECT_TRUE(has(text, "$options['tavro__logs:--since'] = 1, 'tavro__logs.since'"));
     EXPECT_TRUE(has(text, "'The app''s logs — tail by default"));
     EXPECT_FALSE(has(text, "new('credential-helper'"));
+}
+
+// Nor can its walk run here: check that it carries the tables the other shells walk with
+// (both forms of an option set one argument, the positionals of each command) and that
+// words are compared exactly.
+TEST_F(Completions, PowerShellCarriesTheWalkTables) {
+    std::string text = script("powershell");
+    for (const char* line : {
+             "$next = [Collections.Hashtable]::new([StringComparer]::Ordinal)\n",
+             "$options['tavro:--app'] = 1, 'tavro.app'\n",
+             "$options['tavro__deploy:-a'] = 1, 'tavro.app'\n",
+             "$options['tavro__deploy:--detach'] = 0, 'tavro__deploy.detach'\n",
+             "$options['tavro__pg__create:--security-group'] = 1, ''\n",
+             "$options['tavro:-V'] = 2, ''\n",
+             "$slots['tavro__run'] = 't'\n",
+             "$slots['tavro__completions'] = 'v'\n",
+             "$slots['tavro__pg__failover'] = 'ff'\n",
+             "$subs['tavro__logs'] = $true\n",
+             "if (-not $given.Contains('tavro__deploy.detach')) { "
+             "[CompletionResult]::new('--detach', ",
+         }) {
+        EXPECT_TRUE(has(text, line)) << line;
+    }
+    EXPECT_FALSE(has(text, "$options['tavro__deploy:-V']"));
+    EXPECT_FALSE(has(text, "$slots['tavro__logs']"));
 }
 
 TEST_F(Completions, JsonModeAppendsTheEnvelopeWithTheShellTitle) {

@@ -1,0 +1,132 @@
+// The parts of the bash and zsh scripts that read the same in both shells: the walk over
+// the typed words and the tables it consults.
+#include <fmt/format.h>
+
+#include <iterator>
+
+#include "cli/completion_scripts.h"
+
+namespace tavro::cli {
+
+void append_posix_walk(std::string& s, std::string_view loop, std::string_view word,
+                       bool split_equals) {
+    s += "    # Walk the typed words as the parser does. mode: normal; dashdash after a bare\n";
+    s += "    # \"--\"; help after the help command; rest once a list that takes every remaining\n";
+    s += "    # word has started; any once help or version ended the parse; dead once the\n";
+    s += "    # parser refuses the line; value when the cursor is on an option's value.\n";
+    fmt::format_to(std::back_inserter(s), "    for (( {} )); do\n", loop);
+    fmt::format_to(std::back_inserter(s), "        w={}\n", word);
+    s += "        if (( skip )); then\n";
+    s += "            skip=0\n";
+    if (split_equals) {
+        s += "            # Bash splits \"--opt=value\" into three words: step over the \"=\" as "
+             "well.\n";
+        s += "            [[ $w == = ]] && skip=1\n";
+    }
+    s += "            continue\n";
+    s += "        fi\n";
+    s += "        if [[ $mode == normal ]]; then\n";
+    s += "            if [[ $w == -- ]]; then\n";
+    s += "                mode=dashdash\n";
+    s += "                continue\n";
+    s += "            elif [[ $w == -?* ]]; then\n";
+    s += "                _tavro_option_word\n";
+    s += "                continue\n";
+    s += "            elif (( subs )); then\n";
+    s += "                _tavro_next || { [[ $w == help ]] && mode=help || mode=dead; }\n";
+    s += "                continue\n";
+    s += "            fi\n";
+    s += "        elif [[ $mode == help ]]; then\n";
+    s +=
+        "            _tavro_next || { [[ $w == help ]] && (( subs )) && mode=any || mode=dead; }\n";
+    s += "            continue\n";
+    s += "        elif [[ $mode != dashdash ]]; then\n";
+    s += "            break\n";
+    s += "        fi\n";
+    s += "        # A positional word fills the next slot.\n";
+    s += "        case ${slots:$npos:1} in\n";
+    s += "            f|v) (( npos += 1 )) ;;\n";
+    s += "            m) ;;\n";
+    s += "            t) mode=rest ;;\n";
+    s += "            *) mode=dead ;;\n";
+    s += "        esac\n";
+    s += "    done\n";
+    s += "    (( skip )) && mode=value\n";
+}
+
+void append_posix_tables(std::string& s, const std::vector<CompletionNode>& nodes) {
+    s += "# The option word $w at $node: records its argument, sets skip when the next word is\n";
+    s += "# its value, and changes mode where the parser stops or refuses.\n";
+    s += "_tavro_option_word() {\n";
+    s += "    local j\n";
+    s += "    if [[ $w == --* ]]; then\n";
+    s += "        if ! _tavro_option \"$node\" \"${w%%=*}\"; then\n";
+    s += "            # An unknown option starts a trailing list that has not started yet.\n";
+    s += "            [[ $slots == *t* ]] && mode=rest || mode=dead\n";
+    s += "        elif [[ $t == 2 ]]; then\n";
+    s += "            [[ $w == *=* ]] && mode=dead || mode=any\n";
+    s += "        elif ! _tavro_record || [[ $t == 0 && $w == *=* ]]; then\n";
+    s += "            mode=dead\n";
+    s += "        elif [[ $t == 1 && $w != *=* ]]; then\n";
+    s += "            skip=1\n";
+    s += "        fi\n";
+    s += "        return 0\n";
+    s += "    fi\n";
+    s += "    # A cluster of short forms: flags, then at most one option whose value is the\n";
+    s += "    # rest of the word or the next word.\n";
+    s += "    for (( j = 1; j < ${#w}; j++ )); do\n";
+    s += "        if ! _tavro_option \"$node\" \"-${w:$j:1}\"; then\n";
+    s += "            (( j == 1 )) && [[ $slots == *t* ]] && mode=rest || mode=dead\n";
+    s += "            return 0\n";
+    s += "        fi\n";
+    s += "        if [[ $t == 2 ]]; then\n";
+    s += "            [[ ${w:$((j + 1)):1} == = ]] && mode=dead || mode=any\n";
+    s += "            return 0\n";
+    s += "        fi\n";
+    s += "        if ! _tavro_record || [[ $t == 0 && ${w:$((j + 1)):1} == = ]]; then\n";
+    s += "            mode=dead\n";
+    s += "            return 0\n";
+    s += "        fi\n";
+    s += "        if [[ $t == 1 ]]; then\n";
+    s += "            (( j + 1 == ${#w} )) && skip=1\n";
+    s += "            return 0\n";
+    s += "        fi\n";
+    s += "    done\n";
+    s += "}\n\n";
+    s += "# Records the argument $k as given; fails when it was given before.\n";
+    s += "_tavro_record() {\n";
+    s += "    [[ -z $k ]] && return 0\n";
+    s += "    [[ $given == *\" $k \"* ]] && return 1\n";
+    s += "    given+=\"$k \"\n";
+    s += "}\n\n";
+    s += "# Moves $node to its sub-command $w, if $w names one.\n";
+    s += "_tavro_next() {\n";
+    s += "    case \"$node:$w\" in\n";
+    for (const auto& n : nodes) {
+        for (const auto& [word, target] : n.next) {
+            const CompletionNode& t = node_by_id(nodes, target);
+            fmt::format_to(std::back_inserter(s), "        {}:{}) node={} subs={} slots={} ;;\n",
+                           n.id, word, target, t.has_subs ? 1 : 0, t.slots);
+        }
+    }
+    s += "        *) return 1 ;;\n";
+    s += "    esac\n";
+    s += "    npos=0\n";
+    s += "}\n\n";
+    s += "# Sets t to what option form $2 does at node $1 (0 a flag, 1 it takes a value, 2 it\n";
+    s += "# ends the parse) and k to the argument it sets (empty: nothing to record); fails\n";
+    s += "# when node $1 does not accept the form.\n";
+    s += "_tavro_option() {\n";
+    s += "    case \"$1:$2\" in\n";
+    for (const auto& g : option_groups(nodes)) {
+        std::string patterns;
+        for (const auto& p : g.patterns) patterns += (patterns.empty() ? "" : "|") + p;
+        fmt::format_to(std::back_inserter(s), "        {}) t={} k={} ;;\n", patterns,
+                       static_cast<int>(g.effect), g.key);
+    }
+    s += "        *) return 1 ;;\n";
+    s += "    esac\n";
+    s += "}\n";
+}
+
+}  // namespace tavro::cli
