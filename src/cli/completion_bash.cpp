@@ -33,7 +33,7 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
     s += "_tavro() {\n";
     s +=
         "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" node=tavro subs=1 slots= npos=0 mode=normal\n";
-    s += "    local given=' ' skip=0 i w k t\n";
+    s += "    local given=' ' skip=0 i w k t b\n";
     s += "    COMPREPLY=()\n";
     append_posix_walk(s, "i = 1; i < COMP_CWORD; i++", "\"${COMP_WORDS[i]}\"", true);
     s += "    local commands= values= offered= j\n";

@@ -31,13 +31,17 @@ void append_tables(std::string& s, const std::vector<CompletionNode>& nodes) {
             fmt::format_to(std::back_inserter(s), "        &{}={}\n", quote_doubled(n.id), n.slots);
     s += "    ]\n";
     s += "    # What an option form does at a node (0 a flag, 1 it takes a value, 2 it ends the\n";
-    s += "    # parse) and the argument it sets (empty: nothing to record).\n";
+    s += "    # parse), the argument it sets (empty: nothing to record) and those it rules out.\n";
     s += "    var options = [\n";
-    for (const auto& n : nodes)
-        for (const auto& o : n.options)
-            fmt::format_to(std::back_inserter(s), "        &{}=[{} {}]\n",
+    for (const auto& n : nodes) {
+        for (const auto& o : n.options) {
+            fmt::format_to(std::back_inserter(s), "        &{}=[{} {}",
                            quote_doubled(n.id + ":" + o.word), static_cast<int>(o.effect),
                            quote_doubled(o.key));
+            for (const auto& b : o.blocks) s += " " + quote_doubled(b);
+            s += "]\n";
+        }
+    }
     s += "    ]\n";
 }
 
@@ -88,14 +92,15 @@ void append_walk(std::string& s) {
     s += "        var s = (node-slots)\n";
     s += "        if (< $npos (count $s)) { put $s[$npos] } else { put '' }\n";
     s += "    }\n";
-    s += "    # Records argument $k as given; false when it was given before.\n";
-    s += "    fn record {|k|\n";
-    s += "        if (eq $k '') {\n";
-    s += "            put $true\n";
-    s += "        } elif (has-key $given $k) {\n";
+    s += "    # Records the argument of option entry $o as given, and those it rules out; false\n";
+    s += "    # when it was given or ruled out before.\n";
+    s += "    fn record {|o|\n";
+    s += "        var k = $o[1]\n";
+    s += "        if (and (not-eq $k '') (has-key $given $k)) {\n";
     s += "            put $false\n";
     s += "        } else {\n";
-    s += "            set given[$k] = $true\n";
+    s += "            if (not-eq $k '') { set given[$k] = $true }\n";
+    s += "            for b $o[2..] { set given[$b] = $true }\n";
     s += "            put $true\n";
     s += "        }\n";
     s += "    }\n";
@@ -114,7 +119,7 @@ void append_walk(std::string& s) {
     s += "            var o = $options[$node':'$form]\n";
     s += "            if (eq $o[0] 2) {\n";
     s += "                if $has-eq { set mode = dead } else { set mode = any }\n";
-    s += "            } elif (or (not (record $o[1])) (and (eq $o[0] 0) $has-eq)) {\n";
+    s += "            } elif (or (not (record $o)) (and (eq $o[0] 0) $has-eq)) {\n";
     s += "                set mode = dead\n";
     s += "            } elif (and (eq $o[0] 1) (not $has-eq)) {\n";
     s += "                set skip = $true\n";
@@ -137,7 +142,7 @@ void append_walk(std::string& s) {
     s += "                if (eq $after =) { set mode = dead } else { set mode = any }\n";
     s += "                return\n";
     s += "            }\n";
-    s += "            if (or (not (record $o[1])) (and (eq $o[0] 0) (eq $after =))) {\n";
+    s += "            if (or (not (record $o)) (and (eq $o[0] 0) (eq $after =))) {\n";
     s += "                set mode = dead\n";
     s += "                return\n";
     s += "            }\n";

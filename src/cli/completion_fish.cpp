@@ -56,6 +56,7 @@ void append_state(std::string& s) {
     s += "                    set mode dead\n";
     s += "                else\n";
     s += "                    test $o[2] != -; and set -a given $o[2]\n";
+    s += "                    set -a given $o[3..-1]\n";
     s += "                    test $o[1] = 1; and not string match -q -- '*=*' $w; and set skip "
          "1\n";
     s += "                end\n";
@@ -82,6 +83,7 @@ void append_state(std::string& s) {
     s += "                        break\n";
     s += "                    end\n";
     s += "                    test $o[2] != -; and set -a given $o[2]\n";
+    s += "                    set -a given $o[3..-1]\n";
     s += "                    if test $o[1] = 1\n";
     s += "                        test -z \"$after\"; and set skip 1\n";
     s += "                        break\n";
@@ -188,13 +190,16 @@ void append_tables(std::string& s, const std::vector<CompletionNode>& nodes) {
     s += "    end\n";
     s += "end\n\n";
     s += "function __tavro_option --description 'What option form $argv[2] does at node $argv[1] "
-         "(0 a flag, 1 it takes a value, 2 it ends the parse) and the argument it sets'\n";
+         "(0 a flag, 1 it takes a value, 2 it ends the parse), the argument it sets and those it "
+         "rules out'\n";
     s += "    switch \"$argv[1]:$argv[2]\"\n";
     for (const auto& g : option_groups(nodes)) {
         s += "        case";
         for (const auto& p : g.patterns) s += " " + quote_fish(p);
-        fmt::format_to(std::back_inserter(s), "\n            printf '%s\\n' {} {}\n",
+        fmt::format_to(std::back_inserter(s), "\n            printf '%s\\n' {} {}",
                        static_cast<int>(g.effect), g.key.empty() ? "-" : g.key);
+        for (const auto& b : g.blocks) s += " " + b;
+        s += "\n";
     }
     s += "    end\n";
     s += "end\n\n";

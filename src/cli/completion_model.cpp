@@ -12,12 +12,24 @@ struct Step {
     std::string id;
 };
 
-void add_option(CompletionNode& node, const Arg& a, const std::string& declared_at) {
+// The arguments of `declarer` that conflict with `a`, named either side.
+std::vector<std::string> conflicting(const Arg& a, const Step& declarer) {
+    std::vector<std::string> keys;
+    for (const char* id : a.conflicts) keys.push_back(declarer.id + "." + id);
+    for (const Arg& b : declarer.cmd->args)
+        for (const char* id : b.conflicts)
+            if (std::string_view(id) == a.id) keys.push_back(declarer.id + "." + b.id);
+    return keys;
+}
+
+void add_option(CompletionNode& node, const Arg& a, const Step& declarer) {
     std::string_view help = a.help ? a.help : "";
-    std::string key = a.multiple ? "" : declared_at + "." + a.id;
+    std::string key = a.multiple ? "" : declarer.id + "." + a.id;
+    std::vector<std::string> blocks = conflicting(a, declarer);
     OptionEffect effect = a.kind == Kind::Flag ? OptionEffect::Flag : OptionEffect::Value;
-    node.options.push_back({std::string("--") + a.long_name, help, key, effect});
-    if (a.short_name) node.options.push_back({std::string{'-', a.short_name}, help, key, effect});
+    node.options.push_back({std::string("--") + a.long_name, help, key, blocks, effect});
+    if (a.short_name)
+        node.options.push_back({std::string{'-', a.short_name}, help, key, blocks, effect});
 }
 
 char slot_of(const Arg& a) {
@@ -40,7 +52,7 @@ void walk(const std::vector<Step>& path, std::vector<CompletionNode>& out) {
     if (c.has_subs()) node.commands.push_back({"help", kHelpCommandAbout});
     for (const Arg& a : c.args) {
         if (!a.positional) {
-            add_option(node, a, id);
+            add_option(node, a, path.back());
             continue;
         }
         node.slots += slot_of(a);
@@ -49,12 +61,12 @@ void walk(const std::vector<Step>& path, std::vector<CompletionNode>& out) {
     }
     for (std::size_t i = path.size() - 1; i-- > 0;)
         for (const Arg& a : path[i].cmd->args)
-            if (a.global && !a.positional) add_option(node, a, path[i].id);
-    node.options.push_back({"--help", "Print help", "", OptionEffect::Ends});
-    node.options.push_back({"-h", "Print help", "", OptionEffect::Ends});
+            if (a.global && !a.positional) add_option(node, a, path[i]);
+    node.options.push_back({"--help", "Print help", "", {}, OptionEffect::Ends});
+    node.options.push_back({"-h", "Print help", "", {}, OptionEffect::Ends});
     if (c.version) {
-        node.options.push_back({"--version", "Print version", "", OptionEffect::Ends});
-        node.options.push_back({"-V", "Print version", "", OptionEffect::Ends});
+        node.options.push_back({"--version", "Print version", "", {}, OptionEffect::Ends});
+        node.options.push_back({"-V", "Print version", "", {}, OptionEffect::Ends});
     }
     out.push_back(std::move(node));
     for (const Command& sub : c.subs) {
@@ -74,12 +86,14 @@ std::vector<CompletionNode> completion_nodes(const char* program) {
 
 std::vector<OptionGroup> option_groups(const std::vector<CompletionNode>& nodes) {
     std::vector<OptionGroup> groups;
-    std::unordered_map<std::string, std::size_t> index;  // key and effect digit → group
+    std::unordered_map<std::string, std::size_t> index;  // key, blocks, effect → group
     for (const auto& n : nodes) {
         for (const auto& o : n.options) {
-            auto [it, added] = index.try_emplace(
-                o.key + static_cast<char>('0' + static_cast<int>(o.effect)), groups.size());
-            if (added) groups.push_back(OptionGroup{o.key, o.effect, {}});
+            std::string id = o.key;
+            for (const auto& b : o.blocks) id += " " + b;
+            id += static_cast<char>('0' + static_cast<int>(o.effect));
+            auto [it, added] = index.try_emplace(id, groups.size());
+            if (added) groups.push_back(OptionGroup{o.key, o.blocks, o.effect, {}});
             groups[it->second].patterns.push_back(n.id + ":" + o.word);
         }
     }

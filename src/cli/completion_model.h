@@ -31,6 +31,8 @@ struct CompletionOption {
     // that accepts it ("tavro.app", "tavro__logs.since"). Empty when the argument may be
     // repeated or the form ends the parse: nothing is recorded then.
     std::string key;
+    // The arguments it rules out: those it conflicts with, either way round.
+    std::vector<std::string> blocks;
     OptionEffect effect = OptionEffect::Flag;
 };
 
@@ -58,6 +60,7 @@ std::vector<CompletionNode> completion_nodes(const char* program);
 // patterns of one key and effect share a line in the bash, zsh and fish tables.
 struct OptionGroup {
     std::string key;
+    std::vector<std::string> blocks;
     OptionEffect effect;
     std::vector<std::string> patterns;  // "tavro__logs:--since", "tavro__logs:-q"
 };

@@ -93,11 +93,11 @@ void append_posix_tables(std::string& s, const std::vector<CompletionNode>& node
     s += "        fi\n";
     s += "    done\n";
     s += "}\n\n";
-    s += "# Records the argument $k as given; fails when it was given before.\n";
+    s += "# Records the argument $k as given, and the arguments $b it rules out; fails when $k\n";
+    s += "# was given or ruled out before.\n";
     s += "_tavro_record() {\n";
-    s += "    [[ -z $k ]] && return 0\n";
-    s += "    [[ $given == *\" $k \"* ]] && return 1\n";
-    s += "    given+=\"$k \"\n";
+    s += "    [[ -n $k && $given == *\" $k \"* ]] && return 1\n";
+    s += "    given+=\"${k:+$k }${b:+$b }\"\n";
     s += "}\n\n";
     s += "# Moves $node to its sub-command $w, if $w names one.\n";
     s += "_tavro_next() {\n";
@@ -114,15 +114,19 @@ void append_posix_tables(std::string& s, const std::vector<CompletionNode>& node
     s += "    npos=0\n";
     s += "}\n\n";
     s += "# Sets t to what option form $2 does at node $1 (0 a flag, 1 it takes a value, 2 it\n";
-    s += "# ends the parse) and k to the argument it sets (empty: nothing to record); fails\n";
-    s += "# when node $1 does not accept the form.\n";
+    s += "# ends the parse), k to the argument it sets (empty: nothing to record) and b to the\n";
+    s += "# arguments it rules out; fails when node $1 does not accept the form.\n";
     s += "_tavro_option() {\n";
+    s += "    b=\n";
     s += "    case \"$1:$2\" in\n";
     for (const auto& g : option_groups(nodes)) {
         std::string patterns;
         for (const auto& p : g.patterns) patterns += (patterns.empty() ? "" : "|") + p;
-        fmt::format_to(std::back_inserter(s), "        {}) t={} k={} ;;\n", patterns,
-                       static_cast<int>(g.effect), g.key);
+        std::string blocks;
+        for (const auto& b : g.blocks) blocks += (blocks.empty() ? "" : " ") + b;
+        fmt::format_to(std::back_inserter(s), "        {}) t={} k={}{} ;;\n", patterns,
+                       static_cast<int>(g.effect), g.key,
+                       blocks.empty() ? "" : " b=" + quote_posix(blocks));
     }
     s += "        *) return 1 ;;\n";
     s += "    esac\n";

@@ -36,13 +36,17 @@ void append_tables(std::string& s, const std::vector<CompletionNode>& nodes) {
             fmt::format_to(std::back_inserter(s), "    $slots[{}] = {}\n", quote_doubled(n.id),
                            quote_doubled(n.slots));
     s += "    # What an option form does at a node (0 a flag, 1 it takes a value, 2 it ends the\n";
-    s += "    # parse) and the argument it sets (empty: nothing to record).\n";
+    s += "    # parse), the argument it sets (empty: nothing to record) and those it rules out.\n";
     s += "    $options = [Collections.Hashtable]::new([StringComparer]::Ordinal)\n";
-    for (const auto& n : nodes)
-        for (const auto& o : n.options)
-            fmt::format_to(std::back_inserter(s), "    $options[{}] = {}, {}\n",
+    for (const auto& n : nodes) {
+        for (const auto& o : n.options) {
+            fmt::format_to(std::back_inserter(s), "    $options[{}] = {}, {}",
                            quote_doubled(n.id + ":" + o.word), static_cast<int>(o.effect),
                            quote_doubled(o.key));
+            for (const auto& b : o.blocks) s += ", " + quote_doubled(b);
+            s += "\n";
+        }
+    }
     s += "\n";
 }
 
@@ -78,8 +82,10 @@ void append_walk(std::string& s) {
     s += "                    } elseif (($o[1] -cne '' -and -not $given.Add($o[1])) -or ($o[0] "
          "-eq 0 -and $hasEq)) {\n";
     s += "                        $mode = 'dead'\n";
-    s += "                    } elseif ($o[0] -eq 1 -and -not $hasEq) {\n";
-    s += "                        $skip = $true\n";
+    s += "                    } else {\n";
+    s += "                        foreach ($b in $o | Select-Object -Skip 2) { "
+         "[void]$given.Add($b) }\n";
+    s += "                        if ($o[0] -eq 1 -and -not $hasEq) { $skip = $true }\n";
     s += "                    }\n";
     s += "                    continue\n";
     s += "                }\n";
@@ -104,6 +110,8 @@ void append_walk(std::string& s) {
     s += "                        $mode = 'dead'\n";
     s += "                        break\n";
     s += "                    }\n";
+    s +=
+        "                    foreach ($b in $o | Select-Object -Skip 2) { [void]$given.Add($b) }\n";
     s += "                    if ($o[0] -eq 1) {\n";
     s += "                        if ($after -ceq '') { $skip = $true }\n";
     s += "                        break\n";

@@ -25,7 +25,7 @@ std::string zsh_script(const std::vector<CompletionNode>& nodes) {
     s.reserve(96 * 1024);
     s += "#compdef tavro\n\n";
     s += "_tavro() {\n";
-    s += "    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 i w k t\n";
+    s += "    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 i w k t b\n";
     s += "    local -a commands options keys values offered\n";
     append_posix_walk(s, "i = 2; i < CURRENT; i++", "${words[i]}", false);
     s += "    case $node in\n";

@@ -211,6 +211,12 @@ const Offer kOffers[] = {
     {{"tavro", "logs", "-fq", "x", "--fo"}, ""},
     {{"tavro", "logs", "-fq", "x", "stats", "--q"}, ""},
     {{"tavro", "pg", "create", "db1", "--security-group", "a", "--sec"}, "--security-group"},
+    // Nor one that conflicts with an option given, either way round.
+    {{"tavro", "logs", "--since", "1h", "--no-f"}, "--no-follow"},
+    {{"tavro", "logs", "-f", "--no-f"}, ""},
+    {{"tavro", "logs", "--no-follow", "--fo"}, ""},
+    {{"tavro", "logs", "--all", "--pla"}, ""},
+    {{"tavro", "logs", "--platform", "stats", "--al"}, ""},
     // Every word after the command of `run` is the command's own.
     {{"tavro", "run", "--im"}, "--image"},
     {{"tavro", "run", "echo", "--"}, ""},
@@ -402,8 +408,8 @@ TEST_F(Completions, PowerShellListsTheWholeTree) {
 }
 
 // Nor can its walk run here: check that it carries the tables the other shells walk with
-// (both forms of an option set one argument, the positionals of each command) and that
-// words are compared exactly.
+// (both forms of an option set one argument, which ones it rules out, the positionals of
+// each command) and that words are compared exactly.
 TEST_F(Completions, PowerShellCarriesTheWalkTables) {
     std::string text = script("powershell");
     for (const char* line : {
@@ -413,6 +419,7 @@ TEST_F(Completions, PowerShellCarriesTheWalkTables) {
              "$options['tavro__deploy:--detach'] = 0, 'tavro__deploy.detach'\n",
              "$options['tavro__pg__create:--security-group'] = 1, ''\n",
              "$options['tavro:-V'] = 2, ''\n",
+             "$options['tavro__logs:-f'] = 0, 'tavro__logs.follow', 'tavro__logs.no_follow'\n",
              "$slots['tavro__run'] = 't'\n",
              "$slots['tavro__completions'] = 'v'\n",
              "$slots['tavro__pg__failover'] = 'ff'\n",
