@@ -154,6 +154,8 @@ void append_walk(std::string& s) {
     s += "    }\n";
     s += "    for w $words[1..-1] {\n";
     s += "        if $skip {\n";
+    s += "            # A value in a word of its own may not look like an option.\n";
+    s += "            if (and (str:has-prefix $w -) (> (count $w) 1)) { set mode = dead }\n";
     s += "            set skip = $false\n";
     s += "            continue\n";
     s += "        }\n";

@@ -34,6 +34,8 @@ void append_state(std::string& s) {
     s += "    set -l skip 0\n";
     s += "    for w in $typed[2..-1]\n";
     s += "        if test $skip = 1\n";
+    s += "            # A value in a word of its own may not look like an option.\n";
+    s += "            string match -q -- '-?*' $w; and set mode dead\n";
     s += "            set skip 0\n";
     s += "            continue\n";
     s += "        end\n";

@@ -17,12 +17,18 @@ void append_posix_walk(std::string& s, std::string_view loop, std::string_view w
     fmt::format_to(std::back_inserter(s), "    for (( {} )); do\n", loop);
     fmt::format_to(std::back_inserter(s), "        w={}\n", word);
     s += "        if (( skip )); then\n";
-    s += "            skip=0\n";
     if (split_equals) {
         s += "            # Bash splits \"--opt=value\" into three words: step over the \"=\" as "
-             "well.\n";
-        s += "            [[ $w == = ]] && skip=1\n";
+             "well;\n";
+        s += "            # the value after it may start with a dash.\n";
+        s += "            if (( skip == 1 )) && [[ $w == = ]]; then\n";
+        s += "                skip=2\n";
+        s += "                continue\n";
+        s += "            fi\n";
     }
+    s += "            # A value in a word of its own may not look like an option.\n";
+    s += "            (( skip == 1 )) && [[ $w == -?* ]] && mode=dead\n";
+    s += "            skip=0\n";
     s += "            continue\n";
     s += "        fi\n";
     s += "        if [[ $mode == normal ]]; then\n";

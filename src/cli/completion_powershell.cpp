@@ -65,7 +65,12 @@ void append_walk(std::string& s) {
     s += "    for ($i = 1; $i -lt $elements.Count; $i++) {\n";
     s += "        if ($elements[$i].Extent.EndOffset -ge $cursorPosition) { break }\n";
     s += "        $w = $elements[$i].Extent.Text\n";
-    s += "        if ($skip) { $skip = $false; continue }\n";
+    s += "        if ($skip) {\n";
+    s += "            # A value in a word of its own may not look like an option.\n";
+    s += "            if ($w.Length -gt 1 -and $w[0] -ceq '-') { $mode = 'dead' }\n";
+    s += "            $skip = $false\n";
+    s += "            continue\n";
+    s += "        }\n";
     s += "        if ($mode -ceq 'normal') {\n";
     s += "            if ($w -ceq '--') { $mode = 'dashdash'; continue }\n";
     s += "            if ($w.Length -gt 1 -and $w[0] -ceq '-') {\n";

@@ -239,6 +239,9 @@ const Offer kOffers[] = {
     {{"tavro", "pg", "create", ""}, "afile"},
     {{"tavro", "pg", "create", "db1", ""}, ""},
     {{"tavro", "--api", ""}, "afile"},
+    {{"tavro", "--api", "--json", "completions", ""}, ""},
+    {{"tavro", "--api", "-", "completions", ""}, "bash elvish fish powershell zsh"},
+    {{"tavro", "--api=-x", "completions", ""}, "bash elvish fish powershell zsh"},
     {{"tavro", "Logs", ""}, ""},
 };
 
