@@ -197,10 +197,11 @@ void append_tables(std::string& s, const std::vector<CompletionNode>& nodes) {
     s += "    switch \"$argv[1]:$argv[2]\"\n";
     for (const auto& g : option_groups(nodes)) {
         s += "        case";
-        for (const auto& p : g.patterns) s += " " + quote_fish(p);
+        for (const auto& [n, o] : g.forms) s += " " + quote_fish(n->id + ":" + o->word);
         fmt::format_to(std::back_inserter(s), "\n            printf '%s\\n' {} {}",
-                       static_cast<int>(g.effect), g.key.empty() ? "-" : g.key);
-        for (const auto& b : g.blocks) s += " " + b;
+                       static_cast<int>(g.first->effect),
+                       g.first->key.empty() ? "-" : g.first->key);
+        for (const auto& b : g.first->blocks) s += " " + b;
         s += "\n";
     }
     s += "    end\n";

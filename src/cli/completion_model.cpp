@@ -27,9 +27,9 @@ void add_option(CompletionNode& node, const Arg& a, const Step& declarer) {
     std::string key = a.multiple ? "" : declarer.id + "." + a.id;
     std::vector<std::string> blocks = conflicting(a, declarer);
     OptionEffect effect = a.kind == Kind::Flag ? OptionEffect::Flag : OptionEffect::Value;
-    node.options.push_back({std::string("--") + a.long_name, help, key, blocks, effect});
+    node.options.push_back({std::string("--") + a.long_name, help, key, blocks, effect, &a});
     if (a.short_name)
-        node.options.push_back({std::string{'-', a.short_name}, help, key, blocks, effect});
+        node.options.push_back({std::string{'-', a.short_name}, help, key, blocks, effect, &a});
 }
 
 char slot_of(const Arg& a) {
@@ -50,6 +50,11 @@ void walk(const std::vector<Step>& path, std::vector<CompletionNode>& out) {
         if (sub.hidden_alias) node.next.emplace_back(sub.hidden_alias, id + "__" + sub.name);
     }
     if (c.has_subs()) node.commands.push_back({"help", kHelpCommandAbout});
+    std::size_t forms = 4;  // help and version
+    for (std::size_t i = 0; i < path.size(); ++i)
+        for (const Arg& a : path[i].cmd->args)
+            if (!a.positional && (a.global || i + 1 == path.size())) forms += a.short_name ? 2 : 1;
+    node.options.reserve(forms);
     for (const Arg& a : c.args) {
         if (!a.positional) {
             add_option(node, a, path.back());
@@ -86,15 +91,12 @@ std::vector<CompletionNode> completion_nodes(const char* program) {
 
 std::vector<OptionGroup> option_groups(const std::vector<CompletionNode>& nodes) {
     std::vector<OptionGroup> groups;
-    std::unordered_map<std::string, std::size_t> index;  // key, blocks, effect → group
+    std::unordered_map<const Arg*, std::size_t> index;  // help and version share nullptr
     for (const auto& n : nodes) {
         for (const auto& o : n.options) {
-            std::string id = o.key;
-            for (const auto& b : o.blocks) id += " " + b;
-            id += static_cast<char>('0' + static_cast<int>(o.effect));
-            auto [it, added] = index.try_emplace(id, groups.size());
-            if (added) groups.push_back(OptionGroup{o.key, o.blocks, o.effect, {}});
-            groups[it->second].patterns.push_back(n.id + ":" + o.word);
+            auto [it, added] = index.try_emplace(o.arg, groups.size());
+            if (added) groups.push_back(OptionGroup{&o, {}});
+            groups[it->second].forms.emplace_back(&n, &o);
         }
     }
     return groups;

@@ -34,6 +34,7 @@ struct CompletionOption {
     // The arguments it rules out: those it conflicts with, either way round.
     std::vector<std::string> blocks;
     OptionEffect effect = OptionEffect::Flag;
+    const Arg* arg = nullptr;  // none for help and version
 };
 
 // The positionals of a command, one letter each in order.
@@ -57,12 +58,10 @@ struct CompletionNode {
 std::vector<CompletionNode> completion_nodes(const char* program);
 
 // The option forms of the whole tree grouped by the argument they set: the "node:form"
-// patterns of one key and effect share a line in the bash, zsh and fish tables.
+// patterns of one argument share a line in the bash, zsh and fish tables.
 struct OptionGroup {
-    std::string key;
-    std::vector<std::string> blocks;
-    OptionEffect effect;
-    std::vector<std::string> patterns;  // "tavro__logs:--since", "tavro__logs:-q"
+    const CompletionOption* first;  // its key, blocks and effect stand for the group
+    std::vector<std::pair<const CompletionNode*, const CompletionOption*>> forms;
 };
 std::vector<OptionGroup> option_groups(const std::vector<CompletionNode>& nodes);
 

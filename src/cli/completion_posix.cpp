@@ -126,13 +126,21 @@ void append_posix_tables(std::string& s, const std::vector<CompletionNode>& node
     s += "    b=\n";
     s += "    case \"$1:$2\" in\n";
     for (const auto& g : option_groups(nodes)) {
-        std::string patterns;
-        for (const auto& p : g.patterns) patterns += (patterns.empty() ? "" : "|") + p;
-        std::string blocks;
-        for (const auto& b : g.blocks) blocks += (blocks.empty() ? "" : " ") + b;
-        fmt::format_to(std::back_inserter(s), "        {}) t={} k={}{} ;;\n", patterns,
-                       static_cast<int>(g.effect), g.key,
-                       blocks.empty() ? "" : " b=" + quote_posix(blocks));
+        s += "        ";
+        for (std::size_t i = 0; i < g.forms.size(); ++i) {
+            if (i) s += '|';
+            s += g.forms[i].first->id;
+            s += ':';
+            s += g.forms[i].second->word;
+        }
+        fmt::format_to(std::back_inserter(s), ") t={} k={}", static_cast<int>(g.first->effect),
+                       g.first->key);
+        if (!g.first->blocks.empty()) {
+            std::string blocks;
+            for (const auto& b : g.first->blocks) blocks += (blocks.empty() ? "" : " ") + b;
+            s += " b=" + quote_posix(blocks);
+        }
+        s += " ;;\n";
     }
     s += "        *) return 1 ;;\n";
     s += "    esac\n";
