@@ -88,8 +88,8 @@ void append_walk(std::string& s) {
          "-eq 0 -and $hasEq)) {\n";
     s += "                        $mode = 'dead'\n";
     s += "                    } else {\n";
-    s += "                        foreach ($b in $o | Select-Object -Skip 2) { "
-         "[void]$given.Add($b) }\n";
+    s += "                        for ($b = 2; $b -lt $o.Count; $b++) { "
+         "[void]$given.Add($o[$b]) }\n";
     s += "                        if ($o[0] -eq 1 -and -not $hasEq) { $skip = $true }\n";
     s += "                    }\n";
     s += "                    continue\n";
@@ -115,8 +115,7 @@ void append_walk(std::string& s) {
     s += "                        $mode = 'dead'\n";
     s += "                        break\n";
     s += "                    }\n";
-    s +=
-        "                    foreach ($b in $o | Select-Object -Skip 2) { [void]$given.Add($b) }\n";
+    s += "                    for ($b = 2; $b -lt $o.Count; $b++) { [void]$given.Add($o[$b]) }\n";
     s += "                    if ($o[0] -eq 1) {\n";
     s += "                        if ($after -ceq '') { $skip = $true }\n";
     s += "                        break\n";
