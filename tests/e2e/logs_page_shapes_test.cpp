@@ -1,6 +1,7 @@
 // `tavro logs` on pages of hostile shape: a row nested far deeper than any JSON reader's
-// usual bound, and a nested row around a large value. Every row is printed, and memory
-// follows the page, not its shape.
+// usual bound, a nested row around a large value, and context windows that all answer
+// with the same large page. Every row is printed, and memory follows the page, not its
+// shape.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -116,6 +117,38 @@ TEST_F(LogPageShapesTest, ANestedRowCostsTheMemoryOfAFlatOne) {
         // Copied once per level, the value alone would take 240 MB.
         EXPECT_LT(deep - flat, 4 * 1024) << json << ": KiB more than one level";
     }
+}
+
+TEST_F(LogPageShapesTest, ContextKeepsOneWindowPageAtATime) {
+    // Every window answers with the same page of 20,000 rows (about 3 MB).
+    std::string window = "[";
+    for (int i = 0; i < 20'000; ++i) {
+        if (i) window += ",";
+        window += row(fmt::format("w{:05}", i), (100'000 - i) * kS, "a line of the window");
+    }
+    window += "]";
+    std::string hits = "[";
+    for (int i = 0; i < 20; ++i) {
+        if (i) hits += ",";
+        hits += fmt::format(R"({{"id":"h{}","resourceId":"r{}","createdAt":{}}})", i, i, i * kS);
+    }
+    hits += "]";
+    api.on("GET", "/v1/logs", [&](const Recorded& r) {
+        if (r.query.find("&q=") != std::string::npos) return Reply::json(200, hits);
+        return Reply::json(200, window);
+    });
+
+    RunResult plain, r;
+    const long one_page =
+        peak_kib({"--json", "logs", "-a", "web", "--since", "1h", "--limit", "20000"}, &plain);
+    const long context =
+        peak_kib({"--json", "logs", "-a", "web", "-q", "x", "--context", "30s"}, &r);
+    EXPECT_EQ(api.requests("GET", "/v1/logs").size(), 22u);
+    // The same rows as one read of the page (it came newest first, as the merge sorts).
+    EXPECT_EQ(r.out.substr(0, r.out.rfind('\n', r.out.size() - 2)),
+              plain.out.substr(0, plain.out.rfind('\n', plain.out.size() - 2)));
+    // Twenty window pages held at once would take some 60 MB more.
+    EXPECT_LT(context - one_page, 8 * 1024) << "KiB more than one plain read";
 }
 
 }  // namespace
