@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <random>
 #include <string>
 
 #include "core/json.h"
+#include "harness/small_stack.h"
 #include "logs/raw_json.h"
 
 namespace tavro::logs {
@@ -103,23 +102,6 @@ TEST(LogRawJson, MatchesTheReaderAndWriter) {
     }
 }
 
-// Runs `fn` on a thread whose stack is far smaller than a process's usual one: a reader
-// that recursed once per level would crash the test.
-void on_small_stack(const std::function<void()>& fn) {
-    constexpr std::size_t kStack = 1024 * 1024;
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, kStack), 0);
-    pthread_t thread;
-    auto body = [](void* f) -> void* {
-        (*static_cast<const std::function<void()>*>(f))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
-
 // A document nested `levels` deep around one string, and its canonical text. The levels
 // take turns: an object with its keys out of order and one of them twice, an array with
 // blanks, an object in order, an object with escaped keys.
@@ -155,14 +137,14 @@ TEST(LogRawJson, AnyDepthWithoutRecursion) {
         ASSERT_EQ(reference(in), out) << levels;
         EXPECT_EQ(canonical(in), out) << levels;
     }
-    on_small_stack([] {
+    ASSERT_TRUE(test::on_small_stack([] {
         const auto [in, out] = deep_document(100'000);
         EXPECT_EQ(canonical(in), out);
         // A repeated key whose first value is the deep one drops it.
         EXPECT_EQ(canonical(R"({"k":)" + in + R"(,"k":1})"), R"({"k":1})");
         EXPECT_EQ(canonical(R"({"k":1,"k":)" + in + "}"), R"({"k":)" + out + "}");
         EXPECT_EQ(canonical(in.substr(0, in.size() - 1)), std::nullopt);
-    });
+    }));
 }
 
 // Random documents with shuffled, duplicated and escaped keys, all kinds of numbers and

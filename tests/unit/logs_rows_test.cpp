@@ -1,15 +1,14 @@
 // The row store of a page: what it keeps of each row must be what the JSON reader and
 // writer make of the same members, whatever the layout of the body.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/json.h"
 #include "harness/log_reference.h"
+#include "harness/small_stack.h"
 #include "logs/rows.h"
 
 namespace tavro::logs {
@@ -161,23 +160,8 @@ TEST(LogRows, BodiesThatAreNoPage) {
     EXPECT_EQ(Rows::from_body(std::string(page)).texts(), test::log_rows_reference(page));
 }
 
-// Runs `fn` on a thread whose stack is far smaller than a process's usual one.
-void on_small_stack(const std::function<void()>& fn) {
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, 1024 * 1024), 0);
-    pthread_t thread;
-    auto body = [](void* f) -> void* {
-        (*static_cast<const std::function<void()>*>(f))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
-
 TEST(LogRows, ADeepRowLosesNoRowOfItsPage) {
-    on_small_stack([] {
+    ASSERT_TRUE(test::on_small_stack([] {
         constexpr std::size_t kLevels = 100'000;
         // Objects and arrays in turn, each object with its keys out of order and one twice.
         std::string in, out;
@@ -191,14 +175,9 @@ TEST(LogRows, ADeepRowLosesNoRowOfItsPage) {
             in += i % 2 ? " ]" : R"(,"b":2,"a":{}})";
             out += i % 2 ? "]" : "}";
         }
-        const std::string page = R"([{"id":"3","message":"after"},)"
-                                 R"({"id":"2","attributes":)" +
-                                 in + R"(,"other":)" + in +
-                                 "},"
-                                 "[" +
-                                 in +
-                                 "],"
-                                 R"({"id":"1"}])";
+        // Between ordinary rows: the deep value as a field, as another member, as a row.
+        const std::string page = R"([{"id":"3","message":"after"},{"id":"2","attributes":)" + in +
+                                 R"(,"other":)" + in + "},[" + in + R"(],{"id":"1"}])";
         const Rows rows = Rows::from_body(std::string(page));
         const std::vector<std::string> texts = rows.texts();
         ASSERT_EQ(texts.size(), 4u);
@@ -208,7 +187,7 @@ TEST(LogRows, ADeepRowLosesNoRowOfItsPage) {
         EXPECT_EQ(texts[3], R"({"id":"1"})");
         // Cut short, the page is no page.
         EXPECT_TRUE(Rows::from_body(page.substr(0, page.size() - 1)).empty());
-    });
+    }));
 }
 
 }  // namespace
