@@ -137,14 +137,14 @@ void MemberOrder::close(std::string& out) {
         pending_.resize(o.first);
         return;
     }
+    // The members are sorted where the kept ones stay: at the end of members_.
     const std::string_view text = out;
-    const std::size_t count = pending_.size() - o.first;
-    sorted_.clear();
+    const std::size_t count = pending_.size() - o.first, at = members_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = pending_[o.first + i].text;
-        sorted_.push_back({at, string_end(text, at), i});
+        const std::size_t key = pending_[o.first + i].text;
+        members_.push_back({key, string_end(text, key), i});
     }
-    sort_members(text);
+    sort_members(text, at);
     // Where a member ends: at the "," before the next key, the last one at the "}"; and
     // the reordered objects inside it.
     const std::size_t written = out.size();
@@ -162,54 +162,55 @@ void MemberOrder::close(std::string& out) {
         // it; a larger object waits for the one rewriting of the whole container.
         Rewrite w(out, begin);
         char separator = '{';
-        for (const Sorted& m : sorted_) {
+        for (std::size_t k = at; k < members_.size(); ++k) {
             w.put(separator);
             separator = ',';
-            w.copy(m.text, member_end(m.order));
+            w.copy(members_[k].text, member_end(members_[k].child));
         }
         w.put('}');
         w.done();
+        members_.resize(at);
     } else {
-        Object obj{};
-        obj.begin = begin;
-        obj.end = written;
-        obj.members = members_.size();
-        obj.count = sorted_.size();
-        obj.first = pending_[o.first].objects;
-        obj.next = kNone;
-        for (const Sorted& m : sorted_) {
-            members_.push_back(
-                {m.text, member_end(m.order),
-                 link_children(pending_[o.first + m.order].objects, objects_end(m.order))});
+        for (std::size_t k = at; k < members_.size(); ++k) {
+            Member& m = members_[k];
+            const std::size_t order = m.child;
+            m.end = member_end(order);
+            m.child = link_children(pending_[o.first + order].objects, objects_end(order));
         }
-        objects_.push_back(obj);
+        objects_.push_back(
+            {begin, written, at, members_.size() - at, pending_[o.first].objects, kNone});
     }
     pending_.resize(o.first);
 }
 
-void MemberOrder::sort_members(std::string_view text) {
-    auto less = [text](const Sorted& a, const Sorted& b) {
-        return compare_keys(text.substr(a.text + 1, a.key_end - a.text - 1),
-                            text.substr(b.text + 1, b.key_end - b.text - 1)) < 0;
+// Sorts members_[at..] (as close() leaves them: `end` the end of the key, `child` the
+// place as written) by key, then drops all but the last of equal keys.
+void MemberOrder::sort_members(std::string_view text, std::size_t at) {
+    auto key = [text](const Member& m) { return text.substr(m.text + 1, m.end - m.text - 1); };
+    // Of equal keys the first written comes first.
+    auto less = [&key](const Member& a, const Member& b) {
+        const int c = compare_keys(key(a), key(b));
+        return c < 0 || (c == 0 && a.child < b.child);
     };
-    if (sorted_.size() <= 16) {
-        // A stable insertion sort: no temporary buffer for the usual few members.
-        for (std::size_t i = 1; i < sorted_.size(); ++i) {
-            const Sorted m = sorted_[i];
-            std::size_t j = i;
-            for (; j > 0 && less(m, sorted_[j - 1]); --j) sorted_[j] = sorted_[j - 1];
-            sorted_[j] = m;
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(at);
+    if (members_.size() - at <= 16) {
+        // An insertion sort for the usual few members.
+        for (auto i = first + 1; i < members_.end(); ++i) {
+            const Member m = *i;
+            auto j = i;
+            for (; j > first && less(m, *(j - 1)); --j) *j = *(j - 1);
+            *j = m;
         }
     } else {
-        std::stable_sort(sorted_.begin(), sorted_.end(), less);
+        std::sort(first, members_.end(), less);
     }
-    // Of equal keys, now side by side in document order, the last one counts.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < sorted_.size(); ++i) {
-        if (i + 1 < sorted_.size() && !less(sorted_[i], sorted_[i + 1])) continue;
-        sorted_[kept++] = sorted_[i];
+    std::size_t kept = at;
+    for (std::size_t i = at; i < members_.size(); ++i) {
+        if (i + 1 < members_.size() && compare_keys(key(members_[i]), key(members_[i + 1])) == 0)
+            continue;
+        members_[kept++] = members_[i];
     }
-    sorted_.resize(kept);
+    members_.resize(kept);
 }
 
 // The reordered objects closed in [objects_begin, objects_end) that no other one of them

@@ -42,13 +42,9 @@ class MemberOrder {
         bool ordered;       // its keys so far strictly ascending
         bool holds_objects;
     };
-    // A member of the object being put in order: where its key starts and ends, and its
-    // place among the members as written.
-    struct Sorted {
-        std::size_t text, key_end, order;
-    };
     // A kept member of a reordered object: its text [text, end), and the first of the
-    // reordered objects directly inside it.
+    // reordered objects directly inside it. (While its object is being put in order,
+    // `end` is the end of its key and `child` its place among the members as written.)
     struct Member {
         std::size_t text, end, child;
     };
@@ -63,13 +59,11 @@ class MemberOrder {
     };
 
     std::size_t link_children(std::size_t objects_begin, std::size_t objects_end);
-    // Sorts sorted_ by key and drops all but the last of equal keys.
-    void sort_members(std::string_view text);
+    void sort_members(std::string_view text, std::size_t at);
 
     std::size_t base_ = 0;
     std::vector<Pending> pending_;
     std::vector<Open> open_;
-    std::vector<Sorted> sorted_;
     std::vector<Member> members_;
     std::vector<Object> objects_;
     std::vector<Frame> frames_;

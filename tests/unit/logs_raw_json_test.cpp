@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -84,6 +85,14 @@ TEST(LogRawJson, MatchesTheReaderAndWriter) {
         "[Infinity]",
     };
     for (const char* d : docs) EXPECT_EQ(canonical(d), reference(d)) << d;
+    // Objects of every size, alone and inside others out of order.
+    for (std::size_t size : {10u, 70'000u, 300'000u}) {
+        const std::string big = "\"" + std::string(size, 'x') + "\"";
+        for (const std::string& doc :
+             {R"({"b":1,"a":)" + big + R"(,"b":2})", R"({"z":{"b":1,"a":)" + big + R"(},"y":[0]})",
+              R"([{"b":)" + big + R"(,"a":{"d":)" + big + R"(,"c":1}},{"k":{"j":0,"i":1}}])"})
+            EXPECT_EQ(canonical(doc), reference(doc)) << size;
+    }
     // Nesting is read at any depth; the reference reads up to kMaxJsonDepth.
     for (int depth : {127, 128, 129, 100'000}) {
         std::string text = std::string(static_cast<std::size_t>(depth), '[') +
@@ -151,7 +160,8 @@ TEST(LogRawJson, AnyDepthWithoutRecursion) {
 // strings, and random white space.
 class Gen {
   public:
-    explicit Gen(unsigned seed, int max_depth = 4) : rnd_(seed), max_depth_(max_depth) {}
+    explicit Gen(unsigned seed, int max_depth = 4, int max_members = 5)
+        : rnd_(seed), max_depth_(max_depth), max_members_(max_members) {}
     std::string value(int depth) {
         switch (pick(depth > max_depth_ ? 5 : 7)) {
             case 0:
@@ -172,7 +182,7 @@ class Gen {
             }
             default: {
                 std::string s = "{";
-                int n = pick(6);
+                int n = pick(max_members_ + 1);
                 for (int i = 0; i < n; ++i)
                     s += (i ? "," : "") + ws() + key() + ws() + ":" + ws() + value(depth + 1);
                 return s + ws() + "}";
@@ -187,6 +197,9 @@ class Gen {
         return spaces[pick(6)];
     }
     std::string key() {
+        // Wide objects have many more keys, some escaped.
+        if (max_members_ > 5 && pick(2))
+            return fmt::format("\"k{}{}\"", pick(2) ? "\\t" : "", pick(50));
         static const char* keys[] = {"\"a\"",       "\"b\"", "\"createdAt\"", "\"id\"",
                                      "\"\\u0061\"", "\"é\"", "\"\\\"q\"",     "\"\""};
         return keys[pick(8)];
@@ -220,7 +233,7 @@ class Gen {
         return s + "\"";
     }
     std::mt19937 rnd_;
-    int max_depth_;
+    int max_depth_, max_members_;
 };
 
 TEST(LogRawJson, RandomDocumentsMatchTheReaderAndWriter) {
@@ -230,11 +243,14 @@ TEST(LogRawJson, RandomDocumentsMatchTheReaderAndWriter) {
         ASSERT_EQ(canonical(doc), reference(doc)) << doc;
     }
     // Deeper ones: objects out of order inside objects in order inside objects out of
-    // order, repeated keys whose values hold objects.
+    // order, repeated keys whose values hold objects; and wider ones.
     Gen deep(777, 40);
+    Gen wide(778, 3, 60);
     for (int i = 0; i < 300; ++i) {
         const std::string doc = deep.value(0);
         ASSERT_EQ(canonical(doc), reference(doc)) << doc;
+        const std::string many = wide.value(0);
+        ASSERT_EQ(canonical(many), reference(many)) << many;
     }
 }
 
