@@ -7,7 +7,7 @@
 //
 // Nothing is copied per nesting level: an object in order is never touched again, one out
 // of order is written once more, its members as spans of the text already written (at
-// once when it holds no object, else when the container is complete). The
+// once when it is small and holds no object, else when the container is complete). The
 // work is linear in the text plus the sorting of each reordered object's members, the
 // memory a few words per member of a reordered object (and per member of the objects
 // open at a time), and nothing recurses, whatever the depth.
@@ -54,6 +54,8 @@ class MemberOrder {
     struct Object {
         std::size_t begin, end, members, count, first, next;
     };
+    // The writing of one member: its object (kNone for the container itself), which of
+    // its members, how far its text is copied, the next reordered object inside it.
     struct Frame {
         std::size_t object, member, pos, child;
     };
