@@ -1,9 +1,9 @@
 #include "logs/context.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "logs/raw_json.h"
@@ -11,19 +11,108 @@
 
 namespace tavro::logs {
 
+namespace {
+
+// The rows kept from the window pages, copied out of each page as it is read (so that a
+// page is freed before the next one is fetched): per row the set of fields it has, then
+// the text of each, behind its length. The ids seen are an index into these texts.
+class KeptRows {
+  public:
+    KeptRows() : slots_(64, kEmpty) {}
+
+    // Appends `row` unless its "id" is a string that a row appended before has; tells
+    // whether it was appended.
+    bool add(const RowView& row) {
+        const std::string_view id = row[kId];
+        const bool keyed = raw_is_string(id);
+        std::size_t slot = 0;
+        if (keyed) {
+            slot = find(id);
+            if (slots_[slot] != kEmpty) return false;
+        }
+        starts_.push_back(texts_.size());
+        std::uint32_t present = 0;
+        for (std::size_t f = 0; f < kFieldCount; ++f) {
+            if (!row.fields[f].empty()) present |= std::uint32_t{1} << f;
+        }
+        put_varint(present);
+        for (std::size_t f = 0; f < kFieldCount; ++f) {
+            if (row.fields[f].empty()) continue;
+            if (f == kId && keyed) slots_[slot] = texts_.size();
+            put_varint(row.fields[f].size());
+            texts_.append(row.fields[f]);
+        }
+        if (keyed && ++ids_ * 2 > slots_.size()) grow();
+        return true;
+    }
+    std::size_t size() const { return starts_.size(); }
+    RowView operator[](std::size_t i) const {
+        RowView row;
+        const char* p = texts_.data() + starts_[i];
+        const std::uint64_t present = get_varint(p);
+        for (std::size_t f = 0; f < kFieldCount; ++f) {
+            if (!(present & (std::uint64_t{1} << f))) continue;
+            const std::size_t length = get_varint(p);
+            row.fields[f] = std::string_view(p, length);
+            p += length;
+        }
+        return row;
+    }
+
+  private:
+    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+
+    // The slot of `id`, or the empty slot where it belongs (open addressing, at most half
+    // full).
+    std::size_t find(std::string_view id) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = std::hash<std::string_view>{}(id)&mask;
+        while (slots_[i] != kEmpty && text_at(slots_[i]) != id) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<std::size_t> old(slots_.size() * 2, kEmpty);
+        old.swap(slots_);
+        for (std::size_t at : old) {
+            if (at != kEmpty) slots_[find(text_at(at))] = at;
+        }
+    }
+    // The text whose length starts at `at`.
+    std::string_view text_at(std::size_t at) const {
+        const char* p = texts_.data() + at;
+        const std::size_t length = get_varint(p);
+        return {p, length};
+    }
+    void put_varint(std::uint64_t v) {
+        while (v >= 0x80) {
+            texts_.push_back(static_cast<char>(v | 0x80));
+            v >>= 7;
+        }
+        texts_.push_back(static_cast<char>(v));
+    }
+    static std::uint64_t get_varint(const char*& p) {
+        std::uint64_t v = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto c = static_cast<unsigned char>(*p++);
+            v |= static_cast<std::uint64_t>(c & 0x7f) << shift;
+            if (c < 0x80) return v;
+        }
+    }
+
+    std::string texts_;
+    std::vector<std::size_t> starts_;  // per row
+    std::vector<std::size_t> slots_;   // a power of two of them: where an id's length is
+    std::size_t ids_ = 0;
+};
+
+}  // namespace
+
 Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Page& hits,
                            std::int64_t span, const Filters& base) {
     bool truncated = hits.partial();
     std::optional<Json> meta;
-    // The window pages stay alive until the merged rows are copied out of them.
-    std::vector<Page> windows;
-    windows.reserve(kMaxContextHits);
-    struct Kept {
-        std::int64_t created;
-        RowView row;
-    };
-    std::vector<Kept> rows;
-    std::unordered_set<std::string_view> seen;
+    KeptRows kept;
+    std::vector<std::int64_t> created;  // per kept row
 
     // The hits: rows with a string "resourceId" and an integer "createdAt", among the
     // first kMaxContextHits rows of the page.
@@ -68,19 +157,20 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
         auto page = fetch(query_url(window_scope, window));
         if (!page) return fail(std::move(page.error()));
         if (!meta && page->meta) meta = std::move(page->meta);
-        windows.push_back(std::move(*page));
-        windows.back().rows.for_each([&](const RowView& row) {
-            const std::string_view id = row[kId];
-            if (raw_is_string(id) && !seen.insert(id).second) return;
-            rows.push_back({raw_i64(row[kCreatedAt]).value_or(0), row});
+        // Of rows with the same "id" the first one counts.
+        page->rows.for_each([&](const RowView& row) {
+            if (kept.add(row)) created.push_back(raw_i64(row[kCreatedAt]).value_or(0));
         });
     }
 
     // Newest first by "createdAt" (0 when it is no integer), arrival order among equals.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Kept& a, const Kept& b) { return a.created > b.created; });
+    std::vector<std::size_t> order(kept.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&created](std::size_t a, std::size_t b) { return created[a] > created[b]; });
+    std::vector<std::int64_t>().swap(created);
     Page result;
-    for (const Kept& k : rows) result.rows.push_back(k.row);
+    for (std::size_t i : order) result.rows.push_back(kept[i]);
 
     if (!meta) meta = Json::object();
     if (meta->is_object()) (*meta)["partial"] = truncated;

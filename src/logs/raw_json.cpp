@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "core/utf8.h"
+#include "logs/member_order.h"
 #include "logs/rows.h"
 
 namespace tavro::logs {
@@ -58,10 +59,7 @@ void put_utf8(std::string& out, std::uint32_t cp) {
 class Reader {
   public:
     explicit Reader(std::string_view text)
-        : begin_(text.data()),
-          p_(text.data()),
-          end_(text.data() + text.size()),
-          levels_(static_cast<std::size_t>(kMaxJsonDepth) + 1) {}
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
     bool skip_bom() {
         if (p_ < end_ && static_cast<unsigned char>(*p_) == 0xEF) {
@@ -84,28 +82,13 @@ class Reader {
         return false;
     }
 
-    // One value at nesting `depth` (a container counts one level more); white space
-    // before it is the caller's. Write mode appends to `out`.
+    // One value; white space before it is the caller's. Write mode appends its canonical
+    // text to `out`.
     template <Mode M>
-    bool value(int depth, std::string* out) {
+    bool value(std::string* out) {
         static_assert(M != Mode::Check, "see scalar()");
-        if (p_ >= end_) return false;
-        switch (*p_) {
-            case '{':
-                return object<M>(depth + 1, out);
-            case '[':
-                return array<M>(depth + 1, out);
-            case '"':
-                return string<M>(out, nullptr, nullptr);
-            case 't':
-                return literal<M>("true", out);
-            case 'f':
-                return literal<M>("false", out);
-            case 'n':
-                return literal<M>("null", out);
-            default:
-                return number<M>(out);
-        }
+        if (p_ < end_ && (*p_ == '{' || *p_ == '[')) return container<M>(out);
+        return plain<M>(out);
     }
 
     // A value that is no container; `canonical_` tells whether its text is canonical.
@@ -131,7 +114,7 @@ class Reader {
         rows.begin_row();
         if (p_ < end_ && *p_ == '{') {
             if (!row_object(rows)) return false;
-        } else if (!value<Mode::Skip>(1, nullptr)) {
+        } else if (!value<Mode::Skip>(nullptr)) {
             return false;
         }
         rows.end_row();
@@ -139,13 +122,23 @@ class Reader {
     }
 
   private:
-    struct Member {
-        std::size_t text, key, key_len, value, value_len;
-    };
-    struct Level {
-        std::string buf;
-        std::vector<Member> members;
-    };
+    // A value that is no container.
+    template <Mode M>
+    bool plain(std::string* out) {
+        if (p_ >= end_) return false;
+        switch (*p_) {
+            case '"':
+                return string<M>(out, nullptr, nullptr);
+            case 't':
+                return literal<M>("true", out);
+            case 'f':
+                return literal<M>("false", out);
+            case 'n':
+                return literal<M>("null", out);
+            default:
+                return number<M>(out);
+        }
+    }
 
     template <Mode M>
     bool literal(std::string_view word, std::string* out) {
@@ -157,119 +150,74 @@ class Reader {
         return true;
     }
 
+    // An object or array at p_, at any depth: the containers open around the value being
+    // read are a stack of their opening brackets on the heap, so nesting costs no call
+    // stack. Write mode writes the text in document order and lets `order_` put the
+    // members of each object in order once the container is complete.
     template <Mode M>
-    bool array(int depth, std::string* out) {
+    bool container(std::string* out) {
         static_assert(M != Mode::Check, "containers are written, then compared");
-        if (depth > kMaxJsonDepth) return false;
-        ++p_;
-        if constexpr (M == Mode::Write) out->push_back('[');
-        ws();
-        if (!eat(']')) {
-            for (;;) {
-                if (!value<M>(depth, out)) return false;
+        open_.clear();
+        if constexpr (M == Mode::Write) order_.begin(*out);
+        for (;;) {
+            // A value at p_.
+            if (p_ < end_ && (*p_ == '{' || *p_ == '[')) {
+                const char open = *p_++;
+                const char close = open == '{' ? '}' : ']';
+                if constexpr (M == Mode::Write) out->push_back(open);
                 ws();
-                if (eat(']')) break;
-                if (!eat(',')) return false;
-                if constexpr (M == Mode::Write) out->push_back(',');
-                ws();
-            }
-        }
-        if constexpr (M == Mode::Write) out->push_back(']');
-        return true;
-    }
-
-    template <Mode M>
-    bool object(int depth, std::string* out) {
-        static_assert(M != Mode::Check, "containers are written, then compared");
-        if (depth > kMaxJsonDepth) return false;
-        if constexpr (M == Mode::Write) {
-            return write_object(depth, *out);
-        } else {
-            ++p_;
-            ws();
-            if (eat('}')) return true;
-            for (;;) {
-                if (p_ >= end_ || *p_ != '"') return false;
-                if (!string<M>(nullptr, nullptr, nullptr)) return false;
-                ws();
-                if (!eat(':')) return false;
-                ws();
-                if (!value<M>(depth, out)) return false;
-                ws();
-                if (eat('}')) return true;
-                if (!eat(',')) return false;
-                ws();
-            }
-        }
-    }
-
-    bool write_object(int depth, std::string& out) {
-        ++p_;
-        // Each nesting level has a buffer of its own (allocated up front, so references
-        // stay valid): per member the canonical key and ":", the decoded key for
-        // sorting, then the canonical value.
-        Level& lv = levels_[static_cast<std::size_t>(depth)];
-        lv.buf.clear();
-        lv.members.clear();
-        ws();
-        if (!eat('}')) {
-            for (;;) {
-                ws();
-                if (p_ >= end_ || *p_ != '"') return false;
-                Member m{};
-                m.text = lv.buf.size();
-                std::string& key = key_scratch_;
-                key.clear();
-                if (!string<Mode::Write>(&lv.buf, &key, nullptr)) return false;
-                ws();
-                if (!eat(':')) return false;
-                lv.buf.push_back(':');
-                m.key = lv.buf.size();
-                m.key_len = key.size();
-                lv.buf.append(key);
-                m.value = lv.buf.size();
-                ws();
-                if (!value<Mode::Write>(depth, &lv.buf)) return false;
-                m.value_len = lv.buf.size() - m.value;
-                lv.members.push_back(m);
-                ws();
-                if (eat('}')) break;
-                if (!eat(',')) return false;
-            }
-        }
-        const std::string_view buf = lv.buf;
-        auto key_of = [&buf](const Member& m) { return buf.substr(m.key, m.key_len); };
-        bool sorted = true;
-        for (std::size_t i = 1; i < lv.members.size() && sorted; ++i) {
-            sorted = key_of(lv.members[i - 1]) < key_of(lv.members[i]);
-        }
-        if (!sorted) {
-            auto less = [&](const Member& a, const Member& b) { return key_of(a) < key_of(b); };
-            if (lv.members.size() <= 16) {
-                // A stable insertion sort: no temporary buffer for the usual few members.
-                for (std::size_t i = 1; i < lv.members.size(); ++i) {
-                    const Member m = lv.members[i];
-                    std::size_t j = i;
-                    for (; j > 0 && less(m, lv.members[j - 1]); --j)
-                        lv.members[j] = lv.members[j - 1];
-                    lv.members[j] = m;
+                if (eat(close)) {
+                    if constexpr (M == Mode::Write) out->push_back(close);
+                } else {
+                    open_.push_back(open);
+                    if (open == '{') {
+                        if constexpr (M == Mode::Write) order_.open();
+                        if (!key<M>(out)) return false;
+                    }
+                    continue;
                 }
-            } else {
-                std::stable_sort(lv.members.begin(), lv.members.end(), less);
+            } else if (!plain<M>(out)) {
+                return false;
+            }
+            // After a value: close what ends here, then on to the next one.
+            for (;;) {
+                if (open_.empty()) {
+                    if constexpr (M == Mode::Write) order_.finish(*out);
+                    return true;
+                }
+                ws();
+                const bool object = open_.back() == '{';
+                if (eat(',')) {
+                    if constexpr (M == Mode::Write) out->push_back(',');
+                    ws();
+                    if (object && !key<M>(out)) return false;
+                    break;
+                }
+                if (!eat(object ? '}' : ']')) return false;
+                open_.pop_back();
+                if constexpr (M == Mode::Write) {
+                    out->push_back(object ? '}' : ']');
+                    if (object) order_.close(*out);
+                }
             }
         }
-        out.push_back('{');
-        bool first = true;
-        for (std::size_t i = 0; i < lv.members.size(); ++i) {
-            const Member& m = lv.members[i];
-            // Of equal keys the last one read wins.
-            if (i + 1 < lv.members.size() && key_of(lv.members[i + 1]) == key_of(m)) continue;
-            if (!first) out.push_back(',');
-            first = false;
-            out.append(buf.substr(m.text, m.key - m.text));
-            out.append(buf.substr(m.value, m.value_len));
+    }
+
+    // A member's key and its colon, up to the value.
+    template <Mode M>
+    bool key(std::string* out) {
+        if (p_ >= end_ || *p_ != '"') return false;
+        if constexpr (M == Mode::Write) {
+            const std::size_t at = out->size();
+            if (!string<Mode::Write>(out, nullptr, nullptr)) return false;
+            order_.member(*out, at);
+        } else if (!string<M>(nullptr, nullptr, nullptr)) {
+            return false;
         }
-        out.push_back('}');
+        ws();
+        if (!eat(':')) return false;
+        if constexpr (M == Mode::Write) out->push_back(':');
+        ws();
         return true;
     }
 
@@ -537,7 +485,7 @@ class Reader {
             if (!eat(':')) return false;
             ws();
             if (field == kFieldCount) {
-                if (!value<Mode::Skip>(2, nullptr)) return false;
+                if (!value<Mode::Skip>(nullptr)) return false;
             } else {
                 const char* at = p_;
                 const auto offset = static_cast<std::size_t>(at - begin_);
@@ -546,7 +494,7 @@ class Reader {
                     // again when the body holds the same text.
                     std::string& side = rows.side();
                     const std::size_t before = side.size();
-                    if (!value<Mode::Write>(2, &side)) return false;
+                    if (!value<Mode::Write>(&side)) return false;
                     const std::size_t length = side.size() - before;
                     if (std::string_view(side).substr(before) ==
                         std::string_view(at, static_cast<std::size_t>(p_ - at))) {
@@ -563,7 +511,7 @@ class Reader {
                         p_ = at;
                         std::string& side = rows.side();
                         const std::size_t before = side.size();
-                        if (!value<Mode::Write>(2, &side)) return false;
+                        if (!value<Mode::Write>(&side)) return false;
                         rows.field_in_side(field, before, side.size() - before);
                     }
                 }
@@ -586,7 +534,8 @@ class Reader {
     bool canonical_ = true;
     static constexpr std::size_t kMaxGuesses = 64;
     std::vector<Guess> guesses_;  // per member position of a row object
-    std::vector<Level> levels_;
+    std::string open_;            // the opening brackets of the containers being read
+    MemberOrder order_;
     std::string key_scratch_;
 };
 
@@ -625,7 +574,7 @@ std::optional<std::string> canonical(std::string_view text) {
     if (!r.skip_bom()) return std::nullopt;
     r.ws();
     std::string out;
-    if (!r.value<Mode::Write>(0, &out)) return std::nullopt;
+    if (!r.value<Mode::Write>(&out)) return std::nullopt;
     r.ws();
     if (!r.at_end()) return std::nullopt;
     return out;

@@ -2,8 +2,8 @@
 // A strict JSON reader for log rows that reproduces the JSON writer's compact form of
 // what it reads (object members in ascending byte order of their keys, duplicate keys
 // resolved to the last one, strings and numbers in the writer's form): the canonical
-// text of a value. It accepts exactly what the JSON reader accepts, nesting up to
-// kMaxJsonDepth, and only valid UTF-8.
+// text of a value. It accepts what the JSON reader accepts, at any nesting depth (nesting
+// costs memory in proportion to the text, never call stack), and only valid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -70,9 +70,9 @@ class Rows {
     Rows(std::initializer_list<std::string_view> row_texts);
     Rows& operator=(std::initializer_list<std::string_view> row_texts);
 
-    // The rows of a reply body: a JSON array gives its elements, anything else (invalid
-    // JSON, another value, trailing text, nesting deeper than the bound) no rows. The
-    // body is read as text: invalid UTF-8 stands for U+FFFD.
+    // The rows of a reply body, however deeply it nests: a JSON array gives its elements,
+    // anything else (invalid JSON, another value, trailing text) no rows. The body is read
+    // as text: invalid UTF-8 stands for U+FFFD.
     static Rows from_body(std::string&& body);
 
     std::size_t size() const { return count_; }

@@ -47,7 +47,7 @@ TEST(LogPageFetch, OddSuccessBodiesAndHeaders) {
         {Reply::json(200, R"({"rows":[1]})"), 0, false, false},
         {Reply::empty(204), 0, false, false},
         {Reply::json(200, "[1] trailing"), 0, false, false},
-        {Reply::json(200, std::string(5000, '[') + std::string(5000, ']')), 0, false, false},
+        {Reply::json(200, std::string(5000, '[') + std::string(5000, ']')), 1, false, false},
         {Reply::json(200, "[1]").with_header("x-tavro-log-meta", "not-json"), 1, false, false},
         {Reply::json(200, "[1]")
              .with_header("x-tavro-log-meta", "{\"segmentsListed\":\"\xc3\xa9\"}"),

@@ -1,7 +1,9 @@
 // The log page reader: the bytes of a reply body to rows. Compared with the JSON reader
 // and writer on the same body read as text (each invalid UTF-8 sequence as U+FFFD): the
 // same rows, and of each the same members in the writer's form. Reading the rows in
-// reverse gives them in reverse, and a copy of every row keeps them.
+// reverse gives them in reverse, and a copy of every row keeps them. (The JSON reader
+// stops at a nesting depth that the page reader goes beyond: deeper bodies are compared
+// with nothing.)
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Rows rows = Rows::from_body(std::string(body));
     const std::vector<std::string> texts = rows.texts();
     FUZZ_CHECK(texts.size() == rows.size());
-    FUZZ_CHECK(texts == tavro::test::log_rows_reference(body));
+    if (tavro::test::within_reference_depth(body))
+        FUZZ_CHECK(texts == tavro::test::log_rows_reference(body));
 
     std::size_t i = texts.size();
     Rows copy;

@@ -3,7 +3,8 @@
 // row as a page holds it (read as text: invalid UTF-8 as U+FFFD): its published NDJSON
 // row equals the one built from the parsed value, and its human line, with and without
 // colour and UTC, equals one formed from the parsed value by the rules of the page
-// output.
+// output. The JSON reader stops at a nesting depth that the row reader goes beyond: of a
+// deeper text only the canonical text is checked, which must read as itself.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "core/upper.h"
 #include "core/utf8.h"
 #include "fuzz_check.h"
+#include "harness/log_reference.h"
 #include "logs/raw_json.h"
 #include "logs/render.h"
 #include "logs/row.h"
@@ -77,6 +79,12 @@ std::string human_line(const Json& row, const logs::RenderOpts& o) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const auto canonical = logs::canonical(text);
+    if (!tavro::test::within_reference_depth(text)) {
+        if (canonical) FUZZ_CHECK(logs::canonical(*canonical) == canonical);
+        const logs::Rows rows{text};
+        FUZZ_CHECK(rows.size() == 1);
+        return 0;
+    }
     const auto parsed = reference_parse(text);
     FUZZ_CHECK(canonical.has_value() == parsed.has_value());
     if (parsed) FUZZ_CHECK(*canonical == tavro::dump_compact(*parsed));

@@ -14,6 +14,31 @@
 
 namespace tavro::test {
 
+// Whether the JSON reader can judge `text`: it refuses nesting deeper than kMaxJsonDepth,
+// which the log readers read. Nesting is counted outside strings.
+inline bool within_reference_depth(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// Only for bodies within_reference_depth.
 inline std::vector<std::string> log_rows_reference(std::string_view body) {
     std::vector<std::string> out;
     const std::string text = utf8_lossy(body);

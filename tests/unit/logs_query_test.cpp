@@ -130,8 +130,8 @@ TEST(LogPage, PartialAndRows) {
     EXPECT_TRUE(rows_from_body(R"({"rows":[1]})").empty());
     EXPECT_TRUE(rows_from_body("[1] x").empty());
     EXPECT_TRUE(rows_from_body("").empty());
-    // Nesting far beyond any sane depth is unreadable, not a crash.
-    EXPECT_TRUE(rows_from_body(std::string(100'000, '[') + std::string(100'000, ']')).empty());
+    // Nesting far beyond any sane depth is read: one row, without fields.
+    EXPECT_EQ(rows_from_body(std::string(100'000, '[') + std::string(100'000, ']')).size(), 1u);
 }
 
 TEST(LogFollow, TheTestSettingCanOnlyShortenThePause) {

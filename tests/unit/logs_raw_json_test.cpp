@@ -1,9 +1,11 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "core/json.h"
+#include "harness/small_stack.h"
 #include "logs/raw_json.h"
 
 namespace tavro::logs {
@@ -83,25 +85,85 @@ TEST(LogRawJson, MatchesTheReaderAndWriter) {
         "[Infinity]",
     };
     for (const char* d : docs) EXPECT_EQ(canonical(d), reference(d)) << d;
-    // Nesting: up to the bound is read, beyond it nothing is.
+    // Objects of every size, alone and inside others out of order.
+    for (std::size_t size : {10u, 70'000u, 300'000u}) {
+        const std::string big = "\"" + std::string(size, 'x') + "\"";
+        for (const std::string& doc :
+             {R"({"b":1,"a":)" + big + R"(,"b":2})", R"({"z":{"b":1,"a":)" + big + R"(},"y":[0]})",
+              R"([{"b":)" + big + R"(,"a":{"d":)" + big + R"(,"c":1}},{"k":{"j":0,"i":1}}])"})
+            EXPECT_EQ(canonical(doc), reference(doc)) << size;
+    }
+    // Nesting is read at any depth; the reference reads up to kMaxJsonDepth.
     for (int depth : {127, 128, 129, 100'000}) {
         std::string text = std::string(static_cast<std::size_t>(depth), '[') +
                            std::string(static_cast<std::size_t>(depth), ']');
-        EXPECT_EQ(canonical(text), reference(text)) << depth;
         std::string objs;
         for (int i = 0; i < depth; ++i) objs += "{\"a\":";
         objs += "1" + std::string(static_cast<std::size_t>(depth), '}');
-        EXPECT_EQ(canonical(objs), reference(objs)) << depth;
+        for (const std::string& doc : {text, objs}) {
+            if (depth <= kMaxJsonDepth) {
+                EXPECT_EQ(canonical(doc), reference(doc)) << depth;
+            } else {
+                EXPECT_EQ(canonical(doc), doc) << depth;
+                EXPECT_EQ(canonical(doc.substr(0, doc.size() - 1)), std::nullopt) << depth;
+            }
+        }
     }
+}
+
+// A document nested `levels` deep around one string, and its canonical text. The levels
+// take turns: an object with its keys out of order and one of them twice, an array with
+// blanks, an object in order, an object with escaped keys.
+std::pair<std::string, std::string> deep_document(std::size_t levels) {
+    struct Level {
+        const char *in_open, *in_close, *out_open, *out_close;
+    };
+    static const Level kinds[] = {
+        {R"({"z":true,"b":[1],"n":)", R"(,"a":{"d":0,"c":1},"b":2})",
+         R"({"a":{"c":1,"d":0},"b":2,"n":)", R"(,"z":true})"},
+        {R"([ {"y":2,"x":1} , )", " ]", R"([{"x":1,"y":2},)", "]"},
+        {R"({"k":)", "}", R"({"k":)", "}"},
+        {R"({"\u0062":0,"a\"":)", "}", R"({"a\"":)", R"(,"b":0})"},
+    };
+    std::string in, out;
+    for (std::size_t i = 0; i < levels; ++i) {
+        in += kinds[i % 4].in_open;
+        out += kinds[i % 4].out_open;
+    }
+    in += R"("caf\u00e9")";
+    out += R"("café")";
+    for (std::size_t i = levels; i-- > 0;) {
+        in += kinds[i % 4].in_close;
+        out += kinds[i % 4].out_close;
+    }
+    return {in, out};
+}
+
+TEST(LogRawJson, AnyDepthWithoutRecursion) {
+    // Within the reference's depth the texts agree with it.
+    for (std::size_t levels : {1u, 5u, 40u, 127u}) {
+        const auto [in, out] = deep_document(levels);
+        ASSERT_EQ(reference(in), out) << levels;
+        EXPECT_EQ(canonical(in), out) << levels;
+    }
+    ASSERT_TRUE(test::on_small_stack([] {
+        const auto [in, out] = deep_document(100'000);
+        EXPECT_EQ(canonical(in), out);
+        // A repeated key whose first value is the deep one drops it.
+        EXPECT_EQ(canonical(R"({"k":)" + in + R"(,"k":1})"), R"({"k":1})");
+        EXPECT_EQ(canonical(R"({"k":1,"k":)" + in + "}"), R"({"k":)" + out + "}");
+        EXPECT_EQ(canonical(in.substr(0, in.size() - 1)), std::nullopt);
+    }));
 }
 
 // Random documents with shuffled, duplicated and escaped keys, all kinds of numbers and
 // strings, and random white space.
 class Gen {
   public:
-    explicit Gen(unsigned seed) : rnd_(seed) {}
+    explicit Gen(unsigned seed, int max_depth = 4, int max_members = 5)
+        : rnd_(seed), max_depth_(max_depth), max_members_(max_members) {}
     std::string value(int depth) {
-        switch (pick(depth > 4 ? 5 : 7)) {
+        switch (pick(depth > max_depth_ ? 5 : 7)) {
             case 0:
                 return pick(2) ? "true" : "null";
             case 1:
@@ -120,7 +182,7 @@ class Gen {
             }
             default: {
                 std::string s = "{";
-                int n = pick(6);
+                int n = pick(max_members_ + 1);
                 for (int i = 0; i < n; ++i)
                     s += (i ? "," : "") + ws() + key() + ws() + ":" + ws() + value(depth + 1);
                 return s + ws() + "}";
@@ -135,6 +197,9 @@ class Gen {
         return spaces[pick(6)];
     }
     std::string key() {
+        // Wide objects have many more keys, some escaped.
+        if (max_members_ > 5 && pick(2))
+            return fmt::format("\"k{}{}\"", pick(2) ? "\\t" : "", pick(50));
         static const char* keys[] = {"\"a\"",       "\"b\"", "\"createdAt\"", "\"id\"",
                                      "\"\\u0061\"", "\"é\"", "\"\\\"q\"",     "\"\""};
         return keys[pick(8)];
@@ -168,6 +233,7 @@ class Gen {
         return s + "\"";
     }
     std::mt19937 rnd_;
+    int max_depth_, max_members_;
 };
 
 TEST(LogRawJson, RandomDocumentsMatchTheReaderAndWriter) {
@@ -175,6 +241,16 @@ TEST(LogRawJson, RandomDocumentsMatchTheReaderAndWriter) {
     for (int i = 0; i < 3000; ++i) {
         const std::string doc = gen.value(0);
         ASSERT_EQ(canonical(doc), reference(doc)) << doc;
+    }
+    // Deeper ones: objects out of order inside objects in order inside objects out of
+    // order, repeated keys whose values hold objects; and wider ones.
+    Gen deep(777, 40);
+    Gen wide(778, 3, 60);
+    for (int i = 0; i < 300; ++i) {
+        const std::string doc = deep.value(0);
+        ASSERT_EQ(canonical(doc), reference(doc)) << doc;
+        const std::string many = wide.value(0);
+        ASSERT_EQ(canonical(many), reference(many)) << many;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/json.h"
 #include "harness/log_reference.h"
+#include "harness/small_stack.h"
 #include "logs/rows.h"
 
 namespace tavro::logs {
@@ -153,14 +154,40 @@ TEST(LogRows, BodiesThatAreNoPage) {
             "{\"id\":\"\xEF\xBF\xBD\",\"message\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"}));
     // Invalid UTF-8 outside a string still spoils the page.
     EXPECT_TRUE(Rows::from_body("[1]\xff").empty());
-    // Nesting: the page is one level, a row two; up to the bound the page is read.
-    for (std::size_t inner : {126u, 127u}) {
-        const std::string page =
-            "[{\"attributes\":" + std::string(inner, '[') + std::string(inner, ']') + "}]";
+    // Nesting: the page is one level, a row two; the reference reads up to its bound.
+    const std::string page =
+        "[{\"attributes\":" + std::string(126, '[') + std::string(126, ']') + "}]";
+    EXPECT_EQ(Rows::from_body(std::string(page)).texts(), test::log_rows_reference(page));
+}
+
+TEST(LogRows, ADeepRowLosesNoRowOfItsPage) {
+    ASSERT_TRUE(test::on_small_stack([] {
+        constexpr std::size_t kLevels = 100'000;
+        // Objects and arrays in turn, each object with its keys out of order and one twice.
+        std::string in, out;
+        for (std::size_t i = 0; i < kLevels; ++i) {
+            in += i % 2 ? "[0, " : R"({"b":1,"x":)";
+            out += i % 2 ? "[0," : R"({"a":{},"b":2,"x":)";
+        }
+        in += "\"\\u0041\"";
+        out += "\"A\"";
+        for (std::size_t i = kLevels; i-- > 0;) {
+            in += i % 2 ? " ]" : R"(,"b":2,"a":{}})";
+            out += i % 2 ? "]" : "}";
+        }
+        // Between ordinary rows: the deep value as a field, as another member, as a row.
+        const std::string page = R"([{"id":"3","message":"after"},{"id":"2","attributes":)" + in +
+                                 R"(,"other":)" + in + "},[" + in + R"(],{"id":"1"}])";
         const Rows rows = Rows::from_body(std::string(page));
-        EXPECT_EQ(rows.size(), inner == 126 ? 1u : 0u) << inner;
-        EXPECT_EQ(rows.texts(), test::log_rows_reference(page)) << inner;
-    }
+        const std::vector<std::string> texts = rows.texts();
+        ASSERT_EQ(texts.size(), 4u);
+        EXPECT_EQ(texts[0], R"({"id":"3","message":"after"})");
+        EXPECT_EQ(texts[1], R"({"attributes":)" + out + R"(,"id":"2"})");
+        EXPECT_EQ(texts[2], "{}");
+        EXPECT_EQ(texts[3], R"({"id":"1"})");
+        // Cut short, the page is no page.
+        EXPECT_TRUE(Rows::from_body(page.substr(0, page.size() - 1)).empty());
+    }));
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Writes a log page (and, for context runs, a page of hits) and serves it as GET /v1/logs.
+
+usage: memory_logs_server.py nested LEVELS BYTES FILE PORTFILE
+           one row whose "attributes" nests LEVELS objects (keys out of order) around a
+           string of BYTES bytes
+       memory_logs_server.py context ROWS HITS FILE PORTFILE
+           a window page of ROWS realistic rows (FILE), and a page of HITS hits
+           (FILE.hits) answered to the requests that carry a search text (q=)
+       memory_logs_server.py shape NAME N FILE PORTFILE
+           one row whose "attributes" has a hostile shape of size N: deep (N objects
+           nested, keys in order), unordered (N objects nested, keys out of order), wide
+           (one object of N members out of order), arrays (N arrays nested)
+The server answers until killed; the chosen port is written to PORTFILE once it listens.
+"""
+import http.server
+import json
+import random
+import sys
+
+T0 = 1_714_564_800_000_000_000
+
+
+def realistic(rows):
+    rnd = random.Random(42)
+    paths = ["/api/orders", "/api/users", "/healthz", "/api/cart/items", "/static/app.js"]
+    levels = ["info"] * 8 + ["warn", "error"]
+    out = []
+    for i in range(rows):
+        level = levels[rnd.randrange(len(levels))]
+        status = rnd.choice([200, 200, 200, 201, 304, 404, 500])
+        ms = round(rnd.uniform(0.2, 900.0), 3)
+        ts = T0 + (rows - i) * 7_300_001
+        out.append({
+            "id": "01HX%022d" % (rows - i),
+            "createdAt": ts,
+            "level": level,
+            "process": "web",
+            "instance": i % 3,
+            "resourceId": "pod-7f9c-web-%d" % (i % 3),
+            "message": "%s %s/%d %d %.3fms café" % (
+                rnd.choice(["GET", "POST", "PUT"]), rnd.choice(paths), rnd.randrange(100000),
+                status, ms),
+            "attributes": {"http.status": status, "duration_ms": ms},
+        })
+    return json.dumps(out, ensure_ascii=False, separators=(",", ":")).encode()
+
+
+def nested(levels, size):
+    value = '"' + "x" * size + '"'
+    attributes = '{"b":1,"a":' * levels + value + "}" * levels
+    return ('[{"id":"n1","createdAt":%d,"level":"info","process":"web","instance":0,'
+            '"message":"nested","attributes":%s}]' % (T0, attributes)).encode()
+
+
+def shape(name, n):
+    if name == "deep":
+        attributes = '{"a":' * n + "1" + "}" * n
+    elif name == "unordered":
+        attributes = '{"b":0,"a":' * n + "1" + "}" * n
+    elif name == "wide":
+        attributes = "{" + ",".join('"k%08d":1' % (n - i) for i in range(n)) + "}"
+    elif name == "arrays":
+        attributes = "[" * n + "]" * n
+    else:
+        sys.exit(__doc__)
+    return ('[{"id":"s1","createdAt":%d,"message":"shape","attributes":%s}]'
+            % (T0, attributes)).encode()
+
+
+def hits_page(count):
+    return json.dumps([{"id": "h%d" % i, "resourceId": "pod-7f9c-web-%d" % (i % 3),
+                        "createdAt": T0 + i * 1_000_000_000, "message": "hit"}
+                       for i in range(count)], separators=(",", ":")).encode()
+
+
+kind = sys.argv[1]
+hits = None
+if kind == "nested":
+    levels, size, path, portfile = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
+    body = nested(levels, size)
+elif kind == "context":
+    rows, count, path, portfile = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
+    body = realistic(rows)
+    hits = hits_page(count)
+    with open(path + ".hits", "wb") as f:
+        f.write(hits)
+elif kind == "shape":
+    name, n, path, portfile = sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+    body = shape(name, n)
+else:
+    sys.exit(__doc__)
+with open(path, "wb") as f:
+    f.write(body)
+
+meta = json.dumps({"segmentsListed": 40, "segmentsFetched": 38, "bytesScanned": len(body),
+                   "partial": False})
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def do_GET(self):
+        reply = hits if hits is not None and "&q=" in self.path else body
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(reply)))
+        self.send_header("x-tavro-log-meta", meta)
+        self.end_headers()
+        self.wfile.write(reply)
+
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+with open(portfile, "w") as f:
+    f.write(str(server.server_address[1]))
+server.serve_forever()

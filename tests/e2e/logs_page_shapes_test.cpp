@@ -1,0 +1,154 @@
+// `tavro logs` on pages of hostile shape: a row nested far deeper than any JSON reader's
+// usual bound, a nested row around a large value, and context windows that all answer
+// with the same large page. Every row is printed, and memory follows the page, not its
+// shape.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "harness/harness.h"
+
+namespace {
+
+using namespace tavro::test;  // NOLINT
+
+constexpr std::int64_t kS = 1'000'000'000;
+
+std::string row(const std::string& id, std::int64_t created, const std::string& message,
+                const std::string& attributes = "null") {
+    return fmt::format(
+        R"({{"id":"{}","createdAt":{},"level":"info","process":"web","instance":0,"message":"{}","attributes":{}}})",
+        id, created, message, attributes);
+}
+
+// The published row of row(): the attributes as given, in canonical form.
+std::string published(const std::string& id, std::int64_t created, const std::string& message,
+                      const std::string& time, const std::string& attributes = "null") {
+    return fmt::format(
+        R"({{"attributes":{},"component":null,"id":"{}","instance":0,"level":"info","message":"{}",)"
+        R"("node":null,"process":"web","resource":null,"severity":null,"source":null,)"
+        R"("span_id":null,"stream":null,"time":"{}","trace_id":null,"ts":{},"ts_observed":null,)"
+        R"("ts_origin":null}})",
+        attributes, id, message, time, created);
+}
+
+class LogPageShapesTest : public TavroTest {
+  protected:
+    void SetUp() override { login("shop"); }
+    // Runs tavro under /usr/bin/time, which reports the peak resident size (KiB) of the
+    // program alone (a child started straight from the test would count the test's own
+    // pages too). Freed memory goes back at once in a sanitizer build as well, so that
+    // peaks compare.
+    long peak_kib(const std::vector<std::string>& args, RunResult* result = nullptr) {
+        const std::string report = cwd.path + "/peak";
+        RunOptions o = options({{"ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0"}});
+        o.program = "/usr/bin/time";
+        o.limit = std::chrono::seconds(120);
+        std::vector<std::string> argv = {"-f", "%M", "-o", report, TAVRO_BIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        RunResult r = tavro(argv, o);
+        EXPECT_EQ(r.code, 0) << r.err;
+        if (result) *result = std::move(r);
+        // The figure is the last line (a failed run has a line of its own before it).
+        const std::string text = read_file(report).value_or("");
+        const std::size_t end = text.find_last_not_of('\n');
+        const std::size_t start = text.find_last_of('\n', end);
+        return std::atol(text.c_str() + (start == std::string::npos ? 0 : start + 1));
+    }
+};
+
+TEST_F(LogPageShapesTest, ARowNestedHundredThousandLevelsIsPrintedWithItsPage) {
+    // Objects and arrays in turn; each object has its keys out of order and one twice.
+    std::string in, out;
+    constexpr std::size_t kLevels = 100'000;
+    for (std::size_t i = 0; i < kLevels; ++i) {
+        in += i % 2 ? "[ 1, " : R"({"z":0,"k":1,"m":)";
+        out += i % 2 ? "[1," : R"({"k":2,"m":)";
+    }
+    in += R"("d\u00e9j\u00e0")";
+    out += R"("déjà")";
+    for (std::size_t i = kLevels; i-- > 0;) {
+        in += i % 2 ? "]" : R"(,"k":2,"z":null})";
+        out += i % 2 ? "]" : R"(,"z":null})";
+    }
+    api.on("GET", "/v1/logs",
+           Reply::json(200, "[" + row("c", 3 * kS, "third") + "," + row("b", 2 * kS, "second", in) +
+                                "," + row("a", kS, "first") + "]"));
+
+    RunResult r = tavro({"logs", "-a", "web", "--no-follow", "--utc"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "1970-01-01T00:00:01.000Z INFO   web/0          first\n"
+              "1970-01-01T00:00:02.000Z INFO   web/0          second\n"
+              "1970-01-01T00:00:03.000Z INFO   web/0          third\n");
+
+    r = tavro({"--json", "logs", "-a", "web", "--no-follow"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              published("a", kS, "first", "1970-01-01T00:00:01.000Z") + "\n" +
+                  published("b", 2 * kS, "second", "1970-01-01T00:00:02.000Z", out) + "\n" +
+                  published("c", 3 * kS, "third", "1970-01-01T00:00:03.000Z") + "\n" +
+                  R"({"command":"logs","data":{"cursor":null,"partial":false,"rows":3},"ok":true})"
+                  "\n");
+}
+
+TEST_F(LogPageShapesTest, ANestedRowCostsTheMemoryOfAFlatOne) {
+    // One row whose attributes hold a 2 MB string, one level deep, then 120 levels deep.
+    const std::string value = "\"" + std::string(2'000'000, 'x') + "\"";
+    auto nested = [&value](std::size_t levels) {
+        std::string s;
+        for (std::size_t i = 0; i < levels; ++i) s += R"({"b":1,"a":)";
+        s += value;
+        for (std::size_t i = 0; i < levels; ++i) s += "}";
+        return "[" + row("a", kS, "m", s) + "]";
+    };
+    for (bool json : {false, true}) {
+        const std::vector<std::string> args =
+            json ? std::vector<std::string>{"--json", "logs", "-a", "web", "--no-follow"}
+                 : std::vector<std::string>{"logs", "-a", "web", "--no-follow", "--no-color"};
+        api.on("GET", "/v1/logs", Reply::json(200, nested(1)));
+        const long flat = peak_kib(args);
+        api.on("GET", "/v1/logs", Reply::json(200, nested(120)));
+        const long deep = peak_kib(args);
+        // Copied once per level, the value alone would take 240 MB.
+        EXPECT_LT(deep - flat, 4 * 1024) << json << ": KiB more than one level";
+    }
+}
+
+TEST_F(LogPageShapesTest, ContextKeepsOneWindowPageAtATime) {
+    // Every window answers with the same page of 20,000 rows (about 3 MB).
+    std::string window = "[";
+    for (int i = 0; i < 20'000; ++i) {
+        if (i) window += ",";
+        window += row(fmt::format("w{:05}", i), (100'000 - i) * kS, "a line of the window");
+    }
+    window += "]";
+    std::string hits = "[";
+    for (int i = 0; i < 20; ++i) {
+        if (i) hits += ",";
+        hits += fmt::format(R"({{"id":"h{}","resourceId":"r{}","createdAt":{}}})", i, i, i * kS);
+    }
+    hits += "]";
+    api.on("GET", "/v1/logs", [&](const Recorded& r) {
+        if (r.query.find("&q=") != std::string::npos) return Reply::json(200, hits);
+        return Reply::json(200, window);
+    });
+
+    RunResult plain, r;
+    const long one_page =
+        peak_kib({"--json", "logs", "-a", "web", "--since", "1h", "--limit", "20000"}, &plain);
+    const long context =
+        peak_kib({"--json", "logs", "-a", "web", "-q", "x", "--context", "30s"}, &r);
+    EXPECT_EQ(api.requests("GET", "/v1/logs").size(), 22u);
+    // The same rows as one read of the page (it came newest first, as the merge sorts).
+    EXPECT_EQ(r.out.substr(0, r.out.rfind('\n', r.out.size() - 2)),
+              plain.out.substr(0, plain.out.rfind('\n', plain.out.size() - 2)));
+    // Twenty window pages held at once would take some 60 MB more.
+    EXPECT_LT(context - one_page, 8 * 1024) << "KiB more than one plain read";
+}
+
+}  // namespace
