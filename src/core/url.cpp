@@ -26,6 +26,10 @@ bool breaks_a_path(unsigned char c) {
     return c <= 0x20 || c == 0x7f || c == '%' || c == '?' || c == '#';
 }
 
+bool only_dots(std::string_view text) {
+    return !text.empty() && text.find_first_not_of('.') == std::string_view::npos;
+}
+
 }  // namespace
 
 std::string urlencode(std::string_view text) {
@@ -36,15 +40,17 @@ std::string urlencode(std::string_view text) {
     });
 }
 
-std::string path_segment(std::string_view text) {
-    return percent_encode(text, breaks_a_path);
+std::string path_segment(std::string_view text, NonAscii non_ascii) {
+    const bool dots_only = only_dots(text);
+    const bool encode_non_ascii = non_ascii == NonAscii::encoded;
+    return percent_encode(text, [dots_only, encode_non_ascii](unsigned char c) {
+        return breaks_a_path(c) || c == '/' || c == '\\' || (dots_only && c == '.') ||
+               (encode_non_ascii && c >= 0x80);
+    });
 }
 
-std::string strict_path_segment(std::string_view text) {
-    const bool dots_only = text == "." || text == "..";
-    return percent_encode(text, [dots_only](unsigned char c) {
-        return breaks_a_path(c) || c >= 0x80 || c == '/' || c == '\\' || (dots_only && c == '.');
-    });
+bool leaves_a_cleaned_path(std::string_view text) {
+    return text.empty() || only_dots(text) || text.find_first_of("/\\") != std::string_view::npos;
 }
 
 }  // namespace tavro

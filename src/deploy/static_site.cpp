@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/text.h"
+#include "core/url.h"
 #include "oci/pack.h"
 #include "oci/registry_push.h"
 
@@ -24,10 +25,24 @@ std::int64_t next_version(const Api& api, const std::string& project, const std:
     return current == std::numeric_limits<std::int64_t>::max() ? current : current + 1;
 }
 
+// The project and the app are the two components of the site's repository. A registry
+// decodes and cleans the request path, so a component that is empty or only dots, or that
+// holds a separator, would move the push to another repository however it is encoded:
+// such a name is refused before anything is asked.
+Status check_repository_component(std::string_view what, const std::string& name) {
+    if (!leaves_a_cleaned_path(name)) return {};
+    return fail(CliError::usage(
+        fmt::format("{} '{}' cannot be part of a registry repository name — it must not be "
+                    "empty or only dots, nor hold \"/\" or \"\\\"",
+                    what, name)));
+}
+
 }  // namespace
 
 Result<std::string> static_site_step(const Api& api, const std::string& project, const AppToml& t,
                                      Output& out) {
+    TAVRO_TRY(check_repository_component("project", project));
+    TAVRO_TRY(check_repository_component("app", t.app));
     const std::string dir = t.static_site.dir.value_or("dist");
 
     auto settings = api.get(fmt::format("/v1/projects/{}/registry", path_segment(project)));

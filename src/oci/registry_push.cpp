@@ -43,6 +43,7 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_b
                                                           std::string_view app) {
     RegistryPush push;
     push.repo = fmt::format("{}/{}", project, app);
+    push.repo_path = fmt::format("{}/{}", path_segment(project), path_segment(app));
 
     std::string scope = fmt::format("repository:{}:push,pull", push.repo);
     http::Request req;
@@ -81,7 +82,7 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_b
 Expected<bool, std::string> RegistryPush::blob_exists(const std::string& digest) const {
     http::Request req;
     req.method = "HEAD";
-    req.url = fmt::format("{}/v2/{}/blobs/{}", base, path_segment(repo), digest);
+    req.url = fmt::format("{}/v2/{}/blobs/{}", base, repo_path, digest);
     req.headers.emplace_back("Authorization", "Bearer " + token);
     auto sent = http.send(std::move(req));
     if (!sent) return Unexpected("blob HEAD: " + sent.error());
@@ -97,7 +98,7 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest,
 
     http::Request start;
     start.method = "POST";
-    start.url = fmt::format("{}/v2/{}/blobs/uploads/", base, path_segment(repo));
+    start.url = fmt::format("{}/v2/{}/blobs/uploads/", base, repo_path);
     start.headers.emplace_back("Authorization", "Bearer " + token);
     start.headers.emplace_back("Content-Length", "0");
     auto started = http.send(std::move(start));
@@ -182,7 +183,7 @@ Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_si
     for (const auto& ref : refs) {
         http::Request put;
         put.method = "PUT";
-        put.url = fmt::format("{}/v2/{}/manifests/{}", base, path_segment(repo), ref);
+        put.url = fmt::format("{}/v2/{}/manifests/{}", base, repo_path, ref);
         put.headers.emplace_back("Authorization", "Bearer " + token);
         put.headers.emplace_back("Content-Type", kManifestMediaType);
         put.body = *manifest;

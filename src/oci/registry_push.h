@@ -26,8 +26,11 @@ struct RegistryHttp {
 };
 
 struct RegistryPush {
-    std::string base;   // "https://" + registry host, never ending in "/"
-    std::string repo;   // "{project}/{app}"
+    std::string base;  // "https://" + registry host, never ending in "/"
+    std::string repo;  // "{project}/{app}", as the token scope and the reference name it
+    // The same repository in a request path: the project and the app each encoded as one
+    // path segment, so that neither adds, removes or climbs a component as sent.
+    std::string repo_path;
     std::string token;  // registry bearer token
     RegistryHttp http;
 

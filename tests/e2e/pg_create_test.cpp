@@ -183,6 +183,22 @@ TEST_F(PgCreate, ReusesWhatExistsAndLeavesAnEndpointWhereItIs) {
     EXPECT_EQ(r.out, "✓ Ordered shop (postgres/dev).\n");
 }
 
+TEST_F(PgCreate, TheWiringReplyIsNotRead) {
+    // Any successful reply wires the endpoint, whatever its body holds.
+    api.on("POST", kEndpoints, Reply::text(201, "created"));
+    secret_holds("shop", kUri);
+    RunResult r = tavro({"--json", "pg", "create", "shop"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, json_success({{"instance", "i-1"},
+                                   {"name", "shop"},
+                                   {"phase", "Ready"},
+                                   {"secret", "svc-shop"},
+                                   {"uri", kUri},
+                                   {"vip", "10.0.0.5"}}));
+    EXPECT_EQ(api.count("POST", kEndpoints), 1u);
+    EXPECT_EQ(api.count("GET", kInstance), 1u);  // the wait went on after the wiring
+}
+
 TEST_F(PgCreate, ProvisioningFailure) {
     api.on("GET", kInstance,
            instance({{"phase", "Failed"}, {"status_message", "no capacity in zone"}}));

@@ -144,6 +144,17 @@ TEST_F(Secrets, WriteAndRedeployRepliesAreNotRead) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Secrets set 1 key(s) (staged — deploy to apply).\n");
     EXPECT_EQ(api.count("POST", kSecrets), 1u);
+
+    // Deleting the last key: a text reply to the DELETE still counts as done, and the
+    // redeploy follows.
+    api.clear_requests();
+    existing(Json{{"ONLY", "v"}});
+    api.on("DELETE", kSecret, Reply::text(200, "deleted"));
+    r = tavro({"secrets", "unset", "ONLY", "-a", "web"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "✓ Secrets unset 'ONLY'; redeploying.\n");
+    EXPECT_EQ(api.count("DELETE", kSecret), 1u);
+    EXPECT_EQ(api.count("POST", kApps), 1u);
 }
 
 TEST_F(Secrets, SetRefusesAPairWithoutEqualsBeforeWriting) {

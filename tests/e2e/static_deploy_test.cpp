@@ -179,6 +179,69 @@ TEST_F(StaticDeploy, FailuresOfTheStaticStep) {
     }
 }
 
+TEST_F(StaticDeploy, EachNameIsOneComponentOfTheRepository) {
+    FakeApi registry(ca_->server());
+    registry.on_prefix("*", "/", [](const Recorded& req) {
+        return Reply::empty(req.method == "HEAD" ? 200 : 201);  // every blob is there already
+    });
+    write_file(cwd / "dist/index.html", "x");
+    auto manifest = [&](const std::string& project, const std::string& app) {
+        // Literal TOML strings: the names as they are, backslash included.
+        write_file(cwd / "app.toml", "app = '" + app + "'\nproject = '" + project +
+                                         "'\nkind = \"static\"\n[http]\nport = 8080\n");
+    };
+
+    // Names that a registry would fold into another repository are refused before the
+    // registry settings are even asked for.
+    const std::string rule =
+        " cannot be part of a registry repository name — it must not be "
+        "empty or only dots, nor hold \"/\" or \"\\\"\n";
+    struct Refused {
+        std::string project, app, err;
+    } refused[] = {
+        {".", "site", "error: project '.'" + rule},
+        {"..", "site", "error: project '..'" + rule},
+        {"...", "site", "error: project '...'" + rule},
+        {"a/../b", "site", "error: project 'a/../b'" + rule},
+        {"a\\b", "site", "error: project 'a\\b'" + rule},
+        {"proj", "..", "error: app '..'" + rule},
+        {"proj", "../../q/apps/other", "error: app '../../q/apps/other'" + rule},
+        {"proj", "", "error: app ''" + rule},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.project + " " + c.app);
+        manifest(c.project, c.app);
+        api.clear_requests();
+        RunResult r = deploy({"deploy"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(api.calls(), std::vector<std::string>{});
+        EXPECT_EQ(registry.calls(), std::vector<std::string>{});
+    }
+
+    // Other bytes are encoded within their own component, and the token is asked for the
+    // repository the uploads go to.
+    manifest("my proj", "..site");
+    const std::string p = "/v1/projects/my%20proj";
+    api.on("GET", p + "/registry", Reply::json(200, Json{{"spec", {{"domain", registry.host()}}}}));
+    api.on("GET", p + "/apps", Reply::json(200, "[]"));
+    api.on("POST", p + "/apps", Reply::json(200, R"({"metadata":{"id":"a1"}})"));
+    api.clear_requests();
+    RunResult r = deploy({"deploy", "--detach"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(api.calls(),
+              (std::vector<std::string>{"GET " + p + "/registry", "GET " + p + "/apps",
+                                        "GET /v1/registry/token", "POST " + p + "/apps"}));
+    EXPECT_EQ(api.requests("GET", "/v1/registry/token")[0].param("scope"),
+              "repository:my proj/..site:push,pull");
+    auto calls = registry.calls();
+    ASSERT_EQ(calls.size(), 5u);
+    for (const std::string& call : calls)
+        EXPECT_NE(call.find(" /v2/my%20proj/..site/"), std::string::npos) << call;
+    EXPECT_EQ(calls[2], "PUT /v2/my%20proj/..site/manifests/v1");
+}
+
 TEST_F(StaticDeploy, JsonErrorEnvelopeOfARefusedToken) {
     FakeApi registry(ca_->server());
     registry_at(registry.host());

@@ -397,3 +397,32 @@ TEST_F(ScriptedPush, NamesCannotTurnThePathIntoAQuery) {
 
 }  // namespace
 }  // namespace tavro::oci
+
+namespace tavro::oci {
+namespace {
+
+TEST_F(ScriptedPush, EachNameStaysOneComponentOfTheRepository) {
+    script_->head = 200;  // nothing to upload: the blob checks and the manifest show the path
+    struct Case {
+        std::string project, app, path;
+    } cases[] = {
+        {"..", "web", "/v2/%2E%2E/web/"},
+        {"shop", "../../q/apps/other", "/v2/shop/..%2F..%2Fq%2Fapps%2Fother/"},
+        {"a\\b", ".", "/v2/a%5Cb/%2E/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.project + " " + c.app);
+        reg_->clear_requests();
+        auto p = RegistryPush::connect(api_base(), "s", reg_->host(), c.project, c.app);
+        ASSERT_TRUE(p.ok()) << p.error();
+        EXPECT_EQ(p->repo, c.project + "/" + c.app);  // the repository the token names
+        auto r = p->push_site(packed_, {});
+        ASSERT_TRUE(r.ok()) << r.error();
+        auto rec = reg_->requests();
+        ASSERT_EQ(rec.size(), 3u);
+        for (const auto& req : rec) EXPECT_TRUE(req.target.starts_with(c.path)) << req.target;
+    }
+}
+
+}  // namespace
+}  // namespace tavro::oci

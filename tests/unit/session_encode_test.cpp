@@ -17,12 +17,14 @@ TEST(PathSegment, EncodesOnlyWhatChangesTheRequest) {
     EXPECT_EQ(tavro::path_segment("a b"), "a%20b");
     EXPECT_EQ(tavro::path_segment("x?y#z%"), "x%3Fy%23z%25");
     EXPECT_EQ(tavro::path_segment("t\tn\n\x7f"), "t%09n%0A%7F");
-    EXPECT_EQ(tavro::path_segment("a/b\xc3\xa9+"), "a/b\xc3\xa9+");
+    EXPECT_EQ(tavro::path_segment("a/b\xc3\xa9+"), "a%2Fb\xc3\xa9+");
 }
 
 TEST(AppBase, InsertsSafeSegments) {
     EXPECT_EQ(tavro::app_base("proj", "id-1"), "/v1/projects/proj/apps/id-1");
     EXPECT_EQ(tavro::app_base("my proj", "a?b"), "/v1/projects/my%20proj/apps/a%3Fb");
+    EXPECT_EQ(tavro::app_base("..", "../../q/apps/other"),
+              "/v1/projects/%2E%2E/apps/..%2F..%2Fq%2Fapps%2Fother");
 }
 
 TEST(ApiUrl, DropsTrailingSlashesOfTheBase) {

@@ -90,10 +90,11 @@ TEST(UpgradeTexts, QuotedEscapesLikeALiteral) {
 }
 
 TEST(UpgradeTexts, PathSegmentKeepsVersionsAndEscapesStructure) {
-    EXPECT_EQ(strict_path_segment("1.2.3+build.5"), "1.2.3+build.5");
-    EXPECT_EQ(strict_path_segment("1.2.3-rc/../../x?y#z"), "1.2.3-rc%2F..%2F..%2Fx%3Fy%23z");
-    EXPECT_EQ(strict_path_segment(".."), "%2E%2E");
-    EXPECT_EQ(strict_path_segment("a b%"), "a%20b%25");
+    EXPECT_EQ(path_segment("1.2.3+build.5", NonAscii::encoded), "1.2.3+build.5");
+    EXPECT_EQ(path_segment("1.2.3-rc/../../x?y#z", NonAscii::encoded),
+              "1.2.3-rc%2F..%2F..%2Fx%3Fy%23z");
+    EXPECT_EQ(path_segment("..", NonAscii::encoded), "%2E%2E");
+    EXPECT_EQ(path_segment("a b%", NonAscii::encoded), "a%20b%25");
 }
 
 TEST(UpgradeReplace, BackupPathChangesTheExtension) {

@@ -1,4 +1,5 @@
-// The percent-encoders, byte by byte: which of the 256 byte values each one encodes.
+// The percent-encoders, byte by byte: which of the 256 byte values each one encodes; and
+// whole texts, among them names that would climb or split a request path.
 #include "core/url.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,8 @@ bool unreserved(int b) {
            b == '.' || b == '_' || b == '~';
 }
 
-bool breaks_a_path(int b) {
-    return b <= 0x20 || b == 0x7f || b == '%' || b == '?' || b == '#';
+bool leaves_a_segment(int b) {
+    return b <= 0x20 || b == 0x7f || b == '%' || b == '?' || b == '#' || b == '/' || b == '\\';
 }
 
 TEST(Url, EachEncoderKeepsExactlyItsBytes) {
@@ -30,32 +31,41 @@ TEST(Url, EachEncoderKeepsExactlyItsBytes) {
         const std::string in = "a" + byte(b) + "z";
         auto want = [&](bool encode) { return "a" + (encode ? encoded(b) : byte(b)) + "z"; };
         EXPECT_EQ(tavro::urlencode(in), want(!unreserved(b))) << b;
-        EXPECT_EQ(tavro::path_segment(in), want(breaks_a_path(b))) << b;
-        const bool strict = breaks_a_path(b) || b >= 0x80 || b == '/' || b == '\\';
-        EXPECT_EQ(tavro::strict_path_segment(in), want(strict)) << b;
+        EXPECT_EQ(tavro::path_segment(in), want(leaves_a_segment(b))) << b;
+        EXPECT_EQ(tavro::path_segment(in, tavro::NonAscii::encoded),
+                  want(leaves_a_segment(b) || b >= 0x80))
+            << b;
     }
 }
 
 TEST(Url, WholeTexts) {
     struct Case {
-        std::string in, query, path, strict;
+        std::string in, query, path, ascii_path;
     };
     const Case cases[] = {
         {"", "", "", ""},
-        {"shop/web", "shop%2Fweb", "shop/web", "shop%2Fweb"},
+        {"shop/web", "shop%2Fweb", "shop%2Fweb", "shop%2Fweb"},
         {"caf\xC3\xA9 & co", "caf%C3%A9%20%26%20co", "caf\xC3\xA9%20&%20co", "caf%C3%A9%20&%20co"},
         {"x?y#z%", "x%3Fy%23z%25", "x%3Fy%23z%25", "x%3Fy%23z%25"},
         {"1.2.3-rc.1+b~5", "1.2.3-rc.1%2Bb~5", "1.2.3-rc.1+b~5", "1.2.3-rc.1+b~5"},
-        // A segment of dots alone would climb the path; dots among other bytes are kept.
-        {".", ".", ".", "%2E"},
-        {"..", "..", "..", "%2E%2E"},
-        {"...", "...", "...", "..."},
-        {"../x", "..%2Fx", "../x", "..%2Fx"},
+        // A segment of dots alone would climb the path or be folded; dots among other
+        // bytes are kept, and separators are encoded wherever they stand.
+        {".", ".", "%2E", "%2E"},
+        {"..", "..", "%2E%2E", "%2E%2E"},
+        {"...", "...", "%2E%2E%2E", "%2E%2E%2E"},
+        {".a", ".a", ".a", ".a"},
+        {"a..", "a..", "a..", "a.."},
+        {"../x", "..%2Fx", "..%2Fx", "..%2Fx"},
+        {"a/../b", "a%2F..%2Fb", "a%2F..%2Fb", "a%2F..%2Fb"},
+        {"../../q/apps/other", "..%2F..%2Fq%2Fapps%2Fother", "..%2F..%2Fq%2Fapps%2Fother",
+         "..%2F..%2Fq%2Fapps%2Fother"},
+        {"a\\b", "a%5Cb", "a%5Cb", "a%5Cb"},
+        {". .", ".%20.", ".%20.", ".%20."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tavro::urlencode(c.in), c.query) << c.in;
         EXPECT_EQ(tavro::path_segment(c.in), c.path) << c.in;
-        EXPECT_EQ(tavro::strict_path_segment(c.in), c.strict) << c.in;
+        EXPECT_EQ(tavro::path_segment(c.in, tavro::NonAscii::encoded), c.ascii_path) << c.in;
     }
 }
 

@@ -96,9 +96,8 @@ Status wire_endpoint(const PgSession& s, const pg_cmd::Create& c, const std::str
             return {};
         }
     }
-    auto wired =
-        s.api.post(endpoints_path, Json{{"spec", endpoint_spec(network, c.security_group)}});
-    if (!wired) return fail(std::move(wired).error());
+    TAVRO_TRY(s.api.send_unread("POST", endpoints_path,
+                                Json{{"spec", endpoint_spec(network, c.security_group)}}));
     out.line("✓ Wiring private endpoint into your network…");
     return {};
 }

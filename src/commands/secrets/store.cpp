@@ -54,7 +54,7 @@ Status write_secret(const Api& api, const std::string& project, const std::strin
     auto id = find_secret_id(api, project, name);
     if (!id) return Unexpected(std::move(id).error());
     if (map.empty()) {
-        if (id->has_value()) TAVRO_TRY(api.del(secret_path(project, **id)));
+        if (id->has_value()) TAVRO_TRY(api.send_unread("DELETE", secret_path(project, **id)));
         return {};
     }
     Json data = Json::object();
