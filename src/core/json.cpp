@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "core/json_builder.h"
+
 namespace tavro {
 
 std::string dump_compact(const Json& value) {
@@ -15,6 +17,8 @@ std::string dump_pretty(const Json& value) {
 }
 
 namespace {
+
+constexpr const char* kTooDeep = "document nested too deeply";
 
 // Nesting depth of a JSON text, counted outside strings; stops early past `limit`.
 bool nests_deeper_than(std::string_view text, int limit) {
@@ -60,36 +64,85 @@ std::optional<std::string> nul_byte_error(std::string_view text) {
                        line, at - line_start + 1);
 }
 
-}  // namespace
-
-std::optional<Json> parse_json(std::string_view text, std::string* error) {
-    return parse_json_with_callback(text, nullptr, error);
+// What stops a text before it is parsed: a NUL byte, or a nesting deeper than the bound.
+std::optional<std::string> refused_unread(std::string_view text) {
+    if (auto nul = nul_byte_error(text)) return nul;
+    if (nests_deeper_than(text, kMaxJsonDepth)) return std::string(kTooDeep);
+    return std::nullopt;
 }
 
-std::optional<Json> parse_json_with_callback(std::string_view text,
-                                             const Json::parser_callback_t& callback,
-                                             std::string* error) {
-    if (auto nul = nul_byte_error(text)) {
-        if (error) *error = std::move(*nul);
-        return std::nullopt;
+// Takes the events of the library's reader and ignores them all but the keys.
+class KeyReader final : public nlohmann::json_sax<Json> {
+  public:
+    explicit KeyReader(const std::function<void(int, std::string_view)>& on_key)
+        : on_key_(on_key) {}
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return open(); }
+    bool key(string_t& key) override {
+        on_key_(depth_, key);
+        return true;
     }
-    if (nests_deeper_than(text, kMaxJsonDepth)) {
-        if (error) *error = "document nested too deeply";
-        return std::nullopt;
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const Json::exception& e) override {
+        error = describe_syntax_error(e);
+        return false;
     }
-    try {
-        return Json::parse(text.begin(), text.end(), callback);
-    } catch (const Json::exception& e) {
-        if (error) {
-            // nlohmann's text is "[json.exception.parse_error.101] parse error at line 1,
-            // column 2: ...; last read: '...'"; drop the bracketed id and the input read.
-            std::string_view what = e.what();
-            auto close = what.find("] ");
-            if (close != std::string_view::npos) what.remove_prefix(close + 2);
-            *error = std::string(what.substr(0, what.find("; last read")));
+
+    std::string error;
+
+  private:
+    bool open() {
+        if (depth_ == kMaxJsonDepth) {
+            error = kTooDeep;
+            return false;
         }
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    const std::function<void(int, std::string_view)>& on_key_;
+    int depth_ = 0;
+};
+
+}  // namespace
+
+std::optional<Json> parse_json(std::string_view text, std::string* error, std::size_t budget) {
+    if (auto refused = refused_unread(text)) {
+        if (error) *error = std::move(*refused);
         return std::nullopt;
     }
+    JsonBuilder builder(budget);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+        if (error) *error = std::move(builder).error();
+        return std::nullopt;
+    }
+    return std::move(builder).document();
+}
+
+bool each_json_key(std::string_view text,
+                   const std::function<void(int depth, std::string_view key)>& on_key,
+                   std::string* error) {
+    if (auto refused = refused_unread(text)) {
+        if (error) *error = std::move(*refused);
+        return false;
+    }
+    KeyReader reader(on_key);
+    if (Json::sax_parse(text.begin(), text.end(), &reader)) return true;
+    if (error) *error = std::move(reader.error);
+    return false;
 }
 
 std::optional<TextPosition> first_unkept_number(std::string_view text) {
@@ -164,6 +217,10 @@ const Json* json_at(const Json& doc, std::string_view pointer) {
         pos = next;
     }
     return cur;
+}
+
+Json* json_at(Json& doc, std::string_view pointer) {
+    return const_cast<Json*>(json_at(static_cast<const Json&>(doc), pointer));
 }
 
 std::optional<std::string> json_string(const Json& doc, std::string_view pointer) {

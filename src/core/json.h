@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -42,16 +43,28 @@ std::string dump_compact(const Json& value);
 // Pretty form, two blanks per level.
 std::string dump_pretty(const Json& value);
 
+// The memory a document read from outside may take once parsed: far beyond any real
+// reply (100,000 deployment records take about 140 MiB), and the same whatever the shape
+// of the text, whose worst ([{},{},...]) costs about 27 times its size.
+inline constexpr std::size_t kMaxJsonDocumentBytes = std::size_t{256} << 20;
+
 // Parses one JSON document. On failure returns nothing and, when `error` is given,
 // stores the reader's description (kind with line and column), which never quotes the
 // input: a body may carry tokens. Every byte counts: a
 // NUL byte anywhere makes the text invalid (the reader alone would stop there).
-// Documents nested deeper than kMaxJsonDepth fail as well.
-std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr);
-// The same, with nlohmann's parser callback seeing each key and value as it is read.
-std::optional<Json> parse_json_with_callback(std::string_view text,
-                                             const Json::parser_callback_t& callback,
-                                             std::string* error = nullptr);
+// Documents nested deeper than kMaxJsonDepth fail as well, and so do documents whose
+// values would take more than `budget` bytes of memory: the reading stops there, before
+// the memory is taken. Should memory run out all the same, std::bad_alloc is thrown once
+// the part already built has been freed.
+std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr,
+                               std::size_t budget = kMaxJsonDocumentBytes);
+
+// Reads `text` by the same rules as parse_json without keeping any of it, calling `on_key`
+// with each object member's key and the depth of its object (1 for the outermost value).
+// True when the text is one valid document.
+bool each_json_key(std::string_view text,
+                   const std::function<void(int depth, std::string_view key)>& on_key,
+                   std::string* error = nullptr);
 
 // A place in a text: line from 1, column counting bytes from 1.
 struct TextPosition {
@@ -68,6 +81,8 @@ std::optional<TextPosition> first_unkept_number(std::string_view text);
 // Lenient readers of API replies through a JSON Pointer ("/spec/name"):
 // a value counts only when it has the right type.
 const Json* json_at(const Json& doc, std::string_view pointer);
+// The same in a document that may be changed (a part may be moved out rather than copied).
+Json* json_at(Json& doc, std::string_view pointer);
 std::optional<std::string> json_string(const Json& doc, std::string_view pointer);
 // An integer that fits a signed 64-bit number.
 std::optional<std::int64_t> json_i64(const Json& doc, std::string_view pointer);

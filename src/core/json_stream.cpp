@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/json_internals.h"
 #include "core/utf8.h"
 
 namespace tavro {
@@ -12,7 +13,7 @@ namespace tavro {
 namespace {
 
 // Collects the output and hands it to the stream in pieces of about 64 KiB.
-class StreamSink final : public nlohmann::detail::output_adapter_protocol<char> {
+class StreamSink final : public json_internals::OutputAdapter {
   public:
     explicit StreamSink(std::FILE* f) : f_(f) {}
 
@@ -129,7 +130,7 @@ class CompactWriter {
     }
 
     StreamSink& sink_;
-    nlohmann::detail::serializer<Json> library_;
+    json_internals::Serializer library_;
 };
 
 }  // namespace

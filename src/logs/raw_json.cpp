@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/json.h"
+#include "core/json_internals.h"
 #include "core/utf8.h"
 #include "logs/member_order.h"
 #include "logs/rows.h"
@@ -429,7 +430,7 @@ class Reader {
         if (!std::isfinite(d)) return false;
         if constexpr (M != Mode::Skip) {
             char buf[64];
-            char* e = nlohmann::detail::to_chars(buf, buf + sizeof buf, d);
+            char* e = json_internals::write_double(buf, buf + sizeof buf, d);
             const std::string_view text(buf, static_cast<std::size_t>(e - buf));
             if constexpr (M == Mode::Check) {
                 if (text != tok) canonical_ = false;

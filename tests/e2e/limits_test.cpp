@@ -146,6 +146,68 @@ TEST_F(Limits, OutOfMemoryEndsWithOneErrorLine) {
         "\n");
 }
 
+// A reply within the size bound whose document would take more memory than any real one
+// ([{},{},...]: about 27 times its size) is read no further than the document budget; one
+// just within the budget is read.
+TEST_F(Limits, AReplyTooLargeToHoldIsABadResponse) {
+    auto empty_objects = [](std::size_t count) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < count; ++i) list += "{},";
+        return list;
+    };
+    api.on("GET", "/v1/projects/proj/apps", Reply::json(200, empty_objects(3500000) + "{}]"));
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
+    o.limit = std::chrono::seconds(120);
+    RunResult r = bounded_run({"status", "--project", "proj", "-a", "web"}, o);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "error: bad response: document too large to hold in memory (more than 268435456 "
+              "bytes)\n");
+    RunResult j = bounded_run({"status", "--project", "proj", "-a", "web", "--json"}, o);
+    EXPECT_EQ(j.code, 1);
+    EXPECT_EQ(j.out, "");
+    EXPECT_EQ(j.err,
+              R"x({"command":"status","error":{"code":"failure","message":"bad response: )x"
+              R"x(document too large to hold in memory (more than 268435456 bytes)"},"ok":false})x"
+              "\n");
+
+    api.on("GET", "/v1/projects/proj/apps",
+           Reply::json(
+               200, empty_objects(2000000) + R"({"metadata":{"id":"a1"},"spec":{"name":"web"}}])"));
+    api.on("GET", "/v1/projects/proj/apps/a1",
+           Reply::json(200, R"({"spec":{"replicas":1},"status":{"phase":"Running"}})"));
+    RunResult read = bounded_run({"status", "--project", "proj", "-a", "web"}, o);
+    EXPECT_EQ(read.code, 0) << read.err;
+    EXPECT_EQ(read.out, "app:      web\nphase:    Running\nversion:  v0\nreplicas: 0/1\n");
+}
+
+// Memory that runs out while a reply's document is being built: the part already built is
+// freed without a second failure, and the run ends with its one error line. (The reply is
+// shaped so that freeing it the library's way would need a block of the refused size.)
+TEST_F(Limits, OutOfMemoryWhileAReplyIsParsedEndsWithOneErrorLine) {
+    std::string list = "[0,[0";
+    for (int i = 0; i < 65536; ++i) list += ",0";
+    api.on("GET", "/v1/projects/proj/apps", Reply::json(200, list + "]]"));
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"},
+                            {"TAVRO_API", api.base()},
+                            {"TAVRO_PROBE_FAIL_ALLOC_AT", std::to_string(2u << 20)}});
+    o.program = TAVRO_OOM_PROBE_BIN;
+    o.argv0 = "tavro";
+    RunResult r = run_tavro({"status", "--project", "proj", "-a", "web"}, o);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: out of memory\n");
+    RunResult j = run_tavro({"status", "--project", "proj", "-a", "web", "--json"}, o);
+    EXPECT_EQ(j.signal, 0);
+    EXPECT_EQ(j.code, 1);
+    EXPECT_EQ(
+        j.err,
+        R"({"command":"status","error":{"code":"failure","message":"out of memory"},"ok":false})"
+        "\n");
+}
+
 // A failed allocation while the HTTP client makes the request's header lines, after it
 // has its transfer handle: the run ends with its error line, and the handle and the
 // header list are freed on the way out (the sanitizer build checks for leaks at exit).

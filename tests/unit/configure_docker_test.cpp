@@ -54,6 +54,17 @@ TEST(CredHelperConfig, RefusesWhatIsNotAnObjectWithoutQuotingIt) {
     }
 }
 
+// A valid file whose document would take more memory than the reader holds is not called
+// invalid.
+TEST(CredHelperConfig, SaysWhenAValidFileIsTooLargeToHold) {
+    std::string text = R"({"auths":{},"x":[)";
+    for (int i = 0; i < 3500000; ++i) text += "{},";
+    text += "{}]}";
+    auto got = with_cred_helper(text, "reg.example");
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error(), "it is too large to hold in memory");
+}
+
 TEST(CredHelperConfig, RefusesANumberItCouldNotWriteBack) {
     auto big = with_cred_helper(R"({"auths":{},"x":12345678901234567890123})", "reg.example");
     ASSERT_FALSE(big.ok());

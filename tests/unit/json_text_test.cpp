@@ -56,9 +56,7 @@ TEST(Json, ANulByteAnywhereMakesTheTextInvalid) {
         EXPECT_FALSE(parse_json(c.text, &err).has_value()) << c.where;
         EXPECT_EQ(err, std::string("parse error at ") + c.where +
                            ": syntax error - invalid character NUL");
-        EXPECT_FALSE(parse_json_with_callback(c.text, [](int, Json::parse_event_t, Json&) {
-            return true;
-        })) << c.where;
+        EXPECT_FALSE(each_json_key(c.text, [](int, std::string_view) {})) << c.where;
     }
     // An escaped NUL inside a string is an ordinary character.
     auto doc = parse_json(R"({"a":"x\u0000y"})");

@@ -54,6 +54,7 @@ TEST_F(CredentialsFile, LoadAcceptsOnlyWellFormedRecords) {
         R"({"api_base":"a","account":"b","session_token":"c"})",
         R"({"api_base":"a","account":"b","session_token":"c","refresh_token":5})",
         R"({"api_base":"a","account":"b","session_token":"c","refresh_token":"d","account":"e"})",
+        R"({"api_base":"a","account":"b","session_token":"c","refresh_token":"d","acc\u006funt":"e"})",
         R"({"api_base":"a","account":"b","session_token":"c","refresh_token":"d"} x)",
         R"(["a","b","c"])",
         "not json",

@@ -37,7 +37,12 @@ Expected<Json, std::string> with_cred_helper(std::string_view text, const std::s
     if (!is_blank(text)) {
         // The reader's own message would quote the file, which may hold stored logins.
         auto parsed = parse_json(text);
-        if (!parsed) return Unexpected(std::string("it is not valid JSON"));
+        if (!parsed) {
+            // A valid text fails too when its document would be too large to hold.
+            const bool valid = each_json_key(text, [](int, std::string_view) {});
+            return Unexpected(
+                std::string(valid ? "it is too large to hold in memory" : "it is not valid JSON"));
+        }
         if (!parsed->is_object()) return Unexpected(std::string("it does not hold a JSON object"));
         // Every member is written back: one whose number would change is not written.
         if (auto at = first_unkept_number(text)) {

@@ -16,18 +16,19 @@ namespace tavro {
 namespace views {
 
 std::vector<std::string> status_lines(const std::string& app, const Json& app_object) {
-    Json status = nullptr;
+    const Json none = nullptr;
+    const Json* status = &none;
     if (app_object.is_object()) {
-        if (auto it = app_object.find("status"); it != app_object.end()) status = *it;
+        if (auto it = app_object.find("status"); it != app_object.end()) status = &*it;
     }
     std::vector<std::string> lines;
     lines.push_back("app:      " + app);
-    lines.push_back("phase:    " + json_string(status, "/phase").value_or("?"));
-    lines.push_back(fmt::format("version:  v{}", json_i64(status, "/currentVersion").value_or(0)));
-    lines.push_back(fmt::format("replicas: {}/{}", json_i64(status, "/replicasReady").value_or(0),
+    lines.push_back("phase:    " + json_string(*status, "/phase").value_or("?"));
+    lines.push_back(fmt::format("version:  v{}", json_i64(*status, "/currentVersion").value_or(0)));
+    lines.push_back(fmt::format("replicas: {}/{}", json_i64(*status, "/replicasReady").value_or(0),
                                 json_i64(app_object, "/spec/replicas").value_or(0)));
-    if (auto url = json_string(status, "/url")) lines.push_back("url:      " + *url);
-    if (auto message = json_string(status, "/message")) lines.push_back("message:  " + *message);
+    if (auto url = json_string(*status, "/url")) lines.push_back("url:      " + *url);
+    if (auto message = json_string(*status, "/message")) lines.push_back("message:  " + *message);
     return lines;
 }
 

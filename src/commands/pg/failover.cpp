@@ -65,9 +65,10 @@ Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
                         "promote the replica yourself.",
                         c.name));
     }
-    const Json* kept = json_at(*reply, "/spec/params");
-    out.success(
-        Json{{"autoFailover", *on}, {"name", c.name}, {"params", kept ? *kept : Json(nullptr)}});
+    Json* kept = json_at(*reply, "/spec/params");
+    out.success(Json{{"autoFailover", *on},
+                     {"name", c.name},
+                     {"params", kept ? std::move(*kept) : Json(nullptr)}});
     return {};
 }
 
