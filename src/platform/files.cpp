@@ -168,7 +168,12 @@ Expected<void, std::string> make_parent_dirs(const std::string& path, mode_t mod
     for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
         if (pos != dir.size() && dir[pos] != '/') continue;
         const std::string part = dir.substr(0, pos);
-        if (::mkdir(part.c_str(), mode) == 0) continue;
+        // Made with the umask applied, so never wider than `mode` even for a moment, then
+        // given exactly `mode`.
+        if (::mkdir(part.c_str(), mode) == 0) {
+            if (::chmod(part.c_str(), mode) != 0) return os_text(errno);
+            continue;
+        }
         if (errno != EEXIST) return os_text(errno);
         struct stat st {};
         if (::stat(part.c_str(), &st) != 0) return os_text(errno);

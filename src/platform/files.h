@@ -58,8 +58,9 @@ void sync_folder(const std::string& folder);
 Expected<void, std::string> write_file_in_place(const std::string& path, std::string_view bytes,
                                                 mode_t create_mode);
 
-// Creates the missing folders above `path` with `mode` (less the umask); the system's
-// error text on failure, "Not a directory" when one of them is something else.
+// Creates the missing folders above `path`, each with the permission bits `mode` whatever
+// the umask (folders that exist are left as they are); the system's error text on
+// failure, "Not a directory" when one of them is something else.
 Expected<void, std::string> make_parent_dirs(const std::string& path, mode_t mode);
 
 // The file that writing `path` changes: `path` itself, or, when it is a symbolic link,

@@ -176,6 +176,17 @@ TEST_F(FileWriters, ParentFoldersAreMadeWithTheModeGiven) {
     ASSERT_TRUE(make_parent_dirs(file.string(), 0700).ok());
     EXPECT_EQ(test::file_mode(dir / "a"), 0700u);
     EXPECT_EQ(test::file_mode(dir / "a" / "b"), 0700u);
+    // Whatever the umask: one that would open them to others, one that would lock out
+    // their owner.
+    for (mode_t mask : {mode_t{0}, mode_t{0277}}) {
+        const fs::path under = dir / ("umask" + std::to_string(mask)) / "c" / "f";
+        const mode_t old_umask = ::umask(mask);
+        auto made = make_parent_dirs(under.string(), 0700);
+        ::umask(old_umask);
+        ASSERT_TRUE(made.ok()) << made.error();
+        EXPECT_EQ(test::file_mode(under.parent_path().parent_path()), 0700u) << mask;
+        EXPECT_EQ(test::file_mode(under.parent_path()), 0700u) << mask;
+    }
     EXPECT_FALSE(fs::exists(file));
     // Existing folders are fine; a file in the way is not.
     EXPECT_TRUE(make_parent_dirs(file.string(), 0700).ok());
