@@ -204,7 +204,13 @@ Expected<std::string, std::string> link_destination(const std::string& path) {
 std::optional<mode_t> existing_mode(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return st.st_mode & 0777;
+    return st.st_mode & 07777;
+}
+
+std::optional<mode_t> existing_permissions(const std::string& path) {
+    auto mode = existing_mode(path);
+    if (mode) *mode &= 0777;
+    return mode;
 }
 
 }  // namespace tavro::platform

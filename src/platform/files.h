@@ -70,9 +70,13 @@ Expected<void, std::string> make_parent_dirs(const std::string& path, mode_t mod
 // gives the system's error text.
 Expected<std::string, std::string> link_destination(const std::string& path);
 
-// The permission bits (rwx for user, group and others) of the regular file at `path`,
-// symbolic links followed, or nothing when there is none. The set-id and sticky bits are
-// left out: a file replaced with new content does not inherit them.
+// The mode bits of the regular file at `path` (permissions, set-id and sticky bits),
+// symbolic links followed, or nothing when there is none: a file replaced with new
+// content keeps them.
 std::optional<mode_t> existing_mode(const std::string& path);
+
+// The same without the set-id and sticky bits: for an executable replaced with bytes from
+// elsewhere, which does not inherit them.
+std::optional<mode_t> existing_permissions(const std::string& path);
 
 }  // namespace tavro::platform

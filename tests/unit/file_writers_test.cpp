@@ -196,17 +196,25 @@ TEST_F(FileWriters, ParentFoldersAreMadeWithTheModeGiven) {
     EXPECT_EQ(blocked.error(), std::strerror(ENOTDIR));
 }
 
-TEST_F(FileWriters, ExistingModeIsThePermissionBitsOfARegularFile) {
+TEST_F(FileWriters, ExistingModeAndPermissionsOfARegularFile) {
     test::write_file(dir / "plain", "", 0640);
-    test::write_file(dir / "setuid", "", 04755);
     fs::create_symlink("plain", dir / "link");
     fs::create_directory(dir / "folder");
     EXPECT_EQ(existing_mode((dir / "plain").string()), std::optional<mode_t>(0640));
     EXPECT_EQ(existing_mode((dir / "link").string()), std::optional<mode_t>(0640));
-    // Set-id bits do not pass on to the file that replaces it.
-    EXPECT_EQ(existing_mode((dir / "setuid").string()), std::optional<mode_t>(0755));
-    EXPECT_EQ(existing_mode((dir / "folder").string()), std::nullopt);
-    EXPECT_EQ(existing_mode((dir / "missing").string()), std::nullopt);
+    EXPECT_EQ(existing_permissions((dir / "link").string()), std::optional<mode_t>(0640));
+    // The set-id and sticky bits pass on to a file that replaces it, except to an
+    // executable.
+    for (mode_t mode : {mode_t{04755}, mode_t{02640}, mode_t{01600}, mode_t{06711}}) {
+        const std::string path = (dir / ("special" + std::to_string(mode))).string();
+        test::write_file(path, "", mode);
+        EXPECT_EQ(existing_mode(path), std::optional<mode_t>(mode)) << mode;
+        EXPECT_EQ(existing_permissions(path), std::optional<mode_t>(mode & 0777)) << mode;
+    }
+    for (const char* none : {"folder", "missing"}) {
+        EXPECT_EQ(existing_mode((dir / none).string()), std::nullopt);
+        EXPECT_EQ(existing_permissions((dir / none).string()), std::nullopt);
+    }
 }
 
 TEST(FdOwner, ClosesOnceWhereverItEnds) {
