@@ -81,6 +81,7 @@ int report_uncaught(const std::optional<Output>& out, const char* message) noexc
             json ? "{\"command\":\"" : "error: ", json ? out->command.c_str() : "",
             json ? "\",\"error\":{\"code\":\"failure\",\"message\":\"" : "", message,
             json ? "\"},\"ok\":false}\n" : "\n"};
+        std::fflush(stdout);
         for (const char* piece : pieces) std::fputs(piece, stderr);
         std::fflush(stderr);
     }

@@ -4,22 +4,27 @@
 
 namespace tavro {
 
-bool write_all(std::FILE* f, std::string_view text) {
-    bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fflush(f) == 0 && ok;
-}
-
 namespace {
 
-void write_line(std::FILE* f, std::string text) {
-    text.push_back('\n');
-    write_all(f, text);
+// Writes `text` into the stream's buffer; false on a failure seen now.
+bool put(std::FILE* f, std::string_view text) {
+    return text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
+void put_line(std::FILE* f, std::string_view text) {
+    put(f, text);
+    std::fputc('\n', f);
 }
 
 }  // namespace
 
+bool write_all(std::FILE* f, std::string_view text) {
+    const bool ok = put(f, text);
+    return std::fflush(f) == 0 && ok;
+}
+
 void Output::line(std::string_view text) const {
-    if (!json) write_line(out_, std::string(text));
+    if (!json) put_line(out_, text);
 }
 
 void Output::event(std::string_view human, const Json& data) const {
@@ -27,7 +32,8 @@ void Output::event(std::string_view human, const Json& data) const {
         write_json_framed(out_, "{\"data\":", data,
                           ",\"event\":" + dump_compact(Json(command)) + "}\n");
     } else {
-        write_line(out_, std::string(human));
+        put_line(out_, human);
+        std::fflush(out_);
     }
 }
 
@@ -41,21 +47,28 @@ void Output::success(const Json& data) const {
 }
 
 void Output::error(const CliError& e) const {
+    std::fflush(out_);
     if (json) {
         Json env{{"command", command},
                  {"error", Json{{"code", slug(e.code)}, {"message", e.message}}},
                  {"ok", false}};
-        write_line(err_, dump_compact(env));
+        write_all(err_, dump_compact(env) + "\n");
     } else {
-        write_line(err_, "error: " + e.message);
+        write_all(err_, "error: " + e.message + "\n");
     }
 }
 
 void Output::raw_out(std::string_view text) const {
-    write_all(out_, text);
+    put(out_, text);
 }
+
 void Output::raw_err(std::string_view text) const {
+    std::fflush(out_);
     write_all(err_, text);
+}
+
+bool Output::flush() const {
+    return std::fflush(out_) == 0 && !std::ferror(out_);
 }
 
 }  // namespace tavro

@@ -8,8 +8,13 @@
 
 namespace tavro {
 
-// The output sink of one run: human lines or JSON envelopes. Every operation writes
-// at most one whole line and flushes it; write failures (a closed pipe) are ignored.
+// The output sink of one run: human lines or JSON envelopes. Every operation writes whole
+// lines; write failures (a closed pipe) are ignored. Lines and raw text wait in the
+// stream's buffer, so that a long listing leaves in few large writes; they reach the
+// reader when the buffer fills, at a progress event or a success envelope (both flushed at
+// once), at `flush()`, or when the process ends. Whatever goes to the error stream first
+// flushes the output, so that the two keep their order. A command that waits (for a
+// poll, a person or a long transfer) flushes before it does.
 class Output {
   public:
     Output(std::string command, bool json, std::FILE* out = stdout, std::FILE* err = stderr)
@@ -24,6 +29,10 @@ class Output {
     // answers). `text` is written as given; nothing is added.
     void raw_out(std::string_view text) const;
     void raw_err(std::string_view text) const;
+
+    // Hands what waits in the output buffer to the reader. False once the output has
+    // failed (nobody reads it any more).
+    bool flush() const;
 
     const bool json;
     const std::string command;

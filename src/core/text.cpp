@@ -143,10 +143,13 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
     return c;
 }
 
+// Controls, invisible characters and every bidirectional control: the Arabic letter mark,
+// the left-to-right and right-to-left marks, embeddings and overrides (U+202A to U+202E)
+// and isolates (U+2066 to U+2069).
 bool invisible(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0xad ||
+    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0xad || cp == 0x61c ||
            (cp >= 0x200b && cp <= 0x200f) || (cp >= 0x2028 && cp <= 0x202e) ||
-           (cp >= 0x2060 && cp <= 0x2064) || cp == 0xfeff;
+           (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xfeff;
 }
 
 }  // namespace

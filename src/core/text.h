@@ -31,9 +31,9 @@ bool visible_ascii(std::string_view s);
 
 // The text (valid UTF-8) between double quotes, as a debug listing shows a string: the
 // quote, backslash, tab, CR, LF and NUL as backslash escapes, and \u{..} for the other
-// control characters (C0, DEL, C1) and the invisible ones (soft hyphen, zero-width and
-// direction marks, BOM), so that a text from outside can neither hide nor reorder itself
-// in a message.
+// control characters (C0, DEL, C1) and the invisible ones (soft hyphen, zero-width
+// characters, BOM, and every bidirectional control: marks, embeddings, overrides and
+// isolates), so that a text from outside can neither hide nor reorder itself in a message.
 std::string quoted_debug(std::string_view text);
 
 // `s` without its trailing "/" characters.

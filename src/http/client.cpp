@@ -92,6 +92,7 @@ std::chrono::milliseconds time_limit(long secs) {
 
 constexpr const char* kOutOfMemory = "out of memory";
 constexpr const char* kCallbackFailed = "unexpected failure while receiving the response";
+constexpr const char* kHeaderTooLarge = "response header too large";
 
 // What the callbacks know about one transfer. Two phases: from the start until the
 // end of the final response's headers, then the body. Informational (1xx) header
@@ -337,6 +338,12 @@ Expected<Response, std::string> send(const Request& request) {
             err = t.fatal;
         } else if (!t.callback_error.empty()) {
             err = t.callback_error;
+        } else if (rc == CURLE_OUT_OF_MEMORY && !t.headers_done) {
+            // libcurl ends a response header line longer than it keeps (about 100 KiB,
+            // the status line included) with its out-of-memory code. While the headers
+            // are read that is by far the likely cause: the reply's doing, not a lack of
+            // memory of this process.
+            err = kHeaderTooLarge;
         } else if (t.timed_out) {
             err = "operation timed out";
         } else if (errbuf[0]) {

@@ -7,7 +7,6 @@
 // Proxies come from the standard variables (libcurl reads them). No User-Agent is sent.
 // Redirects are followed; an Authorization header is never carried to another host.
 #include <cstddef>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "core/expected.h"
+#include "platform/input_limits.h"
 
 namespace tavro::http {
 
@@ -37,8 +37,9 @@ struct Request {
     // When set, `timeout_secs` bounds the whole request, body included, instead.
     bool single_deadline = false;
     // A body longer than this is not read on: the transfer ends with "response body too
-    // large (more than N bytes)" as a body that broke off.
-    std::size_t max_body_bytes = std::numeric_limits<std::size_t>::max();
+    // large (more than N bytes)" as a body that broke off. A request that expects more
+    // than a reply of a few fields names its own, larger bound.
+    std::size_t max_body_bytes = platform::kSmallReplyMaxBytes;
     bool follow_redirects = true;
     // When set, a transfer that breaks off after the response headers yields the
     // response (status, headers, the part of the body that came) with `body_error`

@@ -198,6 +198,7 @@ void emit(const Page& page, const Scope& scope, const Filters& f, bool json, con
         }
     });
     sink.raw_out(text);  // the rest, then a flush
+    sink.flush();
     std::string().swap(text);
     if (json) {
         sink.raw_err(dump_compact(stderr_meta(scope, f, page)) + "\n");

@@ -1,6 +1,9 @@
 #include "manifest/nesting.h"
 
-#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/utf8.h"
@@ -18,6 +21,82 @@ struct Frame {
     std::uint32_t key_parts = 1;  // tables: parts of the key read so far; the value of a
                                   // key of n parts sits at level + n
 };
+
+// The key paths that headers [[...]] made arrays of tables, part by part. Only the last
+// element of an array can be extended, so opening a new element forgets what was below.
+struct ArrayPaths {
+    bool array = false;
+    std::map<std::string, std::unique_ptr<ArrayPaths>, std::less<>> below;
+
+    ArrayPaths* find(const std::string& part) const {
+        auto it = below.find(part);
+        return it == below.end() ? nullptr : it->second.get();
+    }
+    ArrayPaths& make(const std::string& part) {
+        auto& slot = below[part];
+        if (!slot) slot = std::make_unique<ArrayPaths>();
+        return *slot;
+    }
+};
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    } else {
+        out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    }
+}
+
+// The text of a basic string's body with its escapes resolved, so that every spelling of
+// one key gives one text. An escape that is not valid stays as written: the reader
+// refuses it anyway.
+std::string unescape(std::string_view body) {
+    std::string out;
+    for (std::size_t k = 0; k < body.size(); ++k) {
+        if (body[k] != '\\' || k + 1 == body.size()) {
+            out.push_back(body[k]);
+            continue;
+        }
+        const char e = body[k + 1];
+        const std::size_t digits = e == 'u' ? 4 : e == 'U' ? 8 : 0;
+        if (digits != 0 && k + 2 + digits <= body.size()) {
+            std::uint32_t cp = 0;
+            bool hex = true;
+            for (std::size_t d = 0; d < digits && hex; ++d) {
+                const char h = body[k + 2 + d];
+                const int v = h >= '0' && h <= '9'   ? h - '0'
+                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                     : -1;
+                hex = v >= 0;
+                cp = cp * 16 + static_cast<std::uint32_t>(v < 0 ? 0 : v);
+            }
+            if (hex && cp <= 0x10ffff) {
+                append_utf8(out, cp);
+                k += 1 + digits;
+                continue;
+            }
+        }
+        constexpr std::string_view kEscapes = "btnfr\"\\", kMeanings = "\b\t\n\f\r\"\\";
+        if (const auto at = kEscapes.find(e); at != std::string_view::npos) {
+            out.push_back(kMeanings[at]);
+            ++k;
+        } else {
+            out.push_back(body[k]);
+        }
+    }
+    return out;
+}
 
 class Scanner {
   public:
@@ -79,7 +158,7 @@ class Scanner {
     std::string_view text_;
     std::size_t i_ = 0;
     TextPos pos_{1, 1};
-    std::uint32_t arrays_of_tables_ = 0;  // [[...]] headers so far
+    ArrayPaths arrays_;  // the arrays of tables made so far, by key path
 
     TextPos here() const { return pos_; }
 
@@ -134,33 +213,72 @@ class Scanner {
         }
     }
 
+    void skip_blanks() {
+        while (i_ < text_.size() && (text_[i_] == ' ' || text_[i_] == '\t')) advance();
+    }
+
+    // One part of a key, with the blanks around it, as its text: a bare key as written, a
+    // quoted one without its quotes and escapes. Empty when there is no part here.
+    std::string key_part() {
+        skip_blanks();
+        std::string part;
+        if (i_ < text_.size() && (text_[i_] == '"' || text_[i_] == '\'')) {
+            const char q = text_[i_];
+            const std::size_t start = i_;
+            skip_string();
+            std::string_view raw = text_.substr(start, i_ - start);
+            const bool closed = raw.size() >= 2 && raw.back() == q;
+            raw = raw.substr(1, raw.size() - (closed ? 2 : 1));
+            part = q == '"' ? unescape(raw) : std::string(raw);
+        } else {
+            const std::size_t start = i_;
+            while (i_ < text_.size()) {
+                const char c = text_[i_];
+                if (c == ' ' || c == '\t' || c == '.' || c == ']' || c == '[' || c == '\n' ||
+                    c == '\r' || c == '"' || c == '\'' || c == '#' || c == '=') {
+                    break;
+                }
+                advance();
+            }
+            part = std::string(text_.substr(start, i_ - start));
+        }
+        skip_blanks();
+        return part;
+    }
+
     // A table header [a.b] or [[a.b]] at the start of a statement: the root frame takes
     // its depth. A part that names an array of tables stands for two levels (the array and
-    // its last table); a header passes through at most as many of them as [[...]] headers
-    // came so far. False when it goes too deep (at the current place).
+    // its last table): the last part of a [[...]] header, and each part that an earlier
+    // [[...]] header made an array of tables. False when it goes too deep (at the dot or
+    // the closing bracket that does).
     bool header(Frame& root) {
         advance();
-        if (at("[")) {
-            advance();
-            ++arrays_of_tables_;
-        }
-        std::uint32_t parts = 1;
-        auto level = [&] { return parts + std::min(parts, arrays_of_tables_); };
-        if (level() > kMaxNesting) return false;
-        while (i_ < text_.size() && text_[i_] != '\n' && text_[i_] != ']') {
-            const char c = text_[i_];
-            if (c == '"' || c == '\'') {
-                skip_string();
-                continue;
+        const bool opens_array = at("[");
+        if (opens_array) advance();
+        // Where the path stands among the known arrays of tables; nothing once it left them.
+        ArrayPaths* node = &arrays_;
+        std::uint32_t level = 1;
+        for (;;) {
+            const std::string part = key_part();
+            ArrayPaths* next = nullptr;
+            if (node) next = opens_array ? &node->make(part) : node->find(part);
+            if (!at(".")) {
+                if (opens_array) {
+                    next->array = true;
+                    next->below.clear();  // a new element holds nothing yet
+                }
+                if (next && next->array) ++level;
+                if (level > kMaxNesting) return false;
+                break;
             }
-            if (c == '.') {
-                ++parts;
-                if (level() > kMaxNesting) return false;
-            }
+            if (next && next->array) ++level;
+            ++level;  // the part after the dot
+            if (level > kMaxNesting) return false;
             advance();
+            node = next;
         }
         while (at("]")) advance();
-        root = {Frame::Kind::Table, level()};
+        root = {Frame::Kind::Table, level};
         return true;
     }
 };

@@ -168,7 +168,12 @@ Expected<void, std::string> make_parent_dirs(const std::string& path, mode_t mod
     for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
         if (pos != dir.size() && dir[pos] != '/') continue;
         const std::string part = dir.substr(0, pos);
-        if (::mkdir(part.c_str(), mode) == 0) continue;
+        // Made with the umask applied, so never wider than `mode` even for a moment, then
+        // given exactly `mode`.
+        if (::mkdir(part.c_str(), mode) == 0) {
+            if (::chmod(part.c_str(), mode) != 0) return os_text(errno);
+            continue;
+        }
         if (errno != EEXIST) return os_text(errno);
         struct stat st {};
         if (::stat(part.c_str(), &st) != 0) return os_text(errno);
@@ -199,7 +204,13 @@ Expected<std::string, std::string> link_destination(const std::string& path) {
 std::optional<mode_t> existing_mode(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return st.st_mode & 0777;
+    return st.st_mode & 07777;
+}
+
+std::optional<mode_t> existing_permissions(const std::string& path) {
+    auto mode = existing_mode(path);
+    if (mode) *mode &= 0777;
+    return mode;
 }
 
 }  // namespace tavro::platform

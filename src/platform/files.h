@@ -58,8 +58,9 @@ void sync_folder(const std::string& folder);
 Expected<void, std::string> write_file_in_place(const std::string& path, std::string_view bytes,
                                                 mode_t create_mode);
 
-// Creates the missing folders above `path` with `mode` (less the umask); the system's
-// error text on failure, "Not a directory" when one of them is something else.
+// Creates the missing folders above `path`, each with the permission bits `mode` whatever
+// the umask (folders that exist are left as they are); the system's error text on
+// failure, "Not a directory" when one of them is something else.
 Expected<void, std::string> make_parent_dirs(const std::string& path, mode_t mode);
 
 // The file that writing `path` changes: `path` itself, or, when it is a symbolic link,
@@ -69,9 +70,13 @@ Expected<void, std::string> make_parent_dirs(const std::string& path, mode_t mod
 // gives the system's error text.
 Expected<std::string, std::string> link_destination(const std::string& path);
 
-// The permission bits (rwx for user, group and others) of the regular file at `path`,
-// symbolic links followed, or nothing when there is none. The set-id and sticky bits are
-// left out: a file replaced with new content does not inherit them.
+// The mode bits of the regular file at `path` (permissions, set-id and sticky bits),
+// symbolic links followed, or nothing when there is none: a file replaced with new
+// content keeps them.
 std::optional<mode_t> existing_mode(const std::string& path);
+
+// The same without the set-id and sticky bits: for an executable replaced with bytes from
+// elsewhere, which does not inherit them.
+std::optional<mode_t> existing_permissions(const std::string& path);
 
 }  // namespace tavro::platform

@@ -50,7 +50,8 @@ Expected<void, std::string> replace_executable(const fs::path& exe, std::string_
     // removed, never followed.
     ::unlink(staged.c_str());
     auto written = platform::write_new_file(
-        staged.string(), bytes, platform::existing_mode(exe.string()).value_or(kDefaultMode));
+        staged.string(), bytes,
+        platform::existing_permissions(exe.string()).value_or(kDefaultMode));
     if (!written) {
         return Unexpected(
             fmt::format("could not write to {}: {}", folder.string(), written.error()));
@@ -85,7 +86,7 @@ fs::path helper_copy_path(const fs::path& folder) {
 Expected<fs::path, std::string> write_helper_copy(const fs::path& folder, std::string_view bytes) {
     const fs::path path = helper_copy_path(folder);
     auto written = platform::replace_file(
-        path.string(), bytes, platform::existing_mode(path.string()).value_or(kDefaultMode));
+        path.string(), bytes, platform::existing_permissions(path.string()).value_or(kDefaultMode));
     if (!written) return Unexpected(std::move(written).error());
     return path;
 }

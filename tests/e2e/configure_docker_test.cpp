@@ -125,6 +125,19 @@ TEST_F(ConfigureDocker, HumanMessageNewFileAndSecondRegistry) {
     EXPECT_EQ(folder_names(home / ".docker"), std::vector<std::string>{"config.json"});
 }
 
+// The configuration keeps every mode bit of the file it replaces; the helper copy, an
+// executable, never inherits set-id bits.
+TEST_F(ConfigureDocker, ReplacedConfigKeepsEveryModeBit) {
+    for (unsigned mode : {02640u, 01600u, 04600u, 0644u}) {
+        write_file(config_path(), "{}", mode);
+        write_file(shim_path(), "stale", 06755);
+        RunResult r = configure({"--registry", "reg.one"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(file_mode(config_path()), mode) << std::oct << mode;
+        EXPECT_EQ(file_mode(shim_path()), 0755u);
+    }
+}
+
 TEST_F(ConfigureDocker, ConfigThatIsNotAnObjectIsLeftUntouched) {
     for (const char* content :
          {"[1,2]", "\"text\"", "{\"auths\": {\"x\": {\"auth\": \"c2VjcmV0\"}", "garbage"}) {

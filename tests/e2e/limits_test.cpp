@@ -106,6 +106,18 @@ TEST_F(Limits, SecretsImportReadsABoundedStdin) {
     EXPECT_TRUE(api.requests().empty());
 }
 
+// A reply header line beyond what the HTTP library keeps is a network failure that says
+// so, not an "out of memory" of the program's own.
+TEST_F(Limits, AnOverlongResponseHeaderIsNamed) {
+    RawServer server({"HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 * 1024, 'a') +
+                      "\r\nContent-Length: 2\r\n\r\n[]"});
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", server.base()}});
+    RunResult r = tavro({"status", "--project", "proj", "-a", "web"}, o);
+    EXPECT_EQ(r.code, 8);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: request failed: response header too large\n");
+}
+
 // The program with an allocator that refuses every single allocation from a given size
 // on: a failed allocation inside the HTTP client's body callback, and one anywhere else.
 TEST_F(Limits, OutOfMemoryEndsWithOneErrorLine) {

@@ -24,11 +24,17 @@ const std::string kBadPageLines =
 class LogRepliesTest : public TavroTest {
   protected:
     void SetUp() override { login("shop"); }
+    // The program with its follow pauses shortened.
+    static RunOptions quick() {
+        RunOptions o;
+        o.program = TAVRO_QUICK_SLEEP_PROBE_BIN;
+        return o;
+    }
     // Runs tavro against `server` instead of the fake API.
     RunResult tavro_at(const RawServer& server, const std::vector<std::string>& args) {
         write_credentials(home.path,
                           tavro::Credentials{server.base(), account, session_token, refresh_token});
-        return tavro(args, options({{"TAVRO_TEST_FOLLOW_POLL_MS", "20"}}));
+        return tavro(args, quick());
     }
 };
 
@@ -65,7 +71,7 @@ TEST_F(LogRepliesTest, InvalidUtf8InErrorBodiesPollsAndWindows) {
     api.on("GET", "/v1/logs",
            std::vector<Reply>{Reply::json(200, "[]"), Reply::json(200, kBadPage),
                               Reply::json(500, R"({"detail":"gone"})")});
-    r = tavro({"logs", "-a", "web", "--utc"}, options({{"TAVRO_TEST_FOLLOW_POLL_MS", "20"}}));
+    r = tavro({"logs", "-a", "web", "--utc"}, quick());
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, kBadPageLines);
     EXPECT_EQ(r.err, "error: gone\n");

@@ -216,7 +216,7 @@ TEST_F(LogsTest, FollowsByDefaultUntilAPollFails) {
            std::vector<Reply>{Reply::json(200, "[]"), Reply::json(200, "[]"),
                               Reply::json(429, R"({"detail":"budget gone"})")});
     RunOptions fast;
-    fast.env["TAVRO_TEST_FOLLOW_POLL_MS"] = "20";
+    fast.program = TAVRO_QUICK_SLEEP_PROBE_BIN;
     const std::int64_t before = unix_now();
     RunResult r = tavro({"logs", "-a", "web"}, fast);
     EXPECT_EQ(r.code, 9);
@@ -229,6 +229,20 @@ TEST_F(LogsTest, FollowsByDefaultUntilAPollFails) {
     EXPECT_GE(since, before * kS + 1);
     EXPECT_LE(since, unix_now() * kS + 1);
     EXPECT_EQ(param(reqs[2], "since"), param(reqs[1], "since"));
+}
+
+// The shipped program polls every 2 seconds: no variable of its environment shortens the
+// pause, not even one that once did.
+TEST_F(LogsTest, FollowPollsEveryTwoSecondsWhateverTheEnvironment) {
+    api.on("GET", "/v1/logs",
+           std::vector<Reply>{Reply::json(200, "[]"), Reply::json(500, R"({"detail":"gone"})")});
+    RunResult r = tavro({"logs", "-a", "web"}, options({{"TAVRO_TEST_FOLLOW_POLL_MS", "20"}}));
+    EXPECT_EQ(r.code, 1);
+    auto reqs = log_requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    const auto gap = reqs[1].at - reqs[0].at;
+    EXPECT_GE(gap, std::chrono::milliseconds(1900));
+    EXPECT_LT(gap, std::chrono::milliseconds(4000));
 }
 
 TEST_F(LogsTest, ErrorMappingWithTheScanBudget) {
@@ -339,9 +353,9 @@ TEST_F(LogsTest, FollowEndsWhenNobodyReadsStdout) {
     api.on("GET", "/v1/logs", Reply::json(200, "[" + row("a", kS, "A") + "]"));
     RunOptions o;
     o.program = "/bin/bash";
-    o.env["TAVRO_TEST_FOLLOW_POLL_MS"] = "20";
-    RunResult r = tavro(
-        {"-c", "{ sleep 0.3; \"$0\" logs -a web; echo \"rc=$?\" >&2; } | true", TAVRO_BIN}, o);
+    RunResult r = tavro({"-c", "{ sleep 0.3; \"$0\" logs -a web; echo \"rc=$?\" >&2; } | true",
+                         TAVRO_QUICK_SLEEP_PROBE_BIN},
+                        o);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(r.err.ends_with("error: stdout is closed; stopped following\nrc=1\n")) << r.err;
     EXPECT_EQ(log_requests().size(), 1u);
@@ -468,7 +482,7 @@ TEST_F(LogsTest, FollowPollsAfterTheWatermarkAndDeduplicates) {
             Reply::json(500, R"({"detail":"gone"})"),
         });
     RunOptions fast;
-    fast.env["TAVRO_TEST_FOLLOW_POLL_MS"] = "20";
+    fast.program = TAVRO_QUICK_SLEEP_PROBE_BIN;
     RunResult r = tavro(
         {"--json", "logs", "-a", "web", "--since", "5m", "--until", "1m", "--follow", "--utc"},
         fast);

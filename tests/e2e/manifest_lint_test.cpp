@@ -109,6 +109,9 @@ TEST_F(Lint, HostileManifestsAreUsageErrors) {
         {"app = \"a\"\n[env]\nCAFÉ = \"1\"\n",
          "Error while parsing key-value pair: expected '=', saw 'É'"},
         {deep, "tables and arrays nested too deeply (more than 100 levels)"},
+        // Direction isolates in a quoted value are shown, not obeyed.
+        {"app = \"w\"\n[scale]\nreplicas = \"1\u2067evil\u2069x\"\n",
+         R"(invalid type: string "1\u{2067}evil\u{2069}x", expected i64)"},
     };
     for (const Case& c : cases) {
         manifest(c.toml);

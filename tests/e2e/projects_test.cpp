@@ -23,6 +23,19 @@ TEST_F(Projects, UseWritesTheContextFile) {
     EXPECT_EQ(read_file(context_path(home.path)), "{\n  \"project\": \"other \\\"q\\\"\"\n}");
 }
 
+// The folder of the context file also holds the credentials: whatever the umask, the
+// folders made on the way to it are the user's alone.
+TEST_F(Projects, UseMakesItsFoldersTheUsersAloneWhateverTheUmask) {
+    RunOptions o;
+    o.program = "/bin/sh";
+    RunResult r =
+        tavro({"-c", "umask 000; exec \"$0\" \"$@\"", TAVRO_BIN, "projects", "use", "p"}, o);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(file_mode(home / ".config"), 0700u);
+    EXPECT_EQ(file_mode(home / ".config/tavro"), 0700u);
+    EXPECT_EQ(read_file(context_path(home.path)), "{\n  \"project\": \"p\"\n}");
+}
+
 TEST_F(Projects, SavedProjectIsUsedByAppCommands) {
     login();
     ASSERT_EQ(tavro({"projects", "use", "acme"}).code, 0);

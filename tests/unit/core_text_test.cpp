@@ -1,9 +1,11 @@
 // The small text helpers every layer shares.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/text.h"
+#include "harness/encode.h"
 
 namespace {
 
@@ -40,6 +42,25 @@ TEST(Text, VisibleAsciiAndTrailingSlashes) {
     EXPECT_EQ(tavro::strip_trailing_slashes("https://x/a/"), "https://x/a");
     EXPECT_EQ(tavro::strip_trailing_slashes("///"), "");
     EXPECT_EQ(tavro::strip_trailing_slashes("a/ "), "a/ ");
+}
+
+// Every bidirectional control is escaped, so that a quoted text cannot reorder what
+// follows it; the characters beside them stay as they are.
+TEST(Text, QuotedDebugEscapesEveryDirectionControl) {
+    for (char32_t cp : {0x61c, 0x200e, 0x200f, 0x202a, 0x202b, 0x202c, 0x202d, 0x202e, 0x2066,
+                        0x2067, 0x2068, 0x2069}) {
+        const std::string text = "1" + tavro::test::utf8_encode(cp) + "evil";
+        EXPECT_EQ(tavro::quoted_debug(text),
+                  fmt::format("\"1\\u{{{:x}}}evil\"", static_cast<std::uint32_t>(cp)))
+            << std::hex << static_cast<std::uint32_t>(cp);
+    }
+    // Arabic punctuation beside the letter mark, the next character after the isolates,
+    // and a right-to-left letter.
+    for (char32_t cp : {0x61b, 0x61d, 0x2070, 0x5d0}) {
+        const std::string text = "1" + tavro::test::utf8_encode(cp) + "x";
+        EXPECT_EQ(tavro::quoted_debug(text), "\"" + text + "\"")
+            << std::hex << static_cast<std::uint32_t>(cp);
+    }
 }
 
 }  // namespace

@@ -176,6 +176,17 @@ TEST_F(FileWriters, ParentFoldersAreMadeWithTheModeGiven) {
     ASSERT_TRUE(make_parent_dirs(file.string(), 0700).ok());
     EXPECT_EQ(test::file_mode(dir / "a"), 0700u);
     EXPECT_EQ(test::file_mode(dir / "a" / "b"), 0700u);
+    // Whatever the umask: one that would open them to others, one that would lock out
+    // their owner.
+    for (mode_t mask : {mode_t{0}, mode_t{0277}}) {
+        const fs::path under = dir / ("umask" + std::to_string(mask)) / "c" / "f";
+        const mode_t old_umask = ::umask(mask);
+        auto made = make_parent_dirs(under.string(), 0700);
+        ::umask(old_umask);
+        ASSERT_TRUE(made.ok()) << made.error();
+        EXPECT_EQ(test::file_mode(under.parent_path().parent_path()), 0700u) << mask;
+        EXPECT_EQ(test::file_mode(under.parent_path()), 0700u) << mask;
+    }
     EXPECT_FALSE(fs::exists(file));
     // Existing folders are fine; a file in the way is not.
     EXPECT_TRUE(make_parent_dirs(file.string(), 0700).ok());
@@ -185,17 +196,25 @@ TEST_F(FileWriters, ParentFoldersAreMadeWithTheModeGiven) {
     EXPECT_EQ(blocked.error(), std::strerror(ENOTDIR));
 }
 
-TEST_F(FileWriters, ExistingModeIsThePermissionBitsOfARegularFile) {
+TEST_F(FileWriters, ExistingModeAndPermissionsOfARegularFile) {
     test::write_file(dir / "plain", "", 0640);
-    test::write_file(dir / "setuid", "", 04755);
     fs::create_symlink("plain", dir / "link");
     fs::create_directory(dir / "folder");
     EXPECT_EQ(existing_mode((dir / "plain").string()), std::optional<mode_t>(0640));
     EXPECT_EQ(existing_mode((dir / "link").string()), std::optional<mode_t>(0640));
-    // Set-id bits do not pass on to the file that replaces it.
-    EXPECT_EQ(existing_mode((dir / "setuid").string()), std::optional<mode_t>(0755));
-    EXPECT_EQ(existing_mode((dir / "folder").string()), std::nullopt);
-    EXPECT_EQ(existing_mode((dir / "missing").string()), std::nullopt);
+    EXPECT_EQ(existing_permissions((dir / "link").string()), std::optional<mode_t>(0640));
+    // The set-id and sticky bits pass on to a file that replaces it, except to an
+    // executable.
+    for (mode_t mode : {mode_t{04755}, mode_t{02640}, mode_t{01600}, mode_t{06711}}) {
+        const std::string path = (dir / ("special" + std::to_string(mode))).string();
+        test::write_file(path, "", mode);
+        EXPECT_EQ(existing_mode(path), std::optional<mode_t>(mode)) << mode;
+        EXPECT_EQ(existing_permissions(path), std::optional<mode_t>(mode & 0777)) << mode;
+    }
+    for (const char* none : {"folder", "missing"}) {
+        EXPECT_EQ(existing_mode((dir / none).string()), std::nullopt);
+        EXPECT_EQ(existing_permissions((dir / none).string()), std::nullopt);
+    }
 }
 
 TEST(FdOwner, ClosesOnceWhereverItEnds) {

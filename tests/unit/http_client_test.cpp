@@ -7,6 +7,7 @@
 #include "harness/http_server.h"
 #include "harness/raw_server.h"
 #include "http/client.h"
+#include "platform/input_limits.h"
 
 namespace tavro::http {
 namespace {
@@ -176,6 +177,52 @@ TEST(HttpClient, ABodyBeyondItsBoundIsNotKept) {
         } else {
             ASSERT_FALSE(cut.ok());
             EXPECT_EQ(cut.error(), why);
+        }
+    }
+}
+
+// A request that names no bound gets the one of a small reply.
+TEST(HttpClient, ABodyIsBoundedUnlessTheRequestNamesALargerBound) {
+    const std::size_t small = platform::kSmallReplyMaxBytes;
+    HttpServer s([&](httplib::Server& srv) {
+        srv.Get("/at", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(small, 'x'), "text/plain");
+        });
+        srv.Get("/over", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(small + 1, 'x'), "text/plain");
+        });
+    });
+    Request r;
+    r.url = s.url("/at");
+    auto at = send(r);
+    ASSERT_TRUE(at.ok()) << at.error();
+    EXPECT_EQ(at->body.size(), small);
+    r.url = s.url("/over");
+    auto over = send(r);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error(), "response body too large (more than 1048576 bytes)");
+    r.max_body_bytes = platform::kLargeReplyMaxBytes;
+    auto named = send(r);
+    ASSERT_TRUE(named.ok()) << named.error();
+    EXPECT_EQ(named->body.size(), small + 1);
+}
+
+// A header line longer than libcurl keeps is named for what it is, whether or not the
+// caller keeps broken bodies: no "out of memory" that reads like the program's own.
+TEST(HttpClient, AnOverlongHeaderLineIsNamed) {
+    const std::string filler(200 * 1024, 'a');
+    for (const std::string& reply : {
+             "HTTP/1.1 200 OK\r\nX-Big: " + filler + "\r\nContent-Length: 2\r\n\r\n{}",
+             "HTTP/1.1 200 " + filler + "\r\nContent-Length: 2\r\n\r\n{}",
+         }) {
+        for (bool keep : {false, true}) {
+            test::RawServer server({reply}, {.hold = false, .repeat_last = true});
+            Request r;
+            r.url = server.base() + "/";
+            r.keep_broken_body = keep;
+            auto res = send(r);
+            ASSERT_FALSE(res.ok());
+            EXPECT_EQ(res.error(), "response header too large");
         }
     }
 }

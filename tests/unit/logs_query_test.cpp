@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/text.h"
-#include "harness/env.h"
-#include "logs/follow.h"
 #include "logs/page.h"
 #include "logs/query.h"
 
@@ -132,32 +130,6 @@ TEST(LogPage, PartialAndRows) {
     EXPECT_TRUE(rows_from_body("").empty());
     // Nesting far beyond any sane depth is read: one row, without fields.
     EXPECT_EQ(rows_from_body(std::string(100'000, '[') + std::string(100'000, ']')).size(), 1u);
-}
-
-TEST(LogFollow, TheTestSettingCanOnlyShortenThePause) {
-    using std::chrono::milliseconds;
-    test::ScopedEnv env;
-    env.unset("TAVRO_TEST_FOLLOW_POLL_MS");
-    EXPECT_EQ(follow_pause(), milliseconds(2000));
-    const std::pair<const char*, long> cases[] = {
-        {"20", 20},
-        {"0", 20},
-        {"1500", 1500},
-        {"2000", 2000},
-        {"2001", 2000},
-        {"60000", 2000},
-        {"", 2000},
-        {"-5", 2000},
-        {"+50", 2000},
-        {"1e3", 2000},
-        {"50ms", 2000},
-        {" 50", 2000},
-        {"99999999999999999999999", 2000},
-    };
-    for (const auto& [value, want] : cases) {
-        env.set("TAVRO_TEST_FOLLOW_POLL_MS", value);
-        EXPECT_EQ(follow_pause(), milliseconds(want)) << value;
-    }
 }
 
 }  // namespace

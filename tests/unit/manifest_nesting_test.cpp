@@ -67,6 +67,29 @@ const Layout kLayouts[] = {
          return text + (d % 2 ? "x = []\n" : "");
      },
      52},
+    {"dotted key after an array of tables elsewhere",
+     [](std::size_t d) {
+         return "app = \"x\"\nproject = \"p\"\n[[s]]\n[t]\nk" + rep(".k", d - 1) + " = 1\n";
+     },
+     5},
+    {"header after many arrays of tables elsewhere",
+     [](std::size_t d) {
+         std::string text = "app = \"a\"\n";
+         for (int i = 0; i < 60; ++i) text += "[[t" + std::to_string(i) + "]]\n";
+         return text + "[x" + rep(".x", d - 1) + "]\n";
+     },
+     62},
+    {"header through an array of tables spelled otherwise",
+     [](std::size_t d) {
+         return "app = \"a\"\n[[ 'a b' . \"c\" ]]\n[ \"a\\u0020b\" .c" + rep(" . x", d - 3) + "]\n";
+     },
+     3},
+    {"header through a table of a new element",
+     [](std::size_t d) {
+         // The second element of `s` has no array `t`: its `t` is a plain table.
+         return "app = \"a\"\n[[s]]\n[[s.t]]\n[[s]]\n[s.t" + rep(".x", d - 3) + "]\n";
+     },
+     5},
     {"nested arrays",
      [](std::size_t d) { return "app = \"a\"\nx = " + rep("[", d) + rep("]", d) + "\n"; }, 2},
     {"nested inline tables",

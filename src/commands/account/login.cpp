@@ -44,6 +44,7 @@ Status run(const Cli& cli, const cmd::Login& c, Output& out) {
     out.line("If it doesn't open, visit:");
     out.line("  " + url);
     out.line("");
+    out.flush();  // the address is shown before the wait for the browser
     platform::open_browser(url);
 
     auto tokens = listener->wait_for_callback();

@@ -151,6 +151,7 @@ Status login_pairing(Output& out, const std::string& api_base, const OptText& em
     out.line("  " + pair->verification_url);
     out.line("");
     out.line("Waiting for you to finish signing in… (Ctrl-C to cancel)");
+    out.flush();
 
     const auto interval = std::chrono::seconds(std::clamp<std::int64_t>(pair->interval, 1, 10));
     const auto lifetime =

@@ -2,7 +2,6 @@
 // organisation the credentials can see.
 #include <fmt/format.h>
 
-#include <filesystem>
 #include <variant>
 
 #include "commands/account/account.h"
@@ -16,12 +15,9 @@ namespace {
 Status use(const std::string& project, Output& out) {
     auto path = context_path();
     if (!path) return fail(CliError::failure("HOME not set"));
-    std::filesystem::path parent = std::filesystem::path(*path).parent_path();
-    if (!parent.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(parent, ec);
-        if (ec) return fail(CliError::failure(ec.message()));
-    }
+    // The folder also holds the credentials: folders made on the way are the user's alone.
+    if (auto made = platform::make_parent_dirs(*path, 0700); !made)
+        return fail(CliError::failure(made.error()));
     // Written in place under its own name, as readers of the saved context expect.
     auto written =
         platform::write_file_in_place(*path, dump_pretty(Json{{"project", project}}), 0666);

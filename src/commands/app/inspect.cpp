@@ -2,7 +2,6 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <cstdio>
 #include <set>
 
 #include "commands/app/app.h"
@@ -145,9 +144,9 @@ Status run(const Cli& cli, const cmd::Events& c, Output& out) {
             }
         }
         if (!c.follow) break;
-        // Nobody reads any more (a closed pipe): polling on would never end.
-        if (std::ferror(stdout))
-            return fail(CliError::failure("stdout is closed; stopped following"));
+        // This poll's lines reach the reader before the pause. Nobody reads any more (a
+        // closed pipe): polling on would never end.
+        if (!out.flush()) return fail(CliError::failure("stdout is closed; stopped following"));
         platform::clock().sleep(kFollowInterval);
     }
     out.success(Json{{"app", target->app}, {"count", seen.size()}});

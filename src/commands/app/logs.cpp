@@ -1,7 +1,6 @@
 // The `logs` command: schema, stats/SQL, context around hits, one page, or follow.
 #include <unistd.h>
 
-#include <cstdio>
 #include <limits>
 #include <unordered_set>
 
@@ -96,9 +95,9 @@ Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::P
     first = {};  // only the ids are kept while following
 
     for (;;) {
-        // Nobody reads any more (a closed pipe): polling on would never end.
-        if (std::ferror(stdout))
-            return fail(CliError::failure("stdout is closed; stopped following"));
+        // The last rows reach the reader before the pause. Nobody reads any more (a closed
+        // pipe): polling on would never end.
+        if (!out.flush()) return fail(CliError::failure("stdout is closed; stopped following"));
         logs::follow_sleep();
         f.since_ns =
             watermark == std::numeric_limits<std::int64_t>::max() ? watermark : watermark + 1;

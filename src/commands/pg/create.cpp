@@ -193,6 +193,7 @@ Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out) {
         }
         return seen;
     };
+    out.flush();  // the steps so far are shown while the database comes up
     auto vip = pg_wait_ready(poll, c.name);
     if (!vip) return fail(std::move(vip).error());
 

@@ -69,6 +69,7 @@ Status run(const Cli&, const cmd::Upgrade& c, Output& out) {
             CliError::failure(fmt::format("cannot locate the running binary: {}", exe.error())));
 
     out.line(fmt::format("downloading tavro {} ({}) ...", target, *asset));
+    out.flush();
     auto bytes = upgrade::download_verified(upgrade::pkg_base(), target, *asset);
     if (!bytes) return fail(CliError::make(Exit::Network, std::move(bytes).error()));
 
