@@ -1,6 +1,5 @@
 #include "commands/entry.h"
 
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "commands/secrets/secrets.h"
 #include "commands/self/self.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 
 namespace tavro {
 
@@ -92,7 +92,7 @@ int report_uncaught(const std::optional<Output>& out, const char* message) noexc
 
 int run_main(int argc, char** argv) {
     // A closed pipe must never kill the process: writes just fail.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignore_broken_pipes();
 
     std::optional<Output> out;
     try {

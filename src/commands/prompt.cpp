@@ -1,15 +1,13 @@
 #include "commands/prompt.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "core/output.h"
 #include "core/text.h"
 #include "core/utf8.h"
+#include "platform/fd.h"
+#include "platform/terminal.h"
 
 namespace tavro {
 
@@ -32,31 +30,17 @@ void drop_cut_sequence(std::string& s) {
 }  // namespace
 
 Result<std::string> read_answer(int fd) {
-    std::string line;
-    bool cut = false;
-    for (;;) {
-        char c = 0;
-        ssize_t n = ::read(fd, &c, 1);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(CliError::failure(std::strerror(errno)));
-        }
-        if (n == 0) break;
-        if (line.size() < kMaxAnswer) {
-            line.push_back(c);
-        } else {
-            cut = true;
-        }
-        if (c == '\n') break;
-    }
-    if (cut) drop_cut_sequence(line);
-    if (!valid_utf8(line)) return fail(CliError::failure("stream did not contain valid UTF-8"));
-    return std::string(trim(line));
+    auto line = platform::read_line(fd, kMaxAnswer);
+    if (!line) return fail(CliError::failure(std::move(line).error().text));
+    if (line->cut) drop_cut_sequence(line->text);
+    if (!valid_utf8(line->text))
+        return fail(CliError::failure("stream did not contain valid UTF-8"));
+    return std::string(trim(line->text));
 }
 
 Result<std::string> prompt(std::string_view question) {
     write_all(stdout, question);  // a failed flush is ignored
-    return read_answer(STDIN_FILENO);
+    return read_answer(platform::kStandardInput);
 }
 
 bool is_yes(std::string_view answer) {

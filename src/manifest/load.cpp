@@ -23,10 +23,9 @@ Result<AppToml> app_toml_from_bytes(std::string_view bytes) {
 }
 
 Result<AppToml> load_app_toml() {
-    int error_number = 0;
-    auto text = platform::read_file(kAppTomlPath, platform::kAppTomlMaxBytes, &error_number);
-    if (!text && error_number == EFBIG) {
-        return fail(CliError::usage("invalid app.toml: " + text.error()));
+    auto text = platform::read_file(kAppTomlPath, platform::kAppTomlMaxBytes);
+    if (!text && text.error().number == EFBIG) {
+        return fail(CliError::usage("invalid app.toml: " + text.error().text));
     }
     if (!text) return fail(CliError::not_found(kNoManifest));
     return app_toml_from_bytes(*text);

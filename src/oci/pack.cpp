@@ -1,14 +1,8 @@
 #include "oci/pack.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -19,21 +13,18 @@
 #include "oci/tar_writer.h"
 #include "oci/zstd_frame.h"
 #include "platform/fd.h"
+#include "platform/file_info.h"
+#include "platform/files.h"
+#include "platform/folders.h"
 
 namespace tavro::oci {
 
 namespace {
 
-struct DirId {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const DirId&) const = default;
-};
-
 struct PendingDir {
     std::string path;
     PathComponents comps;
-    std::vector<DirId> chain;  // this directory and its ancestors in the walk
+    std::vector<platform::FileId> chain;  // this directory and its ancestors in the walk
 };
 
 struct FileEntry {
@@ -50,45 +41,29 @@ std::string join(const std::string& base, std::string_view name) {
     return out;
 }
 
-std::string os_error(int err) {
-    return std::strerror(err);
-}
-
 // Lists one directory: subdirectories go on the stack, regular files (and entries whose
 // metadata cannot be read, such as broken links) into `files`; other kinds are skipped.
 Expected<void, std::string> list_dir(PendingDir d, std::vector<PendingDir>& stack,
                                      std::vector<FileEntry>& files) {
-    DIR* h = ::opendir(d.path.c_str());
-    if (!h) return Unexpected(fmt::format("reading {}: {}", d.path, os_error(errno)));
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(h)) {
-        std::string_view n = e->d_name;
-        if (n == "." || n == "..") continue;
-        names.emplace_back(n);
-    }
     // Within one directory the path order is the byte order of the names.
-    std::sort(names.begin(), names.end());
-    int dfd = ::dirfd(h);
-    for (const std::string& name : names) {
-        struct stat st {};
-        bool ok = ::fstatat(dfd, name.c_str(), &st, 0) == 0;
+    auto entries = platform::list_folder(d.path);
+    if (!entries) return Unexpected(fmt::format("reading {}: {}", d.path, entries.error().text));
+    for (platform::FolderEntry& e : *entries) {
+        const auto& info = e.info;
         PathComponents comps = d.comps;
-        comps.push_back(name);
-        std::string path = join(d.path, name);
-        if (!ok || S_ISREG(st.st_mode)) {
-            files.push_back({std::move(comps), std::move(path),
-                             ok ? static_cast<std::uint64_t>(st.st_size) : 0});
-        } else if (S_ISDIR(st.st_mode)) {
-            DirId id{st.st_dev, st.st_ino};
-            if (std::find(d.chain.begin(), d.chain.end(), id) != d.chain.end())
+        comps.push_back(e.name);
+        std::string path = join(d.path, e.name);
+        if (!info || info->kind == platform::FileKind::regular) {
+            files.push_back({std::move(comps), std::move(path), info ? info->size : 0});
+        } else if (info->kind == platform::FileKind::folder) {
+            if (std::find(d.chain.begin(), d.chain.end(), info->id) != d.chain.end())
                 continue;  // a link cycle
-            std::vector<DirId> chain = d.chain;
-            chain.push_back(id);
+            std::vector<platform::FileId> chain = d.chain;
+            chain.push_back(info->id);
             stack.push_back({std::move(path), std::move(comps), std::move(chain)});
         }
         // Pipes, sockets and devices are never opened.
     }
-    ::closedir(h);
     return {};
 }
 
@@ -106,34 +81,28 @@ Expected<void, std::string> read_exact(int fd, char* dst, std::uint64_t size) {
     std::uint64_t done = 0;
     while (done < size) {
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, 1u << 30));
-        ssize_t n = ::read(fd, dst + done, want);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Unexpected(os_error(errno));
-        }
-        if (n == 0) return Unexpected(std::string("the file shrank while it was being packed"));
-        done += static_cast<std::uint64_t>(n);
+        auto n = platform::read_some(fd, dst + done, want);
+        if (!n) return Unexpected(std::move(n).error().text);
+        if (*n == 0) return Unexpected(std::string("the file shrank while it was being packed"));
+        done += *n;
     }
     char probe;
-    for (;;) {
-        ssize_t n = ::read(fd, &probe, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Unexpected(os_error(errno));
-        if (n > 0) return Unexpected(std::string("the file grew while it was being packed"));
-        return {};
-    }
+    auto n = platform::read_some(fd, &probe, 1);
+    if (!n) return Unexpected(std::move(n).error().text);
+    if (*n > 0) return Unexpected(std::string("the file grew while it was being packed"));
+    return {};
 }
 
 Expected<Packed, std::string> pack(const std::string& dir) {
-    struct stat root {};
-    if (::stat(dir.c_str(), &root) != 0 || !S_ISDIR(root.st_mode)) {
+    auto root = platform::file_info(dir);
+    if (!root || root->kind != platform::FileKind::folder) {
         return Unexpected(
             fmt::format("{} is not a directory — set [static].dir to your build output", dir));
     }
 
     std::vector<FileEntry> files;
     std::vector<PendingDir> stack;
-    stack.push_back({dir, {}, {DirId{root.st_dev, root.st_ino}}});
+    stack.push_back({dir, {}, {root->id}});
     while (!stack.empty()) {
         PendingDir d = std::move(stack.back());
         stack.pop_back();
@@ -158,16 +127,16 @@ Expected<Packed, std::string> pack(const std::string& dir) {
 
         for (const auto& f : files) {
             std::string name = tar_name(f.comps);
-            struct stat st {};
-            if (::stat(f.path.c_str(), &st) != 0)
-                return Unexpected(fmt::format("stat {}: {}", f.path, os_error(errno)));
-            if (!S_ISREG(st.st_mode)) continue;  // became a pipe, socket or device since the walk
-            platform::Fd fd(::open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-            if (!fd.valid()) return Unexpected(fmt::format("open {}: {}", f.path, os_error(errno)));
-            if (::fstat(fd.get(), &st) != 0)
-                return Unexpected(fmt::format("stat {}: {}", f.path, os_error(errno)));
-            if (!S_ISREG(st.st_mode)) continue;
-            auto size = static_cast<std::uint64_t>(st.st_size);
+            auto named = platform::file_info(f.path);
+            if (!named) return Unexpected(fmt::format("stat {}: {}", f.path, named.error().text));
+            // Became a pipe, socket or device since the walk.
+            if (named->kind != platform::FileKind::regular) continue;
+            auto fd = platform::open_for_reading(f.path);
+            if (!fd) return Unexpected(fmt::format("open {}: {}", f.path, fd.error().text));
+            auto opened = platform::opened_file_info(fd->get());
+            if (!opened) return Unexpected(fmt::format("stat {}: {}", f.path, opened.error().text));
+            if (opened->kind != platform::FileKind::regular) continue;
+            const std::uint64_t size = opened->size;
 
             tar_file_header(tar, name, size);
             packed.files += 1;
@@ -179,7 +148,7 @@ Expected<Packed, std::string> pack(const std::string& dir) {
                 return Unexpected(
                     fmt::format("packing {}: not enough memory for {} bytes", name, size));
             }
-            auto read = read_exact(fd.get(), tar.data() + at, size);
+            auto read = read_exact(fd->get(), tar.data() + at, size);
             if (!read) return Unexpected(fmt::format("packing {}: {}", name, read.error()));
             tar.append(tar_padding(size), '\0');
         }

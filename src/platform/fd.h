@@ -1,12 +1,21 @@
 #pragma once
-// A file descriptor with one owner, closed when the owner goes.
-#include <unistd.h>
-
-#include <cerrno>
+// Open descriptors: their one owner, Fd, and every read and write of a descriptor made
+// outside this folder. Each read and write is retried when a signal interrupts it, so no
+// caller ever sees EINTR.
+#include <cstddef>
+#include <string>
+#include <string_view>
 #include <utility>
+
+#include "core/expected.h"
+#include "platform/sys_error.h"
 
 namespace tavro::platform {
 
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+
+// A file descriptor with one owner, closed when the owner goes.
 class Fd {
   public:
     Fd() = default;
@@ -28,25 +37,28 @@ class Fd {
 
     // Closes the held descriptor, if any, and holds `fd` instead. errno is kept, so an
     // error read just before is still the one reported.
-    void reset(int fd = -1) noexcept {
-        if (fd_ >= 0) {
-            const int saved = errno;
-            ::close(fd_);
-            errno = saved;
-        }
-        fd_ = fd;
-    }
+    void reset(int fd = -1) noexcept;
 
     // Closes now and reports: 0, or the errno of a failed close (where a written file's
     // last error can show). The descriptor is given up either way.
-    int close() noexcept {
-        const int fd = release();
-        if (fd < 0) return 0;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
+    int close() noexcept;
 
   private:
     int fd_ = -1;
 };
+
+// The functions below work on any open descriptor: one an Fd holds (`fd.get()`) or a
+// standard stream the process was given.
+
+// One read of at most `size` bytes into `buf`: the count read, 0 at the end of input.
+Expected<std::size_t, SysError> read_some(int fd, char* buf, std::size_t size);
+
+// Writes all of `bytes`.
+Expected<void, SysError> write_all(int fd, std::string_view bytes);
+
+// What `fd` gives until its end, at most `max_bytes`. More than that is an error,
+// "{what} too large (more than N bytes)" with EFBIG; a read error is the system's. Nothing
+// beyond `max_bytes` + 1 is ever read, so memory stays bounded whatever the source.
+Expected<std::string, SysError> read_all(int fd, std::size_t max_bytes, const char* what);
 
 }  // namespace tavro::platform

@@ -2,14 +2,10 @@
 // credentials a run uses.
 #include "session/credentials.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "core/json.h"
 #include "core/text.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/input_limits.h"
 #include "session/env.h"
 #include "session/json_record.h"
@@ -81,15 +77,18 @@ Expected<void, std::string> Credentials::save() const {
     auto p = path();
     if (!p) return Unexpected(p.error());
     // The file holds secrets: it, and the folders made for it, are the user's alone.
-    TAVRO_TRY(platform::make_parent_dirs(*p, 0700));
-    return platform::replace_file(*p, file_text(), 0600);
+    if (auto made = platform::make_parent_dirs(*p, 0700); !made)
+        return Unexpected(std::move(made).error().text);
+    if (auto written = platform::replace_file(*p, file_text(), 0600); !written)
+        return Unexpected(std::move(written).error().text);
+    return {};
 }
 
 Expected<void, std::string> Credentials::clear() {
     auto p = path();
     if (!p) return Unexpected(p.error());
-    if (::unlink(p->c_str()) != 0 && errno != ENOENT)
-        return Unexpected(std::string(std::strerror(errno)));
+    if (auto removed = platform::remove_file(*p); !removed)
+        return Unexpected(std::move(removed).error().text);
     return {};
 }
 

@@ -1,15 +1,13 @@
 #include "upgrade/replace.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
+#include "platform/file_info.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 
 namespace tavro::upgrade {
 
@@ -17,8 +15,12 @@ namespace {
 
 constexpr mode_t kDefaultMode = 0755;
 
-std::string os_error(int err) {
-    return std::strerror(err);
+// rename(2)'s contract, 0 or -1 with errno set, over the platform's rename.
+int platform_rename(const char* from, const char* to) {
+    auto renamed = platform::rename_file(from, to);
+    if (renamed) return 0;
+    errno = renamed.error().number;
+    return -1;
 }
 
 }  // namespace
@@ -31,12 +33,11 @@ fs::path backup_path(const fs::path& target) {
 }
 
 std::string staged_name() {
-    return fmt::format(".tavro-upgrade-{}", ::getpid());
+    return fmt::format(".tavro-upgrade-{}", platform::process_id());
 }
 
 Expected<void, std::string> replace_executable(const fs::path& exe, std::string_view bytes) {
-    return replace_executable(exe, bytes,
-                              [](const char* from, const char* to) { return ::rename(from, to); });
+    return replace_executable(exe, bytes, platform_rename);
 }
 
 Expected<void, std::string> replace_executable(const fs::path& exe, std::string_view bytes,
@@ -48,33 +49,33 @@ Expected<void, std::string> replace_executable(const fs::path& exe, std::string_
 
     // A file of that name is left from an earlier run of this process id; a link is
     // removed, never followed.
-    ::unlink(staged.c_str());
+    (void)platform::remove_file(staged);
     auto written = platform::write_new_file(
         staged.string(), bytes,
         platform::existing_permissions(exe.string()).value_or(kDefaultMode));
     if (!written) {
         return Unexpected(
-            fmt::format("could not write to {}: {}", folder.string(), written.error()));
+            fmt::format("could not write to {}: {}", folder.string(), written.error().text));
     }
 
     fs::path backup = backup_path(exe);
-    ::unlink(backup.c_str());
+    (void)platform::remove_file(backup);
 
     if (rename_fn(exe.c_str(), backup.c_str()) != 0) {
-        int err = errno;
-        ::unlink(staged.c_str());
-        return Unexpected(
-            fmt::format("could not move the running executable aside: {}", os_error(err)));
+        const int err = errno;
+        (void)platform::remove_file(staged);
+        return Unexpected(fmt::format("could not move the running executable aside: {}",
+                                      platform::sys_error(err).text));
     }
     if (rename_fn(staged.c_str(), exe.c_str()) != 0) {
-        int err = errno;
-        ::unlink(staged.c_str());
-        ::rename(backup.c_str(), exe.c_str());
-        return Unexpected(
-            fmt::format("could not install the new binary at {}: {}", exe.string(), os_error(err)));
+        const int err = errno;
+        (void)platform::remove_file(staged);
+        (void)platform::rename_file(backup, exe);
+        return Unexpected(fmt::format("could not install the new binary at {}: {}", exe.string(),
+                                      platform::sys_error(err).text));
     }
     // Linux lets a running executable be unlinked, so the aside copy goes at once.
-    ::unlink(backup.c_str());
+    (void)platform::remove_file(backup);
     platform::sync_folder(folder.empty() ? "." : folder.string());
     return {};
 }
@@ -87,25 +88,23 @@ Expected<fs::path, std::string> write_helper_copy(const fs::path& folder, std::s
     const fs::path path = helper_copy_path(folder);
     auto written = platform::replace_file(
         path.string(), bytes, platform::existing_permissions(path.string()).value_or(kDefaultMode));
-    if (!written) return Unexpected(std::move(written).error());
+    if (!written) return Unexpected(std::move(written).error().text);
     return path;
 }
 
 std::optional<fs::path> refresh_cred_helper(const fs::path& exe, std::string_view bytes) {
     if (!exe.has_parent_path()) return std::nullopt;
     const fs::path helper = helper_copy_path(exe.parent_path());
-    struct stat st;
-    if (::lstat(helper.c_str(), &st) != 0) return std::nullopt;
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    auto info = platform::link_info(helper);
+    if (!info || info->kind != platform::FileKind::regular) return std::nullopt;
     if (!write_helper_copy(exe.parent_path(), bytes)) return std::nullopt;
     return helper;
 }
 
 Expected<fs::path, std::string> current_exe() {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return Unexpected(ec.message());
-    return p;
+    auto path = platform::executable_path();
+    if (!path) return Unexpected(std::move(path).error().text);
+    return fs::path(std::move(*path));
 }
 
 }  // namespace tavro::upgrade

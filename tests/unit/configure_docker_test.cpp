@@ -158,7 +158,7 @@ TEST_F(ShimDir, LinkDestinationFollowsTheWholeChain) {
     for (const char* name : {"self", "ping"}) {
         auto loop = link_destination((dir / name).string());
         ASSERT_FALSE(loop.ok()) << name;
-        EXPECT_EQ(loop.error(), std::strerror(ELOOP));
+        EXPECT_EQ(loop.error().text, std::strerror(ELOOP));
     }
 }
 
@@ -166,7 +166,7 @@ TEST_F(ShimDir, ReplaceFileSetsTheModeWhateverTheUmask) {
     mode_t old = ::umask(0077);
     auto done = replace_file((dir / "f").string(), "abc", 0644);
     ::umask(old);
-    ASSERT_TRUE(done.ok()) << done.error();
+    ASSERT_TRUE(done.ok()) << done.error().text;
     EXPECT_EQ(file_mode(dir / "f"), 0644u);
     EXPECT_EQ(read_file(dir / "f"), "abc");
 }

@@ -17,6 +17,7 @@
 #include "harness/files.h"
 #include "platform/fd.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "upgrade/replace.h"
 
 namespace tavro::platform {
@@ -75,7 +76,7 @@ TEST_F(FileWriters, ReplaceFileWritesAWholeNewFileAndLeavesNoTemporary) {
         const mode_t old_umask = ::umask(0077);
         auto done = replace_file(target.string(), "new content", c.mode);
         ::umask(old_umask);
-        ASSERT_TRUE(done.ok()) << done.error();
+        ASSERT_TRUE(done.ok()) << done.error().text;
         EXPECT_FALSE(fs::is_symlink(target));
         EXPECT_EQ(test::read_file(target), "new content");
         EXPECT_EQ(test::file_mode(target), c.mode);
@@ -92,14 +93,14 @@ TEST_F(FileWriters, ReplaceFileFailsWithoutLeavingAnything) {
     fs::create_directories(dir / "config.json" / "inside");
     auto busy = replace_file((dir / "config.json").string(), "x", 0600);
     ASSERT_FALSE(busy.ok());
-    EXPECT_EQ(busy.error(), std::strerror(EISDIR));
+    EXPECT_EQ(busy.error().text, std::strerror(EISDIR));
     EXPECT_EQ(names(), std::vector<std::string>{"config.json"});
     EXPECT_TRUE(fs::is_directory(dir / "config.json" / "inside"));
 
     // A folder that does not exist: the temporary file cannot be made.
     auto missing = replace_file((dir / "no" / "config.json").string(), "x", 0600);
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), std::strerror(ENOENT));
+    EXPECT_EQ(missing.error().text, std::strerror(ENOENT));
     EXPECT_EQ(names(), std::vector<std::string>{"config.json"});
 }
 
@@ -118,7 +119,7 @@ TEST_F(FileWriters, ReplaceFilePassesOverNamesLeftBehind) {
     }
     const auto before = names();
     auto done = replace_file(target.string(), "fresh", 0600);
-    ASSERT_TRUE(done.ok()) << done.error();
+    ASSERT_TRUE(done.ok()) << done.error().text;
     EXPECT_EQ(test::read_file(target), "fresh");
     EXPECT_FALSE(fs::exists(dir / "victim"));
     auto after = before;
@@ -134,13 +135,13 @@ TEST_F(FileWriters, WriteNewFileNeverTouchesWhatIsThere) {
         SCOPED_TRACE(name);
         auto r = write_new_file((dir / name).string(), "x", 0600);
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error(), std::strerror(EEXIST));
+        EXPECT_EQ(r.error().text, std::strerror(EEXIST));
     }
     EXPECT_EQ(test::read_file(dir / "file"), "keep me");
     EXPECT_FALSE(fs::exists(dir / "target"));
 
     auto made = write_new_file((dir / "new").string(), "content", 0750);
-    ASSERT_TRUE(made.ok()) << made.error();
+    ASSERT_TRUE(made.ok()) << made.error().text;
     EXPECT_EQ(test::read_file(dir / "new"), "content");
     EXPECT_EQ(test::file_mode(dir / "new"), 0750u);
 }
@@ -151,7 +152,7 @@ TEST_F(FileWriters, InPlaceWriterKeepsTheFileAndItsLinks) {
     fs::create_symlink("real", dir / "SKILL.md");
     const ino_t inode = inode_of(dir / "real");
     auto done = write_file_in_place((dir / "SKILL.md").string(), "short", 0644);
-    ASSERT_TRUE(done.ok()) << done.error();
+    ASSERT_TRUE(done.ok()) << done.error().text;
     EXPECT_TRUE(fs::is_symlink(dir / "SKILL.md"));
     EXPECT_EQ(test::read_file(dir / "real"), "short");
     EXPECT_EQ(inode_of(dir / "real"), inode);
@@ -161,14 +162,14 @@ TEST_F(FileWriters, InPlaceWriterKeepsTheFileAndItsLinks) {
     const mode_t old_umask = ::umask(0027);
     auto fresh = write_file_in_place((dir / "fresh").string(), "", 0666);
     ::umask(old_umask);
-    ASSERT_TRUE(fresh.ok()) << fresh.error();
+    ASSERT_TRUE(fresh.ok()) << fresh.error().text;
     EXPECT_EQ(test::file_mode(dir / "fresh"), 0640u);
     EXPECT_EQ(test::read_file(dir / "fresh"), "");
 
     fs::create_directory(dir / "folder");
     auto onto_folder = write_file_in_place((dir / "folder").string(), "x", 0644);
     ASSERT_FALSE(onto_folder.ok());
-    EXPECT_EQ(onto_folder.error(), std::strerror(EISDIR));
+    EXPECT_EQ(onto_folder.error().text, std::strerror(EISDIR));
 }
 
 TEST_F(FileWriters, ParentFoldersAreMadeWithTheModeGiven) {
@@ -183,7 +184,7 @@ TEST_F(FileWriters, ParentFoldersAreMadeWithTheModeGiven) {
         const mode_t old_umask = ::umask(mask);
         auto made = make_parent_dirs(under.string(), 0700);
         ::umask(old_umask);
-        ASSERT_TRUE(made.ok()) << made.error();
+        ASSERT_TRUE(made.ok()) << made.error().text;
         EXPECT_EQ(test::file_mode(under.parent_path().parent_path()), 0700u) << mask;
         EXPECT_EQ(test::file_mode(under.parent_path()), 0700u) << mask;
     }
@@ -193,7 +194,7 @@ TEST_F(FileWriters, ParentFoldersAreMadeWithTheModeGiven) {
     test::write_file(dir / "plain", "");
     auto blocked = make_parent_dirs((dir / "plain" / "x" / "f").string(), 0700);
     ASSERT_FALSE(blocked.ok());
-    EXPECT_EQ(blocked.error(), std::strerror(ENOTDIR));
+    EXPECT_EQ(blocked.error().text, std::strerror(ENOTDIR));
 }
 
 TEST_F(FileWriters, ExistingModeAndPermissionsOfARegularFile) {

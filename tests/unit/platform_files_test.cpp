@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "harness/files.h"
+#include "platform/fd.h"
 #include "platform/files.h"
 
 namespace tavro::platform {
@@ -20,22 +21,20 @@ TEST(BoundedRead, AFileOfExactlyTheBoundIsReadOneByteMoreIsNot) {
     const std::string path = dir / "f";
     test::write_file(path, "0123456789");
 
-    int error_number = -1;
-    auto whole = read_file(path, 10, &error_number);
-    ASSERT_TRUE(whole.ok()) << whole.error();
+    auto whole = read_file(path, 10);
+    ASSERT_TRUE(whole.ok()) << whole.error().text;
     EXPECT_EQ(*whole, "0123456789");
-    EXPECT_EQ(error_number, 0);
 
-    auto over = read_file(path, 9, &error_number);
+    auto over = read_file(path, 9);
     ASSERT_FALSE(over.ok());
-    EXPECT_EQ(over.error(), "file too large (more than 9 bytes)");
-    EXPECT_EQ(error_number, EFBIG);
+    EXPECT_EQ(over.error().text, "file too large (more than 9 bytes)");
+    EXPECT_EQ(over.error().number, EFBIG);
     EXPECT_FALSE(read_regular_file(path, 9).has_value());
 
     // A file whose size is not on record (0) is bounded while it is read.
-    auto proc = read_file("/proc/self/status", 16, &error_number);
+    auto proc = read_file("/proc/self/status", 16);
     ASSERT_FALSE(proc.ok());
-    EXPECT_EQ(error_number, EFBIG);
+    EXPECT_EQ(proc.error().number, EFBIG);
 }
 
 TEST(BoundedRead, AStreamIsCutOffAtTheBound) {
@@ -50,13 +49,12 @@ TEST(BoundedRead, AStreamIsCutOffAtTheBound) {
         }
         ::close(fd);
     });
-    int error_number = 0;
-    auto r = read_fd(fds[0], 100000, "standard input", &error_number);
+    auto r = read_all(fds[0], 100000, "standard input");
     ::close(fds[0]);
     writer.join();
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "standard input too large (more than 100000 bytes)");
-    EXPECT_EQ(error_number, EFBIG);
+    EXPECT_EQ(r.error().text, "standard input too large (more than 100000 bytes)");
+    EXPECT_EQ(r.error().number, EFBIG);
 }
 
 }  // namespace

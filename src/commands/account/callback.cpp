@@ -1,41 +1,24 @@
 // The one-shot loopback listener of the browser login.
 #include "commands/account/callback.h"
 
-#include <arpa/inet.h>
 #include <fmt/format.h>
-#include <netinet/in.h>
-#include <sys/random.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "core/text.h"
 #include "core/utf8.h"
+#include "platform/loopback.h"
+#include "platform/random.h"
 
 namespace tavro {
 
 namespace {
 
-std::string sys_error() {
-    return std::strerror(errno);
-}
-
 Expected<std::string, std::string> random_hex(std::size_t bytes) {
-    std::string raw(bytes, '\0');
-    std::size_t got = 0;
-    while (got < bytes) {
-        ssize_t n = ::getrandom(raw.data() + got, bytes - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Unexpected(sys_error());
-        }
-        got += static_cast<std::size_t>(n);
-    }
+    auto raw = platform::random_bytes(bytes);
+    if (!raw) return Unexpected(std::move(raw).error().text);
     std::string hex;
-    for (unsigned char c : raw) hex += fmt::format("{:02x}", c);
+    for (unsigned char c : *raw) hex += fmt::format("{:02x}", c);
     return hex;
 }
 
@@ -87,15 +70,6 @@ CallbackQuery parse_query(std::string_view query) {
     return q;
 }
 
-void send_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 }  // namespace
 
 CallbackQuery read_callback_request(std::string_view request, std::string_view path) {
@@ -111,24 +85,15 @@ CallbackQuery read_callback_request(std::string_view request, std::string_view p
 }
 
 Result<LoopbackListener> LoopbackListener::bind() {
-    platform::Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid())
-        return fail(CliError::failure(fmt::format("cannot bind loopback: {}", sys_error())));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(fd.get(), 16) != 0) {
-        return fail(CliError::failure(fmt::format("cannot bind loopback: {}", sys_error())));
+    auto fd = platform::listen_on_loopback(16);
+    if (!fd) {
+        return fail(CliError::failure(fmt::format("cannot bind loopback: {}", fd.error().text)));
     }
-    socklen_t len = sizeof addr;
-    if (::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        return fail(CliError::failure(sys_error()));
-    }
+    auto port = platform::bound_port(fd->get());
+    if (!port) return fail(CliError::failure(std::move(port).error().text));
     auto nonce = random_hex(16);
     if (!nonce) return fail(CliError::failure(nonce.error()));
-    return LoopbackListener(std::move(fd), ntohs(addr.sin_port), "/callback/" + *nonce);
+    return LoopbackListener(std::move(*fd), *port, "/callback/" + *nonce);
 }
 
 std::string LoopbackListener::return_address() const {
@@ -138,28 +103,25 @@ std::string LoopbackListener::return_address() const {
 Result<CallbackTokens> LoopbackListener::wait_for_callback() {
     // One connection is served; the listener closes whatever happens.
     platform::Fd listener = std::move(fd_);
-    platform::Fd conn;
-    do {
-        conn.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    } while (!conn.valid() && errno == EINTR);
-    if (!conn.valid()) {
-        return fail(CliError::failure(fmt::format("callback accept failed: {}", sys_error())));
+    auto conn = platform::accept_connection(listener.get());
+    if (!conn) {
+        return fail(
+            CliError::failure(fmt::format("callback accept failed: {}", conn.error().text)));
     }
     char buf[8192];
-    ssize_t n;
-    do {
-        n = ::read(conn.get(), buf, sizeof buf);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return fail(CliError::failure(fmt::format("callback read failed: {}", sys_error())));
-    const CallbackQuery q =
-        read_callback_request(std::string_view(buf, static_cast<std::size_t>(n)), path_);
+    auto n = platform::read_some(conn->get(), buf, sizeof buf);
+    if (!n) {
+        return fail(CliError::failure(fmt::format("callback read failed: {}", n.error().text)));
+    }
+    const CallbackQuery q = read_callback_request(std::string_view(buf, *n), path_);
 
     const char* message =
         q.error   ? "Login failed. You can close this tab and try again."
         : q.token ? "You're signed in to tavro. You can close this tab and return to the terminal."
                   : "Unexpected callback. You can close this tab.";
-    send_all(conn.get(), callback_reply(message));
-    conn.reset();
+    // The browser may have gone: the outcome stands either way.
+    (void)platform::send_all(conn->get(), callback_reply(message));
+    conn->reset();
     listener.reset();
 
     if (q.error)

@@ -3,14 +3,15 @@
 #include "commands/account/configure_docker.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
 
 #include "commands/account/account.h"
 #include "core/text.h"
+#include "platform/file_info.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/input_limits.h"
 #include "session/env.h"
 #include "upgrade/replace.h"
@@ -24,10 +25,10 @@ constexpr const char* kHelperName = "tavro";
 // The file's content; "" when it does not exist. An error text when it exists but
 // cannot be read as a regular file.
 Expected<std::string, std::string> read_config(const std::string& path) {
-    int error_number = 0;
-    auto text = platform::read_file(path, platform::kDockerConfigMaxBytes, &error_number);
-    if (!text && error_number == ENOENT) return std::string();
-    return text;
+    auto text = platform::read_file(path, platform::kDockerConfigMaxBytes);
+    if (text) return std::move(text).value();
+    if (text.error().number == ENOENT) return std::string();
+    return Unexpected(std::move(text).error().text);
 }
 
 }  // namespace
@@ -62,10 +63,10 @@ Expected<Json, std::string> with_cred_helper(std::string_view text, const std::s
 Expected<std::string, std::string> install_cred_shim(const std::string& dir,
                                                      const std::string& exe) {
     const std::string dest = upgrade::helper_copy_path(dir).string();
-    struct stat st {};
-    if (::lstat(dest.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return dest;
+    if (auto info = platform::link_info(dest); info && info->kind == platform::FileKind::link)
+        return dest;
     auto bytes = platform::read_file(exe, platform::kNoByteLimit);
-    if (!bytes) return Unexpected(std::move(bytes).error());
+    if (!bytes) return Unexpected(std::move(bytes).error().text);
     auto written = upgrade::write_helper_copy(dir, *bytes);
     if (!written) return Unexpected(std::move(written).error());
     return written->string();
@@ -90,18 +91,19 @@ Status run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
     const auto home = session::env_text("HOME");
     if (!home) return fail(CliError::failure("HOME not set"));
     std::filesystem::path dir = std::filesystem::path(*home) / ".docker";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec)
-        return fail(CliError::failure(fmt::format("cannot create ~/.docker: {}", ec.message())));
+    if (auto made = platform::make_folders(dir.string(), platform::FolderMode::user_default());
+        !made) {
+        return fail(
+            CliError::failure(fmt::format("cannot create ~/.docker: {}", made.error().text)));
+    }
     const std::string path = (dir / "config.json").string();
 
     // A linked configuration stays linked: the file at the end of the links is read
     // and replaced (and created when the last link dangles).
     auto target = platform::link_destination(path);
     if (!target) {
-        return fail(CliError::failure(
-            fmt::format("cannot read {}: {} (the file was left unchanged)", path, target.error())));
+        return fail(CliError::failure(fmt::format(
+            "cannot read {}: {} (the file was left unchanged)", path, target.error().text)));
     }
     auto text = read_config(*target);
     if (!text) {
@@ -116,7 +118,8 @@ Status run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
     auto written = platform::replace_file(*target, dump_pretty(*config),
                                           platform::existing_mode(*target).value_or(0600));
     if (!written)
-        return fail(CliError::failure(fmt::format("cannot write {}: {}", path, written.error())));
+        return fail(
+            CliError::failure(fmt::format("cannot write {}: {}", path, written.error().text)));
 
     auto shim = ensure_cred_shim();
     if (shim) {

@@ -1,7 +1,6 @@
 // The Docker/Podman credential-helper protocol: the platform credential handed out as
 // the registry password.
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +11,7 @@
 #include "core/output.h"
 #include "core/text.h"
 #include "core/utf8.h"
-#include "platform/files.h"
+#include "platform/fd.h"
 #include "platform/input_limits.h"
 #include "session/credentials.h"
 
@@ -23,7 +22,8 @@ namespace {
 // All of stdin as text. A read failure, input that is not UTF-8 and input far longer
 // than any registry address all give the empty text.
 std::string read_all_stdin() {
-    auto text = platform::read_fd(STDIN_FILENO, platform::kHelperStdinMaxBytes, "standard input");
+    auto text = platform::read_all(platform::kStandardInput, platform::kHelperStdinMaxBytes,
+                                   "standard input");
     if (!text || !valid_utf8(*text)) return std::string();
     return std::move(text).value();
 }

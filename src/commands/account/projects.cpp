@@ -6,6 +6,7 @@
 
 #include "commands/account/account.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "session/resolve.h"
 
 namespace tavro {
@@ -17,11 +18,11 @@ Status use(const std::string& project, Output& out) {
     if (!path) return fail(CliError::failure("HOME not set"));
     // The folder also holds the credentials: folders made on the way are the user's alone.
     if (auto made = platform::make_parent_dirs(*path, 0700); !made)
-        return fail(CliError::failure(made.error()));
+        return fail(CliError::failure(std::move(made).error().text));
     // Written in place under its own name, as readers of the saved context expect.
     auto written =
         platform::write_file_in_place(*path, dump_pretty(Json{{"project", project}}), 0666);
-    if (!written) return fail(CliError::failure(written.error()));
+    if (!written) return fail(CliError::failure(std::move(written).error().text));
     out.line(fmt::format("✓ Default project set to {}.", project));
     out.success(Json{{"project", project}});
     return {};

@@ -1,13 +1,12 @@
 // `tavro init`: writes a first app.toml into the current directory.
 #include <fmt/format.h>
-#include <sys/stat.h>
-
-#include <filesystem>
 
 #include "commands/app/app.h"
 #include "core/utf8.h"
 #include "manifest/app_toml.h"
+#include "platform/file_info.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace tavro {
 
@@ -15,10 +14,10 @@ namespace {
 
 // The last component of the current directory, or "app" when there is none.
 std::string directory_name() {
-    std::error_code ec;
-    auto cwd = std::filesystem::current_path(ec);
-    if (ec) return "app";
-    std::string name = cwd.filename().string();
+    auto cwd = platform::current_dir();
+    if (!cwd) return "app";
+    // An absolute path: its last component follows the last separator ("" for the root).
+    std::string name = cwd->substr(cwd->rfind('/') + 1);
     if (name.empty()) return "app";
     return utf8_lossy(name);
 }
@@ -26,7 +25,8 @@ std::string directory_name() {
 Status write_manifest(const std::string& text) {
     auto written = platform::write_file_in_place(kAppTomlPath, text, 0666);
     if (!written) {
-        return fail(CliError::failure(fmt::format("cannot write app.toml: {}", written.error())));
+        return fail(
+            CliError::failure(fmt::format("cannot write app.toml: {}", written.error().text)));
     }
     return {};
 }
@@ -34,8 +34,7 @@ Status write_manifest(const std::string& text) {
 }  // namespace
 
 Status run(const Cli&, const cmd::Init& c, Output& out) {
-    struct stat st {};
-    if (::stat(kAppTomlPath, &st) == 0) {
+    if (platform::file_info(kAppTomlPath)) {
         return fail(CliError::make(Exit::Conflict,
                                    "app.toml already exists (edit it, or delete it to re-init)"));
     }

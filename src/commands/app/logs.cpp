@@ -1,6 +1,4 @@
 // The `logs` command: schema, stats/SQL, context around hits, one page, or follow.
-#include <unistd.h>
-
 #include <limits>
 #include <unordered_set>
 
@@ -17,6 +15,8 @@
 #include "logs/time.h"
 #include "manifest/app_toml.h"
 #include "platform/clock.h"
+#include "platform/fd.h"
+#include "platform/terminal.h"
 #include "session/resolve.h"
 
 namespace tavro {
@@ -160,7 +160,7 @@ Status run(const Cli& cli, const cmd::Logs& l, Output& out) {
     f.cursor = l.cursor;
 
     logs::RenderOpts opts;
-    opts.color = !l.no_color && isatty(STDOUT_FILENO) == 1;
+    opts.color = !l.no_color && platform::is_terminal(platform::kStandardOutput);
     opts.utc = l.utc;
 
     if (l.cmd) return run_analytic(*l.cmd, *api, *scope, f, out);

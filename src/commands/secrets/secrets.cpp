@@ -2,7 +2,6 @@
 #include "commands/secrets/secrets.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -11,7 +10,7 @@
 #include "commands/secrets/dotenv.h"
 #include "core/utf8.h"
 #include "deploy/spec.h"
-#include "platform/files.h"
+#include "platform/fd.h"
 #include "platform/input_limits.h"
 #include "session/resolve.h"
 
@@ -64,12 +63,14 @@ Status finish_secret_change(const Api& api, const std::string& project, const st
 
 // The .env text on stdin, bounded: a pipe that never ends must not eat the memory.
 Result<std::string> read_stdin_text() {
-    int error_number = 0;
-    auto text = platform::read_fd(STDIN_FILENO, platform::kDotenvStdinMaxBytes, "standard input",
-                                  &error_number);
-    if (!text && error_number == EFBIG) return fail(CliError::failure(std::move(text).error()));
-    if (!text)
-        return fail(CliError::failure(fmt::format("cannot read standard input: {}", text.error())));
+    auto text = platform::read_all(platform::kStandardInput, platform::kDotenvStdinMaxBytes,
+                                   "standard input");
+    if (!text && text.error().number == EFBIG)
+        return fail(CliError::failure(std::move(text).error().text));
+    if (!text) {
+        return fail(
+            CliError::failure(fmt::format("cannot read standard input: {}", text.error().text)));
+    }
     if (!valid_utf8(*text))
         return fail(CliError::failure("standard input is not valid UTF-8 text"));
     return std::move(text).value();

@@ -7,6 +7,7 @@
 
 #include "commands/self/self.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 
 namespace tavro::resources {
 extern const char SKILL_md[];
@@ -50,16 +51,16 @@ Status run(const Cli&, const cmd::Skill& c, Output& out) {
         folder = fs::path(home) / ".claude" / "skills" / "tavro";
     }
 
-    std::error_code ec;
-    if (!folder.empty()) fs::create_directories(folder, ec);
-    if (ec)
-        return fail(
-            CliError::failure(fmt::format("cannot create {}: {}", folder.string(), ec.message())));
+    if (auto made = platform::make_folders(folder.string(), platform::FolderMode::user_default());
+        !made) {
+        return fail(CliError::failure(
+            fmt::format("cannot create {}: {}", folder.string(), made.error().text)));
+    }
 
     fs::path file = folder / "SKILL.md";
     if (auto written = platform::write_file_in_place(file.string(), doc, 0644); !written) {
-        return fail(
-            CliError::failure(fmt::format("cannot write {}: {}", file.string(), written.error())));
+        return fail(CliError::failure(
+            fmt::format("cannot write {}: {}", file.string(), written.error().text)));
     }
     out.line(fmt::format("tavro: installed Claude Code skill -> {}", file.string()));
     out.success(Json{{"action", "install"}, {"name", "tavro"}, {"path", file.string()}});

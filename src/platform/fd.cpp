@@ -1,0 +1,60 @@
+#include "platform/fd.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tavro::platform {
+
+void Fd::reset(int fd) noexcept {
+    if (fd_ >= 0) {
+        const int saved = errno;
+        ::close(fd_);
+        errno = saved;
+    }
+    fd_ = fd;
+}
+
+int Fd::close() noexcept {
+    const int fd = release();
+    if (fd < 0) return 0;
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+Expected<std::size_t, SysError> read_some(int fd, char* buf, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return Unexpected(last_sys_error());
+    }
+}
+
+Expected<void, SysError> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Unexpected(last_sys_error());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+Expected<std::string, SysError> read_all(int fd, std::size_t max_bytes, const char* what) {
+    std::string content;
+    char buf[1 << 16];
+    for (;;) {
+        // One byte more than allowed tells an over-long source from one of exactly the limit.
+        const std::size_t room = max_bytes - content.size();
+        const std::size_t want = room < sizeof buf ? room + 1 : sizeof buf;
+        auto got = read_some(fd, buf, want);
+        if (!got) return Unexpected(std::move(got).error());
+        if (*got == 0) break;
+        if (*got > room) return Unexpected(too_large(what, max_bytes));
+        content.append(buf, *got);
+    }
+    return content;
+}
+
+}  // namespace tavro::platform

@@ -1,0 +1,24 @@
+#pragma once
+// The running process: its id, its executable, its working folder, and how it takes a
+// closed pipe.
+#include <string>
+
+#include "core/expected.h"
+#include "platform/sys_error.h"
+
+namespace tavro::platform {
+
+// This process's id.
+long process_id();
+
+// The absolute path of the running executable, as the system records it.
+Expected<std::string, SysError> executable_path();
+
+// The absolute path of the current working folder.
+Expected<std::string, SysError> current_dir();
+
+// From now on a write to a closed pipe or socket fails with EPIPE instead of ending the
+// process. Children started by open_browser get the ordinary behaviour back.
+void ignore_broken_pipes();
+
+}  // namespace tavro::platform
