@@ -29,10 +29,12 @@ class RowSink {
     ~RowSink() = default;
 };
 
-// Reads `text` as one JSON array (white space around it allowed), each element a row.
-// False when it is no such array; the rows handed on until then are the caller's to drop.
+// Reads `text` as one JSON array, each element a row; a byte order mark may open the text,
+// and white space may stand around the array. False when it is no such array; the rows
+// handed on until then are the caller's to drop.
 bool read_page_text(std::string_view text, std::string& side, RowSink& sink);
-// Reads `text` as one row (any JSON value: one that is no object has no fields).
+// Reads `text` as one row (any JSON value: one that is no object has no fields), the same
+// way.
 bool read_row_text(std::string_view text, std::string& side, RowSink& sink);
 
 // Readers of one canonical value: an integer within the signed 64-bit range; a string.
