@@ -1,4 +1,28 @@
 #pragma once
+// The output of one run: human text, or JSON envelopes for scripts and agents (`--json`).
+// Every call writes whole lines (raw text excepted: it is written as given); a failed
+// write (a closed pipe) is ignored. The standard output is buffered, so that a long
+// listing leaves in few large writes; it reaches the reader when its buffer fills, when a
+// call below flushes it, at `flush()`, or when the process ends. Anything written to the
+// error stream flushes the standard output first, so the two keep their order; a command
+// that waits (for a poll, a person or a long transfer) calls `flush()` before it does.
+//
+// What each call writes, in human mode / in JSON mode:
+// - line(text): `text` and a line end to stdout, buffered / nothing.
+// - event(human, data): `human` and a line end to stdout, flushed / the compact line
+//   {"data":data,"event":command} to stdout, flushed.
+// - success(data): nothing / the compact line {"command":command,"data":data,"ok":true}
+//   to stdout, flushed (the data is written as it is serialized, never held whole).
+// - error(e): "error: " + e.message and a line end to stderr / the compact line
+//   {"command":command,"error":{"code":slug(e.code),"message":e.message},"ok":false} to
+//   stderr; in both, stdout is flushed first and stderr after. The entry point calls it
+//   once, for the error that ends the run; commands return their errors instead.
+// - raw_out(text): `text` to stdout as given, buffered, in both modes (NDJSON rows,
+//   completion scripts, protocol answers).
+// - raw_err(text): `text` to stderr as given, after flushing stdout; flushed; both modes.
+// - flush(): hands what waits in stdout's buffer to the reader; false once the output has
+//   failed (nobody reads it any more).
+// "stdout" and "stderr" are the two streams given at construction (tests pass others).
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -8,13 +32,7 @@
 
 namespace tavro {
 
-// The output sink of one run: human lines or JSON envelopes. Every operation writes whole
-// lines; write failures (a closed pipe) are ignored. Lines and raw text wait in the
-// stream's buffer, so that a long listing leaves in few large writes; they reach the
-// reader when the buffer fills, at a progress event or a success envelope (both flushed at
-// once), at `flush()`, or when the process ends. Whatever goes to the error stream first
-// flushes the output, so that the two keep their order. A command that waits (for a
-// poll, a person or a long transfer) flushes before it does.
+// The output sink of one run (see above for what each call writes).
 class Output {
   public:
     Output(std::string command, bool json, std::FILE* out = stdout, std::FILE* err = stderr)
@@ -25,13 +43,9 @@ class Output {
     void success(const Json& data) const;
     void error(const CliError& e) const;
 
-    // Raw writes for streams with their own formats (NDJSON rows, scripts, protocol
-    // answers). `text` is written as given; nothing is added.
     void raw_out(std::string_view text) const;
     void raw_err(std::string_view text) const;
 
-    // Hands what waits in the output buffer to the reader. False once the output has
-    // failed (nobody reads it any more).
     bool flush() const;
 
     const bool json;

@@ -246,30 +246,15 @@ const char* ca_bundle_override() {
     return nullptr;
 }
 
-}  // namespace
-
-std::optional<std::string> Response::header(std::string_view name) const {
-    for (const auto& [k, v] : headers) {
-        if (equals_ci(k, name)) return v;
-    }
-    return std::nullopt;
-}
-
-Expected<Response, std::string> send(const Request& request) {
-    const Curl& c = curl();
-    if (!c.easy_init) return Unexpected(c.load_error);
-    EasyHandle handle(c.easy_init());
-    if (!handle) return Unexpected(std::string("cannot create an HTTP client"));
-    CURL* h = handle.get();
-
-    Transfer t;
+// The transfer's settings: the URL and its protocols, redirects, trust, the time limits
+// and the callbacks that fill `t` (whose own settings come from the request too).
+// `errbuf` receives libcurl's text of a failure.
+void set_options(CURL* h, const Request& request, Transfer& t, char* errbuf) {
     t.follow_redirects = request.follow_redirects;
     t.single_deadline = request.single_deadline;
     t.max_body_bytes = request.max_body_bytes;
     t.limit = time_limit(request.timeout_secs);
-    char errbuf[CURL_ERROR_SIZE] = {0};
-    HeaderList headers;
-
+    const Curl& c = curl();
     c.easy_setopt(h, CURLOPT_URL, request.url.c_str());
     c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     c.easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
@@ -295,65 +280,76 @@ Expected<Response, std::string> send(const Request& request) {
     c.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     c.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
     c.easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+}
 
-    const std::optional<std::string_view> payload =
-        request.body ? std::optional<std::string_view>(*request.body) : request.body_view;
+// The bytes to send: the request's own body, else the borrowed one, else none.
+std::optional<std::string_view> payload_of(const Request& request) {
+    return request.body ? std::optional<std::string_view>(*request.body) : request.body_view;
+}
+
+// The method, and the body when there is one (an empty one for POST, PUT and PATCH
+// without). A request that sends something asks for no 100-continue wait. False when the
+// header list cannot grow.
+bool set_method_and_body(CURL* h, const Request& request, std::optional<std::string_view> payload,
+                         HeaderList& headers) {
+    const Curl& c = curl();
     if (request.method == "HEAD") {
         c.easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else if (request.method != "GET" || payload) {
-        if (request.method == "POST") {
-            c.easy_setopt(h, CURLOPT_POST, 1L);
-        } else {
-            c.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        }
-        if (payload) {
-            c.easy_setopt(h, CURLOPT_POSTFIELDS, payload->data());
-            c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload->size()));
-        } else if (request.method == "POST" || request.method == "PUT" ||
-                   request.method == "PATCH") {
-            c.easy_setopt(h, CURLOPT_POSTFIELDS, "");
-            c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-        }
-        if (!append(headers, "Expect:")) return Unexpected(std::string(kOutOfMemory));
+        return true;
     }
+    if (request.method == "GET" && !payload) return true;
+    if (request.method == "POST") {
+        c.easy_setopt(h, CURLOPT_POST, 1L);
+    } else {
+        c.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (payload) {
+        c.easy_setopt(h, CURLOPT_POSTFIELDS, payload->data());
+        c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload->size()));
+    } else if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+        c.easy_setopt(h, CURLOPT_POSTFIELDS, "");
+        c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    }
+    return append(headers, "Expect:");
+}
+
+// The caller's headers after those of the method, and no content type but the caller's
+// (libcurl adds one of its own to POST bodies). False when the list cannot grow.
+bool set_headers(CURL* h, const Request& request, bool has_payload, HeaderList& headers) {
     for (const auto& [k, v] : request.headers) {
         std::string line = k + ": " + v;
         if (v.empty()) line = k + ";";  // libcurl's form for a header with an empty value
-        if (!append(headers, line.c_str())) return Unexpected(std::string(kOutOfMemory));
+        if (!append(headers, line.c_str())) return false;
     }
-    // libcurl adds a default content type to POST bodies; keep only what the caller set.
     bool has_type = false;
     for (const auto& [k, v] : request.headers) has_type = has_type || equals_ci(k, "Content-Type");
-    if (!has_type && (payload || request.method == "POST") && !append(headers, "Content-Type:"))
-        return Unexpected(std::string(kOutOfMemory));
-    if (headers) c.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (!has_type && (has_payload || request.method == "POST") && !append(headers, "Content-Type:"))
+        return false;
+    if (headers) curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    return true;
+}
 
-    t.phase_start = Clock::now();
-    CURLcode rc = c.easy_perform(h);
-    long status = 0;
-    c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    std::string err;
-    if (rc != CURLE_OK) {
-        if (t.fatal) {
-            err = t.fatal;
-        } else if (!t.callback_error.empty()) {
-            err = t.callback_error;
-        } else if (rc == CURLE_OUT_OF_MEMORY && !t.headers_done) {
-            // libcurl ends a response header line longer than it keeps (about 100 KiB,
-            // the status line included) with its out-of-memory code. While the headers
-            // are read that is by far the likely cause: the reply's doing, not a lack of
-            // memory of this process.
-            err = kHeaderTooLarge;
-        } else if (t.timed_out) {
-            err = "operation timed out";
-        } else if (errbuf[0]) {
-            err = errbuf;
-        } else {
-            err = c.easy_strerror(rc);
-        }
+// The text of a failed transfer: why a callback ended it, else libcurl's reason.
+std::string failure_text(const Transfer& t, CURLcode rc, const char* errbuf) {
+    if (t.fatal) return t.fatal;
+    if (!t.callback_error.empty()) return t.callback_error;
+    if (rc == CURLE_OUT_OF_MEMORY && !t.headers_done) {
+        // libcurl ends a response header line longer than it keeps (about 100 KiB, the
+        // status line included) with its out-of-memory code. While the headers are read
+        // that is by far the likely cause: the reply's doing, not a lack of memory of
+        // this process.
+        return kHeaderTooLarge;
     }
-    handle.reset();
-    headers.reset();
+    if (t.timed_out) return "operation timed out";
+    if (errbuf[0]) return errbuf;
+    return curl().easy_strerror(rc);
+}
+
+// What the caller gets of a finished transfer whose final status is `status`: the
+// response, or `err` when it failed (`rc`). A request that keeps a broken body gets the
+// response with `err` as its body error, provided a final response had arrived.
+Expected<Response, std::string> outcome(const Request& request, Transfer& t, long status,
+                                        CURLcode rc, std::string err) {
     t.response.status = status;
     if (t.fatal || !t.callback_error.empty()) {
         // What came of a body that was not read on is of no use; let it go at once.
@@ -368,6 +364,41 @@ Expected<Response, std::string> send(const Request& request) {
         t.response.body_error = err;
     }
     return std::move(t.response);
+}
+
+}  // namespace
+
+std::optional<std::string> Response::header(std::string_view name) const {
+    for (const auto& [k, v] : headers) {
+        if (equals_ci(k, name)) return v;
+    }
+    return std::nullopt;
+}
+
+Expected<Response, std::string> send(const Request& request) {
+    const Curl& c = curl();
+    if (!c.easy_init) return Unexpected(c.load_error);
+    EasyHandle handle(c.easy_init());
+    if (!handle) return Unexpected(std::string("cannot create an HTTP client"));
+    CURL* h = handle.get();
+
+    Transfer t;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    set_options(h, request, t, errbuf);
+    const std::optional<std::string_view> payload = payload_of(request);
+    HeaderList headers;
+    if (!set_method_and_body(h, request, payload, headers) ||
+        !set_headers(h, request, payload.has_value(), headers))
+        return Unexpected(std::string(kOutOfMemory));
+
+    t.phase_start = Clock::now();
+    const CURLcode rc = c.easy_perform(h);
+    long status = 0;
+    c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    std::string err = rc == CURLE_OK ? std::string() : failure_text(t, rc, errbuf);
+    handle.reset();
+    headers.reset();
+    return outcome(request, t, status, rc, std::move(err));
 }
 
 void scale_time_limits_for_tests(double factor) {

@@ -11,7 +11,6 @@
 #include "core/json_internals.h"
 #include "core/utf8.h"
 #include "logs/member_order.h"
-#include "logs/rows.h"
 
 namespace tavro::logs {
 
@@ -110,15 +109,15 @@ class Reader {
         }
     }
 
-    // One row: an object's fields go to `rows`, any other value makes a row without.
-    bool row(Rows& rows) {
-        rows.begin_row();
+    // One row: an object's fields go to `sink`, any other value makes a row without.
+    bool row(RowSink& sink, std::string& side) {
+        sink.begin_row();
         if (p_ < end_ && *p_ == '{') {
-            if (!row_object(rows)) return false;
+            if (!row_object(sink, side)) return false;
         } else if (!value<Mode::Skip>(nullptr)) {
             return false;
         }
-        rows.end_row();
+        sink.end_row();
         return true;
     }
 
@@ -442,8 +441,8 @@ class Reader {
     }
 
     // The members of a row object: those of the fields are kept, each as a position in
-    // the body when its text there is canonical, else written to the side buffer.
-    bool row_object(Rows& rows) {
+    // the text when it is canonical there, else written to the side buffer.
+    bool row_object(RowSink& sink, std::string& side) {
         ++p_;
         ws();
         if (eat('}')) return true;
@@ -493,27 +492,25 @@ class Reader {
                 if (p_ < end_ && (*p_ == '{' || *p_ == '[')) {
                     // Containers are often reordered: written out at once, and dropped
                     // again when the body holds the same text.
-                    std::string& side = rows.side();
                     const std::size_t before = side.size();
                     if (!value<Mode::Write>(&side)) return false;
                     const std::size_t length = side.size() - before;
                     if (std::string_view(side).substr(before) ==
                         std::string_view(at, static_cast<std::size_t>(p_ - at))) {
                         side.resize(before);
-                        rows.field_in_body(field, offset, length);
+                        sink.field_in_body(field, offset, length);
                     } else {
-                        rows.field_in_side(field, before, length);
+                        sink.field_in_side(field, before, length);
                     }
                 } else {
                     if (!scalar()) return false;
                     if (canonical_) {
-                        rows.field_in_body(field, offset, static_cast<std::size_t>(p_ - at));
+                        sink.field_in_body(field, offset, static_cast<std::size_t>(p_ - at));
                     } else {
                         p_ = at;
-                        std::string& side = rows.side();
                         const std::size_t before = side.size();
                         if (!value<Mode::Write>(&side)) return false;
-                        rows.field_in_side(field, before, side.size() - before);
+                        sink.field_in_side(field, before, side.size() - before);
                     }
                 }
             }
@@ -542,15 +539,15 @@ class Reader {
 
 }  // namespace
 
-bool read_page_text(Rows& rows) {
-    Reader r(rows.body());
+bool read_page_text(std::string_view text, std::string& side, RowSink& sink) {
+    Reader r(text);
     if (!r.skip_bom()) return false;
     r.ws();
     if (!r.eat('[')) return false;
     r.ws();
     if (!r.eat(']')) {
         for (;;) {
-            if (!r.row(rows)) return false;
+            if (!r.row(sink, side)) return false;
             r.ws();
             if (r.eat(']')) break;
             if (!r.eat(',')) return false;
@@ -561,24 +558,13 @@ bool read_page_text(Rows& rows) {
     return r.at_end();
 }
 
-bool read_row_text(Rows& rows) {
-    Reader r(rows.body());
+bool read_row_text(std::string_view text, std::string& side, RowSink& sink) {
+    Reader r(text);
     if (!r.skip_bom()) return false;
     r.ws();
-    if (!r.row(rows)) return false;
+    if (!r.row(sink, side)) return false;
     r.ws();
     return r.at_end();
-}
-
-std::optional<std::string> canonical(std::string_view text) {
-    Reader r(text);
-    if (!r.skip_bom()) return std::nullopt;
-    r.ws();
-    std::string out;
-    if (!r.value<Mode::Write>(&out)) return std::nullopt;
-    r.ws();
-    if (!r.at_end()) return std::nullopt;
-    return out;
 }
 
 std::optional<std::int64_t> raw_i64(std::string_view value) {

@@ -10,18 +10,32 @@
 #include <string>
 #include <string_view>
 
+#include "logs/field.h"
+
 namespace tavro::logs {
 
-class Rows;
+// What the reader hands on as it reads: each row, and of each row the members whose key
+// names a field, each as where its canonical text lies: in the text read, when the text
+// already holds it in that form, else in the side buffer the reader appends it to. A key
+// may come more than once in a row: the last one counts.
+class RowSink {
+  public:
+    virtual void begin_row() = 0;
+    virtual void field_in_body(Field f, std::size_t offset, std::size_t length) = 0;
+    virtual void field_in_side(Field f, std::size_t offset, std::size_t length) = 0;
+    virtual void end_row() = 0;
 
-// Reads rows.body() as one JSON array (white space around it allowed) into `rows`, each
-// element projected onto its fields (see rows.h). False when it is no such array.
-bool read_page_text(Rows& rows);
-// Reads rows.body() as one row (any JSON value) into `rows`.
-bool read_row_text(Rows& rows);
+  protected:
+    ~RowSink() = default;
+};
 
-// One JSON document in canonical compact form (equal to dump_compact of its parse).
-std::optional<std::string> canonical(std::string_view text);
+// Reads `text` as one JSON array, each element a row; a byte order mark may open the text,
+// and white space may stand around the array. False when it is no such array; the rows
+// handed on until then are the caller's to drop.
+bool read_page_text(std::string_view text, std::string& side, RowSink& sink);
+// Reads `text` as one row (any JSON value: one that is no object has no fields), the same
+// way.
+bool read_row_text(std::string_view text, std::string& side, RowSink& sink);
 
 // Readers of one canonical value: an integer within the signed 64-bit range; a string.
 std::optional<std::int64_t> raw_i64(std::string_view value);

@@ -68,27 +68,7 @@ constexpr auto kSourceOf = [] {
     return idx;
 }();
 
-const Json* member(const Json& row, std::string_view key) {
-    if (!row.is_object()) return nullptr;
-    auto it = row.find(key);
-    return it == row.end() ? nullptr : &*it;
-}
-
 }  // namespace
-
-Json json_row(const Json& row) {
-    Json out = Json::object();
-    for (const Member& m : kMembers) {
-        const Json* v = member(row, m.in);
-        if (m.out == "time") {
-            out[std::string(m.out)] =
-                v && fits_i64(*v) ? Json(rfc3339(v->get<std::int64_t>())) : Json(nullptr);
-        } else {
-            out[std::string(m.out)] = v ? *v : Json(nullptr);
-        }
-    }
-    return out;
-}
 
 void append_json_row(std::string& out, const RowView& row) {
     for (std::size_t i = 0; i < std::size(kMembers); ++i) {
@@ -109,11 +89,6 @@ void append_json_row(std::string& out, const RowView& row) {
         }
     }
     out.push_back('}');
-}
-
-void append_json_row(std::string& out, std::string_view row_text) {
-    const Rows rows{row_text};
-    rows.for_each([&out](const RowView& r) { append_json_row(out, r); });
 }
 
 }  // namespace tavro::logs

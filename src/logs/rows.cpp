@@ -44,50 +44,22 @@ std::uint64_t get_varint(const char*& p) {
 
 }  // namespace
 
-Field field_of(std::string_view k) {
-    auto is = [&k](Field f) { return k == kFieldKeys[f] ? f : kFieldCount; };
-    switch (k.size()) {
-        case 2:
-            return is(kId);
-        case 5:
-            return is(kLevel);
-        case 6:
-            switch (k[1]) {
-                case 'o':
-                    return k[0] == 'n' ? is(kNodeId) : is(kSource);
-                case 'p':
-                    return is(kSpanId);
-                default:
-                    return is(kStream);
-            }
-        case 7:
-            switch (k[0]) {
-                case 'm':
-                    return is(kMessage);
-                case 'p':
-                    return is(kProcess);
-                default:
-                    return is(kTraceId);
-            }
-        case 8:
-            return k[0] == 'i' ? is(kInstance) : is(kTsOrigin);
-        case 9:
-            return k[1] == 'o' ? is(kComponent) : is(kCreatedAt);
-        case 10:
-            switch (k[0]) {
-                case 'a':
-                    return is(kAttributes);
-                case 'r':
-                    return is(kResourceId);
-                default:
-                    return is(kTsObserved);
-            }
-        case 14:
-            return is(kSeverityNumber);
-        default:
-            return kFieldCount;
+// The reader's rows go straight into the store being filled.
+class Rows::Reading final : public RowSink {
+  public:
+    explicit Reading(Rows& rows) : rows_(rows) {}
+    void begin_row() override { rows_.begin_row(); }
+    void field_in_body(Field f, std::size_t offset, std::size_t length) override {
+        rows_.field_in_body(f, offset, length);
     }
-}
+    void field_in_side(Field f, std::size_t offset, std::size_t length) override {
+        rows_.field_in_side(f, offset, length);
+    }
+    void end_row() override { rows_.end_row(); }
+
+  private:
+    Rows& rows_;
+};
 
 bool RowView::empty() const {
     for (std::string_view f : fields) {
@@ -121,7 +93,11 @@ Rows Rows::read(std::string&& text, bool one_row) {
     // a few bytes per row, the side buffer the members whose text had to change.
     rows.index_.reserve(rows.body_.size() / 16);
     rows.side_.reserve(rows.body_.size() / 8);
-    auto parse = [&rows, one_row] { return one_row ? read_row_text(rows) : read_page_text(rows); };
+    auto parse = [&rows, one_row] {
+        Reading sink(rows);
+        return one_row ? read_row_text(rows.body_, rows.side_, sink)
+                       : read_page_text(rows.body_, rows.side_, sink);
+    };
     if (parse()) return rows;
     rows.clear_rows();
     // The reader accepts only valid UTF-8, so text it accepted needs no decoding; text

@@ -18,38 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "logs/field.h"
+
 namespace tavro::logs {
-
-// The API keys read from a row, in ascending byte order.
-enum Field : std::uint8_t {
-    kAttributes,
-    kComponent,
-    kCreatedAt,
-    kId,
-    kInstance,
-    kLevel,
-    kMessage,
-    kNodeId,
-    kProcess,
-    kResourceId,
-    kSeverityNumber,
-    kSource,
-    kSpanId,
-    kStream,
-    kTraceId,
-    kTsObserved,
-    kTsOrigin,
-    kFieldCount,
-};
-
-inline constexpr std::array<std::string_view, kFieldCount> kFieldKeys = {
-    "attributes", "component", "createdAt", "id",         "instance",       "level",
-    "message",    "nodeId",    "process",   "resourceId", "severityNumber", "source",
-    "spanId",     "stream",    "traceId",   "tsObserved", "tsOrigin",
-};
-
-// The field of a (decoded) key, or kFieldCount for any other key.
-Field field_of(std::string_view key);
 
 // One row: the canonical text of each field, empty when the row lacks it (or is not an
 // object). Valid while the Rows it came from is alive and unchanged.
@@ -104,19 +75,6 @@ class Rows {
     // Each row as the canonical JSON text of an object holding its fields.
     std::vector<std::string> texts() const;
 
-    // The page reader's side (see raw_json.cpp): the text the body positions refer to,
-    // the buffer for texts written out, and one row's fields as they are found.
-    const std::string& body() const { return body_; }
-    std::string& side() { return side_; }
-    void begin_row();
-    void field_in_body(Field f, std::size_t offset, std::size_t length) {
-        set_field(f, {offset, length, false});
-    }
-    void field_in_side(Field f, std::size_t offset, std::size_t length) {
-        set_field(f, {offset, length, true});
-    }
-    void end_row();
-
   private:
     static constexpr std::size_t kBlockRows = 256;
 
@@ -128,8 +86,18 @@ class Rows {
         std::size_t offset = 0, length = 0;
         bool in_side = false;
     };
+    class Reading;  // what the reader of raw_json.h hands its rows to
 
     static Rows read(std::string&& text, bool one_row);
+    // One row's fields as the reader finds them: positions in body_ or in side_.
+    void begin_row();
+    void field_in_body(Field f, std::size_t offset, std::size_t length) {
+        set_field(f, {offset, length, false});
+    }
+    void field_in_side(Field f, std::size_t offset, std::size_t length) {
+        set_field(f, {offset, length, true});
+    }
+    void end_row();
     void set_field(Field f, Slot s) {
         const std::uint32_t bit = std::uint32_t{1} << f;
         if (mask_ & bit) {

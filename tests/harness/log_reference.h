@@ -1,8 +1,9 @@
 #pragma once
-// What the row store of a log page must keep, computed the slow way: the body read as text
-// (each invalid UTF-8 sequence as U+FFFD) by the JSON reader, each element reduced to the
-// row fields and printed by the JSON writer. Header-only and free of GoogleTest, so that
-// the fuzz target shares it with the unit tests.
+// What the log readers and writers must make of a text, computed the slow way with the
+// JSON reader and writer: the canonical text of a value, the rows a page keeps and the
+// published row. Header-only and free of GoogleTest, so that the fuzz targets share it
+// with the unit tests.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,9 +11,26 @@
 
 #include "core/json.h"
 #include "core/utf8.h"
-#include "logs/rows.h"
+#include "logs/field.h"
+#include "logs/time.h"
 
 namespace tavro::test {
+
+// The JSON reader's verdict on `text`. A NUL byte is never valid in JSON, but the reader
+// would stop reading at one: such a text is refused here whole.
+inline std::optional<Json> reference_parse(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    return parse_json(text);
+}
+
+// The canonical text of a JSON document: the writer's compact text of what the reader
+// makes of it (members in ascending byte order of their keys, the last of equal keys
+// kept); nothing when the reader refuses it.
+inline std::optional<std::string> canonical_reference(std::string_view text) {
+    auto doc = reference_parse(text);
+    if (!doc) return std::nullopt;
+    return dump_compact(*doc);
+}
 
 // Whether the JSON reader can judge `text`: it refuses nesting deeper than kMaxJsonDepth,
 // which the log readers read. Nesting is counted outside strings.
@@ -41,10 +59,7 @@ inline bool within_reference_depth(std::string_view text) {
 // Only for bodies within_reference_depth.
 inline std::vector<std::string> log_rows_reference(std::string_view body) {
     std::vector<std::string> out;
-    const std::string text = utf8_lossy(body);
-    // A NUL byte is never valid in JSON; the reference must not stop reading at one.
-    if (text.find('\0') != std::string::npos) return out;
-    auto doc = parse_json(text);
+    auto doc = reference_parse(utf8_lossy(body));
     if (!doc || !doc->is_array()) return out;
     for (const Json& row : *doc) {
         Json kept = Json::object();
@@ -56,6 +71,45 @@ inline std::vector<std::string> log_rows_reference(std::string_view body) {
         }
         out.push_back(dump_compact(kept));
     }
+    return out;
+}
+
+// The published NDJSON row of an API row (any JSON value): each published key with the
+// value of its API key, null when the row has none; "time" is "createdAt" in RFC 3339
+// form when that is an integer within the signed 64-bit range, else null.
+inline Json json_row_reference(const Json& row) {
+    static constexpr std::string_view kPublished[][2] = {
+        {"attributes", "attributes"},
+        {"component", "component"},
+        {"id", "id"},
+        {"instance", "instance"},
+        {"level", "level"},
+        {"message", "message"},
+        {"node", "nodeId"},
+        {"process", "process"},
+        {"resource", "resourceId"},
+        {"severity", "severityNumber"},
+        {"source", "source"},
+        {"span_id", "spanId"},
+        {"stream", "stream"},
+        {"trace_id", "traceId"},
+        {"ts", "createdAt"},
+        {"ts_observed", "tsObserved"},
+        {"ts_origin", "tsOrigin"},
+    };
+    auto member = [&row](std::string_view key) -> const Json* {
+        if (!row.is_object()) return nullptr;
+        auto it = row.find(key);
+        return it == row.end() ? nullptr : &*it;
+    };
+    Json out = Json::object();
+    for (const auto& [published, api] : kPublished) {
+        const Json* v = member(api);
+        out[std::string(published)] = v ? *v : Json(nullptr);
+    }
+    const Json* created = member("createdAt");
+    out["time"] = created && fits_i64(*created) ? Json(logs::rfc3339(created->get<std::int64_t>()))
+                                                : Json(nullptr);
     return out;
 }
 

@@ -5,17 +5,33 @@
 #include <string>
 
 #include "core/json.h"
+#include "harness/log_reference.h"
 #include "harness/small_stack.h"
 #include "logs/raw_json.h"
+#include "logs/rows.h"
 
 namespace tavro::logs {
 namespace {
 
-// The reference: what the JSON reader and writer make of a text.
-std::optional<std::string> reference(const std::string& text) {
-    auto doc = parse_json(text);
-    if (!doc) return std::nullopt;
-    return dump_compact(*doc);
+// A page of one row whose "attributes" member is `doc`.
+std::string page_of(const std::string& doc) {
+    return R"([{"attributes":)" + doc + "}]";
+}
+
+// What the page reader keeps of `doc` as a member's value, as the text of the one row
+// that holds it (no row when the page does not read).
+std::vector<std::string> kept(const std::string& doc) {
+    return Rows::from_body(page_of(doc)).texts();
+}
+
+// The same made by the JSON reader and writer.
+std::vector<std::string> reference(const std::string& doc) {
+    return test::log_rows_reference(page_of(doc));
+}
+
+// The row of a page whose "attributes" member has the canonical text `text`.
+std::vector<std::string> row_with(const std::string& text) {
+    return {R"({"attributes":)" + text + "}"};
 }
 
 TEST(LogRawJson, MatchesTheReaderAndWriter) {
@@ -84,28 +100,34 @@ TEST(LogRawJson, MatchesTheReaderAndWriter) {
         "NaN",
         "[Infinity]",
     };
-    for (const char* d : docs) EXPECT_EQ(canonical(d), reference(d)) << d;
+    for (const char* d : docs) EXPECT_EQ(kept(d), reference(d)) << d;
+    // A byte order mark may open a page, before any white space.
+    for (const char* body : {"\xEF\xBB\xBF[{\"id\":1}]", "\xEF\xBB\xBF [{\"id\":1}]",
+                             " \xEF\xBB\xBF[{\"id\":1}]", "\xEF\xBB[{\"id\":1}]"})
+        EXPECT_EQ(Rows::from_body(body).texts(), test::log_rows_reference(body)) << body;
+    EXPECT_EQ(Rows::from_body("\xEF\xBB\xBF[{\"id\":1}]").size(), 1u);
     // Objects of every size, alone and inside others out of order.
     for (std::size_t size : {10u, 70'000u, 300'000u}) {
         const std::string big = "\"" + std::string(size, 'x') + "\"";
         for (const std::string& doc :
              {R"({"b":1,"a":)" + big + R"(,"b":2})", R"({"z":{"b":1,"a":)" + big + R"(},"y":[0]})",
               R"([{"b":)" + big + R"(,"a":{"d":)" + big + R"(,"c":1}},{"k":{"j":0,"i":1}}])"})
-            EXPECT_EQ(canonical(doc), reference(doc)) << size;
+            EXPECT_EQ(kept(doc), reference(doc)) << size;
     }
-    // Nesting is read at any depth; the reference reads up to kMaxJsonDepth.
-    for (int depth : {127, 128, 129, 100'000}) {
+    // Nesting is read at any depth; the reference reads up to kMaxJsonDepth (the page
+    // and its row take two levels).
+    for (int depth : {125, 126, 127, 100'000}) {
         std::string text = std::string(static_cast<std::size_t>(depth), '[') +
                            std::string(static_cast<std::size_t>(depth), ']');
         std::string objs;
         for (int i = 0; i < depth; ++i) objs += "{\"a\":";
         objs += "1" + std::string(static_cast<std::size_t>(depth), '}');
         for (const std::string& doc : {text, objs}) {
-            if (depth <= kMaxJsonDepth) {
-                EXPECT_EQ(canonical(doc), reference(doc)) << depth;
+            if (test::within_reference_depth(page_of(doc))) {
+                EXPECT_EQ(kept(doc), reference(doc)) << depth;
             } else {
-                EXPECT_EQ(canonical(doc), doc) << depth;
-                EXPECT_EQ(canonical(doc.substr(0, doc.size() - 1)), std::nullopt) << depth;
+                EXPECT_EQ(kept(doc), row_with(doc)) << depth;
+                EXPECT_EQ(kept(doc.substr(0, doc.size() - 1)), std::vector<std::string>{}) << depth;
             }
         }
     }
@@ -141,18 +163,18 @@ std::pair<std::string, std::string> deep_document(std::size_t levels) {
 
 TEST(LogRawJson, AnyDepthWithoutRecursion) {
     // Within the reference's depth the texts agree with it.
-    for (std::size_t levels : {1u, 5u, 40u, 127u}) {
+    for (std::size_t levels : {1u, 5u, 40u, 125u}) {
         const auto [in, out] = deep_document(levels);
-        ASSERT_EQ(reference(in), out) << levels;
-        EXPECT_EQ(canonical(in), out) << levels;
+        ASSERT_EQ(reference(in), row_with(out)) << levels;
+        EXPECT_EQ(kept(in), row_with(out)) << levels;
     }
     ASSERT_TRUE(test::on_small_stack([] {
         const auto [in, out] = deep_document(100'000);
-        EXPECT_EQ(canonical(in), out);
+        EXPECT_EQ(kept(in), row_with(out));
         // A repeated key whose first value is the deep one drops it.
-        EXPECT_EQ(canonical(R"({"k":)" + in + R"(,"k":1})"), R"({"k":1})");
-        EXPECT_EQ(canonical(R"({"k":1,"k":)" + in + "}"), R"({"k":)" + out + "}");
-        EXPECT_EQ(canonical(in.substr(0, in.size() - 1)), std::nullopt);
+        EXPECT_EQ(kept(R"({"k":)" + in + R"(,"k":1})"), row_with(R"({"k":1})"));
+        EXPECT_EQ(kept(R"({"k":1,"k":)" + in + "}"), row_with(R"({"k":)" + out + "}"));
+        EXPECT_EQ(kept(in.substr(0, in.size() - 1)), std::vector<std::string>{});
     }));
 }
 
@@ -240,7 +262,7 @@ TEST(LogRawJson, RandomDocumentsMatchTheReaderAndWriter) {
     Gen gen(12345);
     for (int i = 0; i < 3000; ++i) {
         const std::string doc = gen.value(0);
-        ASSERT_EQ(canonical(doc), reference(doc)) << doc;
+        ASSERT_EQ(kept(doc), reference(doc)) << doc;
     }
     // Deeper ones: objects out of order inside objects in order inside objects out of
     // order, repeated keys whose values hold objects; and wider ones.
@@ -248,9 +270,9 @@ TEST(LogRawJson, RandomDocumentsMatchTheReaderAndWriter) {
     Gen wide(778, 3, 60);
     for (int i = 0; i < 300; ++i) {
         const std::string doc = deep.value(0);
-        ASSERT_EQ(canonical(doc), reference(doc)) << doc;
+        ASSERT_EQ(kept(doc), reference(doc)) << doc;
         const std::string many = wide.value(0);
-        ASSERT_EQ(canonical(many), reference(many)) << many;
+        ASSERT_EQ(kept(many), reference(many)) << many;
     }
 }
 

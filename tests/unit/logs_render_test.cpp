@@ -8,6 +8,7 @@
 
 #include "core/output.h"
 #include "harness/capture.h"
+#include "harness/log_reference.h"
 #include "logs/render.h"
 #include "logs/row.h"
 
@@ -120,6 +121,13 @@ TEST(LogRender, MetaAndCostLines) {
               R"({"kind":"platform"})");
 }
 
+// The published row of a row given as text.
+std::string published(const std::string& row) {
+    std::string text;
+    Rows{row}.for_each([&text](const RowView& r) { append_json_row(text, r); });
+    return text;
+}
+
 TEST(LogRow, PublishedRow) {
     const char* full =
         R"({"id":"r1","createdAt":1700000000123456789,"tsOrigin":null,"tsObserved":5,"level":"info",
@@ -127,7 +135,7 @@ TEST(LogRow, PublishedRow) {
         "resourceId":"pod-1","component":"c","nodeId":"n1","message":" hi ","attributes":{"z":[1,{"b":2,"a":1}],"a":1.5},
         "traceId":"t","spanId":"s","extra":true})";
     EXPECT_EQ(
-        dump_compact(json_row(J(full))),
+        published(full),
         R"({"attributes":{"a":1.5,"z":[1,{"a":1,"b":2}]},"component":"c","id":"r1","instance":1,"level":"info",)"
         R"("message":" hi ","node":"n1","process":"web","resource":"pod-1","severity":"9","source":"container",)"
         R"("span_id":"s","stream":"stdout","time":"2023-11-14T22:13:20.123Z","trace_id":"t",)"
@@ -137,7 +145,7 @@ TEST(LogRow, PublishedRow) {
         R"("process":null,"resource":null,"severity":null,"source":null,"span_id":null,"stream":null,"time":null,)"
         R"("trace_id":null,"ts":null,"ts_observed":null,"ts_origin":null})";
     for (const char* row : {"{}", "[1]", "\"x\"", "null", "3"})
-        EXPECT_EQ(dump_compact(json_row(J(row))), nulls) << row;
+        EXPECT_EQ(published(row), nulls) << row;
 
     struct Case {
         const char* created;
@@ -153,7 +161,7 @@ TEST(LogRow, PublishedRow) {
         {"9223372036854775808", "9223372036854775808", "null"},
     };
     for (const auto& c : cases) {
-        Json out = json_row(J((std::string(R"({"createdAt":)") + c.created + "}").c_str()));
+        Json out = J(published(std::string(R"({"createdAt":)") + c.created + "}").c_str());
         EXPECT_EQ(dump_compact(out["ts"]), c.ts) << c.created;
         EXPECT_EQ(dump_compact(out["time"]), c.time) << c.created;
     }
@@ -167,9 +175,7 @@ TEST(LogRow, StreamedRowsMatchThePublishedRow) {
         R"({"createdAt":-9223372036854775808,"instance":-1,"severityNumber":1.25})",
     };
     for (const char* r : rows) {
-        std::string text;
-        append_json_row(text, R(r));
-        EXPECT_EQ(text, dump_compact(json_row(J(r)))) << r;
+        EXPECT_EQ(published(R(r)), dump_compact(test::json_row_reference(J(r)))) << r;
     }
 }
 

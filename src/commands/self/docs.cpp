@@ -1,6 +1,7 @@
 // `docs`: a fixed, offline summary of the CLI for agents and scripts. `completions`: the
 // completion script of one shell.
 #include <string>
+#include <string_view>
 
 #include "cli/completions.h"
 #include "cli/grammar.h"
@@ -12,6 +13,20 @@
 namespace tavro {
 
 namespace {
+
+// The reference names the visible top-level commands in the order of the grammar, except
+// these two (the database commands and self-upgrade). A new command is named unless it is
+// added here; the end-to-end test of `docs --json` pins the list, so either way adding a
+// command makes someone decide.
+constexpr std::string_view kNotInReference[] = {"pg", "upgrade"};
+
+bool documented(const cli::Command& c) {
+    if (c.hidden) return false;
+    for (std::string_view name : kNotInReference) {
+        if (name == c.name) return false;
+    }
+    return true;
+}
 
 Json reference() {
     Json app_toml = {
@@ -27,13 +42,10 @@ Json reference() {
         {"network", {{"network", "string"}, {"security_groups", "[string]"}}},
         {"cron", {{"schedule", "cron"}, {"command", "[string]"}}},
     };
-    Json commands = Json::array({"login",    "logout",      "whoami",   "configure-docker",
-                                 "init",     "launch",      "deploy",   "status",
-                                 "logs",     "open",        "releases", "rollback",
-                                 "destroy",  "validate",    "diff",     "events",
-                                 "doctor",   "docs",        "sizes",    "scale",
-                                 "run",      "runs",        "secrets",  "domains",
-                                 "projects", "completions", "skill"});
+    Json commands = Json::array();
+    for (const cli::Command& c : cli::root_command().subs) {
+        if (documented(c)) commands.push_back(c.name);
+    }
     Json exit_codes = Json::object();
     for (int code = 0; code <= exit_value(Exit::Network); ++code) {
         exit_codes[std::to_string(code)] = slug(static_cast<Exit>(code));
