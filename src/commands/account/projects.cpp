@@ -7,6 +7,7 @@
 #include "commands/account/account.h"
 #include "platform/files.h"
 #include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -30,14 +31,14 @@ Status use(const std::string& project, Output& out) {
 Status list(const Cli& cli, Output& out) {
     auto api = Api::connect(cli);
     if (!api) return Unexpected(std::move(api).error());
-    auto orgs = api->get("/v1/orgs");
+    auto orgs = api->get(routes::orgs());
     if (!orgs) return Unexpected(std::move(orgs).error());
     Json projects = Json::array();
     if (orgs->is_array()) {
         for (const Json& org : *orgs) {
             auto id = json_string(org, "/metadata/id");
             if (!id) continue;
-            auto reply = api->get(fmt::format("/v1/orgs/{}/projects", path_segment(*id)));
+            auto reply = api->get(routes::org_projects(*id));
             if (!reply) return Unexpected(std::move(reply).error());
             if (!reply->is_array()) continue;
             for (Json& p : *reply) projects.push_back(std::move(p));

@@ -8,6 +8,7 @@
 #include "deploy/converge.h"
 #include "deploy/spec.h"
 #include "deploy/static_site.h"
+#include "deploy/submit.h"
 #include "manifest/app_toml.h"
 #include "platform/clock.h"
 #include "session/api.h"
@@ -39,10 +40,7 @@ Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
         override_image = *reference;
     }
 
-    auto body = deploy_spec(t, override_image);
-    if (!body) return fail(std::move(body).error());
-
-    auto reply = api->post(fmt::format("/v1/projects/{}/apps", path_segment(*project)), *body);
+    auto reply = submit_deploy(*api, *project, t, override_image, DeployReply::read);
     if (!reply) return fail(std::move(reply).error());
 
     auto id = json_string(*reply, "/metadata/id");

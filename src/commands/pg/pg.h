@@ -22,9 +22,6 @@ Status run(const Cli& cli, const cmd::Pg& c, Output& out);
 struct PgSession {
     Api api;
     std::string project;
-
-    // "/v1/projects/{project}" with the project made safe for a path, then `rest`.
-    std::string path(std::string_view rest) const;
 };
 
 // The first element of `list` (when it is an array) whose "/spec/name" is the string
