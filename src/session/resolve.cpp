@@ -64,6 +64,7 @@ Result<std::string> app_id_by_name(const Api& api, const std::string& project,
     if (!found) return fail(std::move(found).error());
     if (*found) {
         if (auto id = json_string(**found, "/metadata/id")) {
+            TAVRO_TRY(routes::require_id(*id, "app"));
             return *id;
         }
     }

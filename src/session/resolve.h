@@ -48,7 +48,7 @@ std::optional<std::string> context_project(std::string_view text);
 Result<std::optional<Json>> find_app(const Api& api, const std::string& project,
                                      const std::string& app);
 // The id of the app named `app`: NotFound (4) "app '{}' not found in project {}" when
-// find_app finds none or the app has no text id.
+// find_app finds none or the app has no text id, Failure (1) when that id is empty.
 Result<std::string> app_id_by_name(const Api& api, const std::string& project,
                                    const std::string& app);
 

@@ -38,6 +38,7 @@ Status list(const Cli& cli, Output& out) {
         for (const Json& org : *orgs) {
             auto id = json_string(org, "/metadata/id");
             if (!id) continue;
+            TAVRO_TRY(routes::require_id(*id, "organisation"));
             auto reply = api->get(routes::org_projects(*id));
             if (!reply) return Unexpected(std::move(reply).error());
             if (!reply->is_array()) continue;

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "session/api.h"
 #include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -59,6 +60,8 @@ Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
     std::int64_t wait_secs = secs ? std::max<std::int64_t>(*secs, 1) : kDefaultTimeoutSecs;
     auto deadline = deadline_after(platform::clock().monotonic(), wait_secs);
 
+    // The wait asks for the app by its id.
+    TAVRO_TRY(routes::require_id(*id, "app"));
     auto final_app = wait_for_converge(*api, *project, *id, deadline, out);
     if (!final_app) return fail(std::move(final_app).error());
 

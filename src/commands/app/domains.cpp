@@ -67,6 +67,7 @@ Status remove(const AppTarget& t, const std::string& host, Output& out) {
     const Json* d = find_domain(*reply, host);
     std::optional<std::string> id = d != nullptr ? json_string(*d, "/id") : std::nullopt;
     if (!id) return fail(not_attached(host));
+    TAVRO_TRY(routes::require_id(*id, "domain"));
     TAVRO_TRY(t.api.send_unread("DELETE", routes::app_domain(t.project, t.app_id, *id)));
     out.line(fmt::format("✓ Removed {}.", host));
     out.success(Json{{"removed", host}});

@@ -172,6 +172,9 @@ Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out) {
 
     auto network = resolve_pg_network(s, c.network);
     if (!network) return fail(std::move(network).error());
+    // An instance known only as the empty text is not asked about: its paths would name
+    // the collection of instances.
+    TAVRO_TRY(routes::require_id(*id, "database"));
     const std::string instance_path = routes::service_instance(s.project, *id);
     const std::string endpoints_path = routes::service_instance_endpoints(s.project, *id);
     TAVRO_TRY(wire_endpoint(s, c, endpoints_path, *network, out));

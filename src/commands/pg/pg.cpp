@@ -76,7 +76,9 @@ Result<std::string> pg_database_id(const PgSession& s, const std::string& name) 
     if (!instances) return fail(std::move(instances).error());
     const Json* found = pg_find_instance(*instances, name);
     if (!found) return fail(CliError::not_found(fmt::format("no database '{}'", name)));
-    return pg_instance_id(*found);
+    std::string id = pg_instance_id(*found);
+    TAVRO_TRY(routes::require_id(id, "database"));
+    return id;
 }
 
 Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {

@@ -31,7 +31,8 @@ const Json* pg_find_instance(const Json& list, std::string_view name);
 // text.
 std::string pg_instance_id(const Json& instance);
 // The id of the project's database `name`, from the listed instances; NotFound
-// "no database '{name}'" when none is named so.
+// "no database '{name}'" when none is named so, Failure (1) when it has no id to put in a
+// path.
 Result<std::string> pg_database_id(const PgSession& s, const std::string& name);
 
 // The id of the network for a database endpoint: the wanted one by id or name, else the

@@ -84,6 +84,7 @@ Result<std::string> pg_reveal_uri(const PgSession& s, const std::string& name) {
         return fail(
             CliError::not_found(fmt::format("credential secret for '{}' not ready yet", name)));
 
+    TAVRO_TRY(routes::require_id(*id, "secret"));
     auto revealed = s.api.post(routes::secret_reveal(s.project, *id), Json::object());
     if (!revealed) return fail(std::move(revealed).error());
     return json_string(*revealed, "/data/uri").value_or("");

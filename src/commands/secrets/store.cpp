@@ -9,13 +9,16 @@ namespace tavro {
 namespace {
 
 // The id of the first listed secret named `name`; nothing when the list is not an
-// array, nothing matches, or the match has no text id.
+// array, nothing matches, or the match has no text id. An empty id is a bad response.
 Result<std::optional<std::string>> find_secret_id(const Api& api, const std::string& project,
                                                   const std::string& name) {
     auto list = api.get(routes::secrets(project));
     if (!list) return Unexpected(std::move(list).error());
-    if (const Json* found = find_named(*list, name)) return json_string(*found, "/metadata/id");
-    return std::optional<std::string>{};
+    const Json* found = find_named(*list, name);
+    if (found == nullptr) return std::optional<std::string>{};
+    auto id = json_string(*found, "/metadata/id");
+    if (id) TAVRO_TRY(routes::require_id(*id, "secret"));
+    return id;
 }
 
 }  // namespace
