@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "cli/global_options.h"
+
 namespace tavro {
 
 using OptText = std::optional<std::string>;
@@ -281,11 +283,8 @@ inline const char* command_name(const Cmd& c) {
                       c);
 }
 
-struct Cli {
-    bool json = false;
-    OptText api;
-    OptText project;
-    OptText app;
+// The global options, then the command.
+struct Cli : GlobalOptions {
     Cmd cmd;
 };
 

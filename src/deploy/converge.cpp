@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/clock.h"
-#include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -44,7 +44,7 @@ Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
 
 Result<Json> wait_for_converge(const Api& api, const std::string& project, const std::string& id,
                                MonoClock::time_point deadline, const Output& out) {
-    const std::string path = app_base(project, id);
+    const std::string path = routes::app(project, id);
     return converge_loop([&] { return api.get(path); }, deadline, out);
 }
 

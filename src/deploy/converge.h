@@ -25,7 +25,7 @@ MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t sec
 Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
                            MonoClock::time_point deadline, const Output& out);
 
-// The wait on GET /v1/projects/{project}/apps/{id}.
+// The wait on the app `id` of the project (GET routes::app).
 Result<Json> wait_for_converge(const Api& api, const std::string& project, const std::string& id,
                                MonoClock::time_point deadline, const Output& out);
 

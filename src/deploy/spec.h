@@ -11,7 +11,7 @@
 
 namespace tavro {
 
-// {"spec": {...}} for POST /v1/projects/{project}/apps. `image` overrides [deploy].image,
+// {"spec": {...}}, the body of a deploy (see submit.h). `image` overrides [deploy].image,
 // even when blank. Usage (2) when the chosen image is missing or blank.
 Result<Json> deploy_spec(const AppToml& t, const std::optional<std::string>& image);
 

@@ -8,6 +8,8 @@
 #include "core/url.h"
 #include "oci/pack.h"
 #include "oci/registry_push.h"
+#include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -16,11 +18,9 @@ namespace {
 // One more than the app's current version on the platform; 1 when the app is not
 // listed or the list cannot be read (that failure does not stop the deploy).
 std::int64_t next_version(const Api& api, const std::string& project, const std::string& app) {
-    auto list = api.get(fmt::format("/v1/projects/{}/apps", path_segment(project)));
-    if (!list.ok()) return 1;
-    const Json* found = find_named(*list, app);
-    if (found == nullptr) return 1;
-    std::int64_t current = json_i64(*found, "/status/currentVersion").value_or(0);
+    auto found = find_app(api, project, app);
+    if (!found.ok() || !*found) return 1;
+    std::int64_t current = json_i64(**found, "/status/currentVersion").value_or(0);
     // Saturates instead of overflowing at the top of the range.
     return current == std::numeric_limits<std::int64_t>::max() ? current : current + 1;
 }
@@ -45,7 +45,7 @@ Result<std::string> static_site_step(const Api& api, const std::string& project,
     TAVRO_TRY(check_repository_component("app", t.app));
     const std::string dir = t.static_site.dir.value_or("dist");
 
-    auto settings = api.get(fmt::format("/v1/projects/{}/registry", path_segment(project)));
+    auto settings = api.get(routes::registry_settings(project));
     if (!settings) return fail(std::move(settings).error());
     auto domain = json_string(*settings, "/spec/domain");
     if (!domain || is_blank(*domain)) {
@@ -67,7 +67,8 @@ Result<std::string> static_site_step(const Api& api, const std::string& project,
     std::int64_t n = next_version(api, project, t.app);
     std::vector<std::string> tags = {fmt::format("v{}", n), "latest"};
 
-    auto push = oci::RegistryPush::connect(api.base, api.token, *domain, project, t.app);
+    auto push = oci::RegistryPush::connect(api.url(routes::registry_token()), api.token, *domain,
+                                           project, t.app);
     if (!push) return fail(CliError::auth(std::move(push).error()));
     auto pushed = push->push_site(*packed, tags);
     if (!pushed) return fail(CliError::failure(std::move(pushed).error()));

@@ -4,19 +4,9 @@
 
 #include "core/text.h"
 #include "session/api.h"
+#include "session/routes.h"
 
 namespace tavro::logs {
-
-namespace {
-
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-    if (from.empty()) return;
-    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) {
-        s.replace(at, from.size(), to);
-    }
-}
-
-}  // namespace
 
 std::int64_t severity_of(std::string_view level) {
     if (level == "trace") return 1;
@@ -35,7 +25,10 @@ std::pair<std::optional<std::string>, std::optional<std::int64_t>> parse_level(
     return {ascii_lower(spec), std::nullopt};
 }
 
-std::string query_url(const Scope& scope, const Filters& f) {
+namespace {
+
+// The query string of a page request, or of a stats request with `limit` buckets.
+std::string query_string(const Scope& scope, const Filters& f, std::string_view limit) {
     std::string q;
     auto part = [&q](std::string_view key, std::string_view value) {
         if (!q.empty()) q.push_back('&');
@@ -62,7 +55,7 @@ std::string query_url(const Scope& scope, const Filters& f) {
         },
         scope);
     part("excludeAudit", "true");
-    part("limit", fmt::format("{}", f.limit));
+    part("limit", limit);
     const std::pair<const char*, const std::optional<std::string>*> texts[] = {
         {"level", &f.level},       {"source", &f.source},
         {"stream", &f.stream},     {"process", &f.process},
@@ -76,14 +69,17 @@ std::string query_url(const Scope& scope, const Filters& f) {
     if (f.severity_min) part("severityMin", fmt::format("{}", *f.severity_min));
     if (f.since_ns) part("since", fmt::format("{}", *f.since_ns));
     if (f.until_ns) part("until", fmt::format("{}", *f.until_ns));
-    return "/v1/logs?" + q;
+    return q;
+}
+
+}  // namespace
+
+std::string query_url(const Scope& scope, const Filters& f) {
+    return routes::logs() + "?" + query_string(scope, f, fmt::format("{}", f.limit));
 }
 
 std::string stats_url(const Scope& scope, const Filters& f, std::size_t buckets) {
-    std::string url = query_url(scope, f);
-    replace_all(url, fmt::format("limit={}", f.limit), fmt::format("limit={}", buckets));
-    replace_all(url, "/v1/logs?", "/v1/logs/stats?");
-    return url;
+    return routes::logs_stats() + "?" + query_string(scope, f, fmt::format("{}", buckets));
 }
 
 Json sql_body(const Scope& scope, const Filters& f, const std::string& statement) {

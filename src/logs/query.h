@@ -40,10 +40,10 @@ std::pair<std::optional<std::string>, std::optional<std::int64_t>> parse_level(
     std::string_view spec);
 std::int64_t severity_of(std::string_view level);
 
-// GET paths relative to the API base.
+// GET paths relative to the API base: the log routes and their query strings.
 std::string query_url(const Scope& scope, const Filters& f);
 std::string stats_url(const Scope& scope, const Filters& f, std::size_t buckets);
-// The body of POST /v1/logs/query.
+// The body of a SQL query (POSTed to routes::logs_query).
 Json sql_body(const Scope& scope, const Filters& f, const std::string& statement);
 
 }  // namespace tavro::logs

@@ -36,7 +36,7 @@ Expected<http::Response, std::string> RegistryHttp::send(http::Request request) 
     return resp;
 }
 
-Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_base,
+Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view token_url,
                                                           std::string_view session_token,
                                                           std::string_view registry_domain,
                                                           std::string_view project,
@@ -48,8 +48,7 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view api_b
     std::string scope = fmt::format("repository:{}:push,pull", push.repo);
     http::Request req;
     req.method = "GET";
-    req.url = fmt::format("{}/v1/registry/token?service=tavro-registry&scope={}",
-                          strip_trailing_slashes(api_base), urlencode(scope));
+    req.url = fmt::format("{}?service=tavro-registry&scope={}", token_url, urlencode(scope));
     req.headers.emplace_back("Authorization",
                              "Basic " + base64_encode("_token:" + std::string(session_token)));
     auto sent = push.http.send(std::move(req));

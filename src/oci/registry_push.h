@@ -34,8 +34,9 @@ struct RegistryPush {
     std::string token;  // registry bearer token
     RegistryHttp http;
 
-    // Exchanges the API token for a registry token at {api_base}/v1/registry/token.
-    static Expected<RegistryPush, std::string> connect(std::string_view api_base,
+    // Exchanges the API token for a registry token at `token_url`, the API's token
+    // service (a full URL, without a query).
+    static Expected<RegistryPush, std::string> connect(std::string_view token_url,
                                                        std::string_view session_token,
                                                        std::string_view registry_domain,
                                                        std::string_view project,

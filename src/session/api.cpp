@@ -41,8 +41,8 @@ Exit exit_for_status(long status) {
     }
 }
 
-Result<Api> Api::connect(const Cli& cli) {
-    auto creds = Credentials::resolve(cli.api);
+Result<Api> Api::connect(const GlobalOptions& options) {
+    auto creds = Credentials::resolve(options.api);
     if (!creds)
         return fail(CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
     auto token = creds->fresh_session();
@@ -128,12 +128,15 @@ Status Api::send_unread(std::string_view method, std::string_view path,
     return {};
 }
 
+bool has_name(const Json& record, std::string_view name) {
+    const Json* found = json_at(record, "/spec/name");
+    return found != nullptr && found->is_string() && found->get_ref<const std::string&>() == name;
+}
+
 const Json* find_named(const Json& list, std::string_view name) {
     if (!list.is_array()) return nullptr;
     for (const Json& item : list) {
-        const Json* found = json_at(item, "/spec/name");
-        if (found != nullptr && found->is_string() && found->get_ref<const std::string&>() == name)
-            return &item;
+        if (has_name(item, name)) return &item;
     }
     return nullptr;
 }

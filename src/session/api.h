@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "cli/cli.h"
+#include "cli/global_options.h"
 #include "core/exit.h"
 #include "core/expected.h"
 #include "core/json.h"
-#include "core/url.h"  // the encoders callers build request paths and queries with
+#include "core/url.h"  // urlencode, for the query strings callers build
 #include "http/client.h"
 
 namespace tavro {
@@ -22,8 +22,9 @@ struct Api {
     std::string base;   // API base URL (a trailing "/" is dropped when URLs are built)
     std::string token;  // bearer token
 
-    // Resolves credentials and a fresh session; Auth (3) on failure.
-    static Result<Api> connect(const Cli& cli);
+    // Resolves credentials (for the --api base when given) and a fresh session; Auth (3)
+    // on failure.
+    static Result<Api> connect(const GlobalOptions& options);
 
     Result<Json> get(std::string_view path) const;
     Result<Json> post(std::string_view path, const Json& body) const;
@@ -42,9 +43,12 @@ struct Api {
     Status send_unread(std::string_view method, std::string_view path,
                        const std::optional<Json>& body = std::nullopt) const;
 
-    // base without trailing "/" + path.
+    // base without trailing "/" + path (a path of session/routes.h).
     std::string url(std::string_view path) const;
 };
+
+// Whether the record's "/spec/name" is the string `name`.
+bool has_name(const Json& record, std::string_view name);
 
 // The first record of an API list (when it is an array) whose "/spec/name" is the
 // string `name`; nothing otherwise. The pointer is into `list`.

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/input_limits.h"
 #include "session/credentials.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -46,7 +47,7 @@ Expected<std::string, std::string> Credentials::fresh_session() {
 Expected<void, std::string> Credentials::refresh() {
     http::Request req;
     req.method = "POST";
-    req.url = strip_trailing_slashes(api_base) + "/v1/auth/cli/refresh";
+    req.url = strip_trailing_slashes(api_base) + routes::auth_refresh();
     req.headers = {{"Content-Type", "application/json"}};
     req.body = dump_compact(Json{{"refresh_token", refresh_token}});
     req.timeout_secs = 30;

@@ -1,4 +1,4 @@
-// Which project and app a command means, the app's id and path, instance sizes.
+// Which project and app a command means, the app's id, instance sizes.
 #include "session/resolve.h"
 
 #include <fmt/format.h>
@@ -7,11 +7,12 @@
 #include "platform/files.h"
 #include "platform/input_limits.h"
 #include "session/env.h"
+#include "session/routes.h"
 
 namespace tavro {
 
-Result<std::string> resolve_project(const Cli& cli, const AppToml* manifest) {
-    std::optional<std::string> found = cli.project;
+Result<std::string> resolve_project(const GlobalOptions& options, const AppToml* manifest) {
+    std::optional<std::string> found = options.project;
     if (!found && manifest && manifest->project) found = manifest->project;
     if (!found) found = saved_project();
     if (found && !is_blank(*found)) return *found;
@@ -19,8 +20,8 @@ Result<std::string> resolve_project(const Cli& cli, const AppToml* manifest) {
         "no project — pass --project, set it in app.toml, or `tavro projects use <p>`"));
 }
 
-Result<std::string> resolve_app(const Cli& cli, const AppToml* manifest) {
-    std::optional<std::string> found = cli.app;
+Result<std::string> resolve_app(const GlobalOptions& options, const AppToml* manifest) {
+    std::optional<std::string> found = options.app;
     if (!found && manifest) found = manifest->app;
     if (found && !is_blank(*found)) return *found;
     return fail(
@@ -45,18 +46,29 @@ std::optional<std::string> context_project(std::string_view text) {
     return json_string(*doc, "/project");
 }
 
-Result<std::string> app_id_by_name(const Api& api, const std::string& project,
-                                   const std::string& app) {
-    auto list = api.get(fmt::format("/v1/projects/{}/apps", path_segment(project)));
+Result<std::optional<Json>> find_app(const Api& api, const std::string& project,
+                                     const std::string& app) {
+    auto list = api.get(routes::apps(project));
     if (!list) return fail(std::move(list).error());
-    if (const Json* found = find_named(*list, app)) {
-        if (auto id = json_string(*found, "/metadata/id")) return *id;
+    if (list->is_array()) {
+        for (Json& record : *list) {
+            if (has_name(record, app)) return std::optional<Json>(std::move(record));
+        }
     }
-    return fail(CliError::not_found(fmt::format("app '{}' not found in project {}", app, project)));
+    return std::optional<Json>();
 }
 
-std::string app_base(const std::string& project, const std::string& id) {
-    return fmt::format("/v1/projects/{}/apps/{}", path_segment(project), path_segment(id));
+Result<std::string> app_id_by_name(const Api& api, const std::string& project,
+                                   const std::string& app) {
+    auto found = find_app(api, project, app);
+    if (!found) return fail(std::move(found).error());
+    if (*found) {
+        if (auto id = json_string(**found, "/metadata/id")) {
+            TAVRO_TRY(routes::require_id(*id, "app"));
+            return *id;
+        }
+    }
+    return fail(CliError::not_found(fmt::format("app '{}' not found in project {}", app, project)));
 }
 
 std::pair<std::int64_t, std::int64_t> resolve_size(const std::optional<std::string>& name) {
@@ -68,33 +80,33 @@ std::pair<std::int64_t, std::int64_t> resolve_size(const std::optional<std::stri
     return {0, 0};
 }
 
-Result<AppNames> resolve_app_names(const Cli& cli) {
+Result<AppNames> resolve_app_names(const GlobalOptions& options) {
     AppNames names;
     if (auto manifest = load_app_toml()) names.manifest = std::move(*manifest);
     const AppToml* m = names.manifest ? &*names.manifest : nullptr;
-    auto project = resolve_project(cli, m);
+    auto project = resolve_project(options, m);
     if (!project) return fail(std::move(project).error());
     names.project = std::move(*project);
-    auto app = resolve_app(cli, m);
+    auto app = resolve_app(options, m);
     if (!app) return fail(std::move(app).error());
     names.app = std::move(*app);
     return names;
 }
 
-Result<AppTarget> resolve_app_target(const Cli& cli) {
-    auto names = resolve_app_names(cli);
+Result<AppTarget> resolve_app_target(const GlobalOptions& options) {
+    auto names = resolve_app_names(options);
     if (!names) return fail(std::move(names).error());
     AppTarget t;
     t.manifest = std::move(names->manifest);
     t.project = std::move(names->project);
     t.app = std::move(names->app);
-    auto api = Api::connect(cli);
+    auto api = Api::connect(options);
     if (!api) return fail(std::move(api).error());
     t.api = std::move(*api);
     auto id = app_id_by_name(t.api, t.project, t.app);
     if (!id) return fail(std::move(id).error());
     t.app_id = std::move(*id);
-    t.base = app_base(t.project, t.app_id);
+    t.base = routes::app(t.project, t.app_id);
     return t;
 }
 

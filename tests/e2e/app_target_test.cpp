@@ -8,33 +8,33 @@
 namespace {
 
 using namespace tavro::test;  // NOLINT
-using tavro::Cli;
 using tavro::CliError;
 using tavro::Exit;
+using tavro::GlobalOptions;
 
 class AppTarget : public InProcessTest {};
 
 TEST_F(AppTarget, ResolutionErrorsComeBeforeAnyRequest) {
     login();
-    Cli cli;
-    auto r = tavro::resolve_app_target(cli);
+    GlobalOptions options;
+    auto r = tavro::resolve_app_target(options);
     EXPECT_EQ(r.error(),
               CliError::usage(
                   "no project — pass --project, set it in app.toml, or `tavro projects use <p>`"));
     write_context(home.path, "proj");
-    r = tavro::resolve_app_target(cli);
+    r = tavro::resolve_app_target(options);
     EXPECT_EQ(r.error(),
               CliError::usage("no app — pass -a/--app or run inside a directory with an app.toml"));
-    cli.app = "  ";
-    EXPECT_EQ(tavro::resolve_app_target(cli).error().code, Exit::Usage);
+    options.app = "  ";
+    EXPECT_EQ(tavro::resolve_app_target(options).error().code, Exit::Usage);
     EXPECT_TRUE(api.requests().empty());
 }
 
 TEST_F(AppTarget, NotLoggedInComesBeforeTheLookup) {
-    Cli cli;
-    cli.project = "p";
-    cli.app = "web";
-    EXPECT_EQ(tavro::resolve_app_target(cli).error(),
+    GlobalOptions options;
+    options.project = "p";
+    options.app = "web";
+    EXPECT_EQ(tavro::resolve_app_target(options).error(),
               CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
     EXPECT_TRUE(api.requests().empty());
 }
@@ -44,10 +44,10 @@ TEST_F(AppTarget, FindsTheAppAndItsPath) {
     write_file(cwd / "app.toml", "this is [not toml");  // a broken manifest is ignored
     api.on("GET", "/v1/projects/my%20proj/apps",
            Reply::json(200, R"([{"spec":{"name":"web"},"metadata":{"id":"id 1"}}])"));
-    Cli cli;
-    cli.project = "my proj";
-    cli.app = "web";
-    auto t = tavro::resolve_app_target(cli);
+    GlobalOptions options;
+    options.project = "my proj";
+    options.app = "web";
+    auto t = tavro::resolve_app_target(options);
     ASSERT_TRUE(t.ok()) << t.error().message;
     EXPECT_EQ(t->project, "my proj");
     EXPECT_EQ(t->app, "web");

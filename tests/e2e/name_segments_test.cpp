@@ -1,7 +1,7 @@
 // Names and ids placed in request paths: whatever a project name typed by the user or an
 // id given by the server holds (dots alone, slashes, backslashes), every request stays
-// under the resource it names. The registry side of a static deploy is in
-// static_deploy_test.cpp.
+// under the resource it names, and an id that is empty (which would name the collection)
+// is never sent. The registry side of a static deploy is in static_deploy_test.cpp.
 #include <string>
 #include <vector>
 
@@ -131,6 +131,70 @@ TEST_F(NameSegments, AnIdFromTheServerIsOneSegment) {
                   (Strings{"GET " + p + "/service-instances", "DELETE " + db}));
         EXPECT_EQ(calls_of({"projects", "list"}),
                   (Strings{"GET /v1/orgs", "GET " + org + "/projects"}));
+    }
+}
+
+TEST_F(NameSegments, AnEmptyIdFromTheServerIsNeverSent) {
+    const std::string p = "/v1/projects/proj";
+    write_file(cwd / "app.toml", "app = \"web\"\n[deploy]\nimage = \"img:1\"\n");
+    // "web" and every secret, domain, database and organisation have the empty id (or, for
+    // the database "bare" and the ordered one, none, which counts as the empty id there).
+    api.on("GET", p + "/apps", Reply::json(200, R"([{"metadata":{"id":""},"spec":{"name":"web"}},
+                                {"metadata":{"id":"a1"},"spec":{"name":"shop"}}])"));
+    api.on("POST", p + "/apps", Reply::json(201, R"({"metadata":{"id":""}})"));
+    api.on("GET", p + "/apps/a1/domains",
+           Reply::json(200, R"([{"id":"","hostname":"x.example"}])"));
+    api.on("GET", p + "/secrets",
+           Reply::json(200, R"([{"metadata":{"id":""},"spec":{"name":"app-web"}},
+                                {"metadata":{"id":""},"spec":{"name":"svc-shop"}}])"));
+    api.on("GET", p + "/service-catalog",
+           Reply::json(200, R"([{"metadata":{"id":"off"},"spec":{"name":"postgres"}}])"));
+    api.on("GET", p + "/service-instances",
+           Reply::json(200, R"([{"metadata":{"id":""},"spec":{"name":"shop"}},
+                                {"spec":{"name":"bare"}}])"));
+    api.on("POST", p + "/service-instances", Reply::json(201, "{}"));
+    api.on("GET", p + "/networks",
+           Reply::json(200, R"([{"metadata":{"id":"n-1"},"spec":{"default":true}}])"));
+    api.on("GET", "/v1/orgs", Reply::json(200, R"([{"metadata":{"id":""}}])"));
+
+    const std::string apps = "GET " + p + "/apps";
+    const std::string instances = "GET " + p + "/service-instances";
+    const std::string order_steps[] = {"GET " + p + "/service-catalog", instances};
+    struct Case {
+        Strings args;
+        Strings calls;
+        std::string what;
+    } cases[] = {
+        {{"status", "-a", "web"}, {apps}, "app"},
+        {{"destroy", "-a", "web", "--yes"}, {apps}, "app"},
+        {{"diff"}, {apps}, "app"},
+        {{"deploy"}, {"POST " + p + "/apps"}, "app"},
+        {{"domains", "remove", "x.example", "-a", "shop"},
+         {apps, "GET " + p + "/apps/a1/domains"},
+         "domain"},
+        {{"secrets", "set", "A=1", "-a", "web", "--stage"}, {"GET " + p + "/secrets"}, "secret"},
+        {{"pg", "uri", "shop"}, {"GET " + p + "/secrets"}, "secret"},
+        {{"pg", "destroy", "shop", "--yes"}, {instances}, "database"},
+        {{"pg", "destroy", "bare", "--yes"}, {instances}, "database"},
+        {{"pg", "failover", "shop", "on"}, {instances}, "database"},
+        {{"pg", "create", "shop", "--detach"},
+         {order_steps[0], order_steps[1], "GET " + p + "/networks"},
+         "database"},
+        {{"pg", "create", "fresh"},
+         {order_steps[0], order_steps[1], "POST " + p + "/service-instances",
+          "GET " + p + "/networks"},
+         "database"},
+        {{"projects", "list"}, {"GET /v1/orgs"}, "organisation"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args) line += arg + " ";
+        SCOPED_TRACE(line);
+        api.clear_requests();
+        RunResult r = tavro(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "error: bad response: the " + c.what + " has no id\n");
+        EXPECT_EQ(api.calls(), c.calls);
     }
 }
 

@@ -95,14 +95,16 @@ TEST(BrokenBody, PairingEndsOnABrokenReply) {
 TEST(BrokenBody, RegistryTokenReplyKeepsItsStatus) {
     {
         RawServer server({broken("403 Forbidden", "{\"detail\":\"no wr")}, kOnce);
-        auto r = oci::RegistryPush::connect(server.base(), "tok", "registry.test", "shop", "web");
+        auto r = oci::RegistryPush::connect(server.base() + "/v1/registry/token", "tok",
+                                            "registry.test", "shop", "web");
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(),
                   "registry token denied (403 Forbidden) — do you have registry.write on shop? ");
     }
     {
         RawServer server({broken("200 OK", "{\"token\":\"secret-part")}, kOnce);
-        auto r = oci::RegistryPush::connect(server.base(), "tok", "registry.test", "shop", "web");
+        auto r = oci::RegistryPush::connect(server.base() + "/v1/registry/token", "tok",
+                                            "registry.test", "shop", "web");
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().rfind("bad token response: ", 0), 0u) << r.error();
         EXPECT_EQ(r.error().find("secret-part"), std::string::npos) << r.error();

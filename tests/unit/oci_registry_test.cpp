@@ -19,6 +19,8 @@ namespace {
 
 using namespace tavro::test;  // NOLINT
 
+const std::string kTokenPath = "/v1/registry/token";
+
 const std::string kConfigDigest =
     "sha256:44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a";
 
@@ -34,7 +36,7 @@ class RegistryPushTest : public ::testing::Test {
         delete ca_;
     }
 
-    static std::string api_base() { return token_server_->base(); }
+    static std::string token_url() { return token_server_->base() + kTokenPath; }
 
     static Packed pack_site(const std::vector<std::pair<std::string, std::string>>& files) {
         TempDir tmp;
@@ -59,8 +61,8 @@ TEST_F(RegistryPushTest, RealRegistryStoresTheArtifactUnderTagsAndDigest) {
         Packed packed =
             pack_site({{"index.html", "<h1>shop</h1>"}, {"app.js", std::string(70000, 'j')}});
 
-        auto push = RegistryPush::connect(api_base(), "session", "https://" + registry.host() + "/",
-                                          "shop", "web");
+        auto push = RegistryPush::connect(token_url(), "session",
+                                          "https://" + registry.host() + "/", "shop", "web");
         ASSERT_TRUE(push.ok()) << push.error();
         auto pushed = push->push_site(packed, {"v7", "latest"});
         ASSERT_TRUE(pushed.ok()) << pushed.error();
@@ -111,7 +113,7 @@ TEST_F(RegistryPushTest, RealRegistryStoresTheArtifactUnderTagsAndDigest) {
 TEST_F(RegistryPushTest, TokenRequestCarriesBasicCredentialsAndEncodedScope) {
     FakeApi api;
     api.on_prefix("*", "/", Reply::json(200, "{\"token\":\"t\"}"));
-    auto push = RegistryPush::connect(api.base() + "///", "sess:ion",
+    auto push = RegistryPush::connect(api.base() + kTokenPath, "sess:ion",
                                       "https://https://reg.example/", "shop", "web");
     ASSERT_TRUE(push.ok()) << push.error();
     auto rec = api.requests();
@@ -127,7 +129,8 @@ TEST_F(RegistryPushTest, TokenRequestCarriesBasicCredentialsAndEncodedScope) {
     EXPECT_EQ(push->token, "t");
     EXPECT_EQ(push->http.timeout_secs, 300);
 
-    auto plain = RegistryPush::connect(api.base(), "s", "http://reg.example", "shop", "web");
+    auto plain =
+        RegistryPush::connect(api.base() + kTokenPath, "s", "http://reg.example", "shop", "web");
     ASSERT_TRUE(plain.ok());
     EXPECT_EQ(plain->base, "https://http://reg.example");
 }
@@ -157,21 +160,24 @@ TEST_F(RegistryPushTest, TokenRepliesAndRefusals) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         api.on_prefix("*", "/", Reply::json(c.status, c.body));
-        auto push = RegistryPush::connect(api.base(), "s", "reg.example", "shop", "web");
+        auto push =
+            RegistryPush::connect(api.base() + kTokenPath, "s", "reg.example", "shop", "web");
         ASSERT_EQ(push.ok(), c.ok) << (push.ok() ? push->token : push.error());
         EXPECT_EQ(c.ok ? push->token : push.error(), c.token_or_error);
     }
     // Not JSON, and JSON followed by more text.
     for (std::string body : {"not json", "{\"token\":\"a\"} {}"}) {
         api.on_prefix("*", "/", Reply::text(200, body));
-        auto push = RegistryPush::connect(api.base(), "s", "reg.example", "shop", "web");
+        auto push =
+            RegistryPush::connect(api.base() + kTokenPath, "s", "reg.example", "shop", "web");
         ASSERT_FALSE(push.ok());
         EXPECT_TRUE(push.error().starts_with("bad token response: ")) << push.error();
     }
     // A broken reply still holds the token: the reader's message must not quote it.
     for (std::string body : {"{\"token\":\"sekrit-value", "{\"token\":\"sekrit\x01value\"}"}) {
         api.on_prefix("*", "/", Reply::text(200, body));
-        auto push = RegistryPush::connect(api.base(), "s", "reg.example", "shop", "web");
+        auto push =
+            RegistryPush::connect(api.base() + kTokenPath, "s", "reg.example", "shop", "web");
         ASSERT_FALSE(push.ok());
         EXPECT_TRUE(push.error().starts_with("bad token response: parse error at line 1"))
             << push.error();
@@ -185,7 +191,7 @@ TEST_F(RegistryPushTest, UnreachableTokenEndpoint) {
         FakeApi gone;
         port = gone.port();
     }
-    auto push = RegistryPush::connect("http://127.0.0.1:" + std::to_string(port), "s",
+    auto push = RegistryPush::connect("http://127.0.0.1:" + std::to_string(port) + kTokenPath, "s",
                                       "reg.example", "shop", "web");
     ASSERT_FALSE(push.ok());
     EXPECT_TRUE(push.error().starts_with("registry token request failed: ")) << push.error();
@@ -234,7 +240,7 @@ class ScriptedPush : public RegistryPushTest {
     }
     Expected<std::pair<std::string, std::string>, std::string> push(
         std::vector<std::string> tags = {"v7", "latest"}) {
-        auto p = RegistryPush::connect(api_base(), "s", reg_->host(), "shop", "web");
+        auto p = RegistryPush::connect(token_url(), "s", reg_->host(), "shop", "web");
         if (!p) return Unexpected(p.error());
         return p->push_site(packed_, tags);
     }
@@ -371,7 +377,7 @@ TEST_F(ScriptedPush, UnreachableRegistry) {
         port = gone.port();
     }
     auto p =
-        RegistryPush::connect(api_base(), "s", "127.0.0.1:" + std::to_string(port), "shop", "web");
+        RegistryPush::connect(token_url(), "s", "127.0.0.1:" + std::to_string(port), "shop", "web");
     ASSERT_TRUE(p.ok());
     auto r = p->push_site(packed_, {"v1"});
     ASSERT_FALSE(r.ok());
@@ -385,7 +391,7 @@ namespace tavro::oci {
 namespace {
 
 TEST_F(ScriptedPush, NamesCannotTurnThePathIntoAQuery) {
-    auto p = RegistryPush::connect(api_base(), "s", reg_->host(), "shop", "we b?x#y");
+    auto p = RegistryPush::connect(token_url(), "s", reg_->host(), "shop", "we b?x#y");
     ASSERT_TRUE(p.ok()) << p.error();
     script_->head = 200;
     auto r = p->push_site(packed_, {});
@@ -413,7 +419,7 @@ TEST_F(ScriptedPush, EachNameStaysOneComponentOfTheRepository) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.project + " " + c.app);
         reg_->clear_requests();
-        auto p = RegistryPush::connect(api_base(), "s", reg_->host(), c.project, c.app);
+        auto p = RegistryPush::connect(token_url(), "s", reg_->host(), c.project, c.app);
         ASSERT_TRUE(p.ok()) << p.error();
         EXPECT_EQ(p->repo, c.project + "/" + c.app);  // the repository the token names
         auto r = p->push_site(packed_, {});

@@ -20,13 +20,6 @@ TEST(PathSegment, EncodesOnlyWhatChangesTheRequest) {
     EXPECT_EQ(tavro::path_segment("a/b\xc3\xa9+"), "a%2Fb\xc3\xa9+");
 }
 
-TEST(AppBase, InsertsSafeSegments) {
-    EXPECT_EQ(tavro::app_base("proj", "id-1"), "/v1/projects/proj/apps/id-1");
-    EXPECT_EQ(tavro::app_base("my proj", "a?b"), "/v1/projects/my%20proj/apps/a%3Fb");
-    EXPECT_EQ(tavro::app_base("..", "../../q/apps/other"),
-              "/v1/projects/%2E%2E/apps/..%2F..%2Fq%2Fapps%2Fother");
-}
-
 TEST(ApiUrl, DropsTrailingSlashesOfTheBase) {
     EXPECT_EQ((tavro::Api{"https://x//", "t"}).url("/v1/orgs"), "https://x/v1/orgs");
     EXPECT_EQ((tavro::Api{"", "t"}).url("/v1/orgs"), "/v1/orgs");

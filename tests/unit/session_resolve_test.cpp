@@ -11,8 +11,8 @@ namespace {
 
 namespace test = tavro::test;
 using tavro::AppToml;
-using tavro::Cli;
 using tavro::CliError;
+using tavro::GlobalOptions;
 
 const CliError kNoProject =
     CliError::usage("no project — pass --project, set it in app.toml, or `tavro projects use <p>`");
@@ -30,28 +30,28 @@ class Resolution : public ::testing::Test {
 
 TEST_F(Resolution, ProjectComesFromTheFirstPresentSource) {
     context(R"({"project":"saved"})");
-    Cli cli;
+    GlobalOptions options;
     AppToml m;
     m.project = "from-toml";
-    EXPECT_EQ(*tavro::resolve_project(cli, nullptr), "saved");
-    EXPECT_EQ(*tavro::resolve_project(cli, &m), "from-toml");
-    cli.project = " flag ";
-    EXPECT_EQ(*tavro::resolve_project(cli, &m), " flag ");
-    cli.project = " \t";
-    EXPECT_EQ(tavro::resolve_project(cli, &m).error(), kNoProject);
-    cli.project.reset();
+    EXPECT_EQ(*tavro::resolve_project(options, nullptr), "saved");
+    EXPECT_EQ(*tavro::resolve_project(options, &m), "from-toml");
+    options.project = " flag ";
+    EXPECT_EQ(*tavro::resolve_project(options, &m), " flag ");
+    options.project = " \t";
+    EXPECT_EQ(tavro::resolve_project(options, &m).error(), kNoProject);
+    options.project.reset();
     m.project = "";
-    EXPECT_EQ(tavro::resolve_project(cli, &m).error(), kNoProject);
+    EXPECT_EQ(tavro::resolve_project(options, &m).error(), kNoProject);
     m.project.reset();
-    EXPECT_EQ(*tavro::resolve_project(cli, &m), "saved");
+    EXPECT_EQ(*tavro::resolve_project(options, &m), "saved");
 }
 
 TEST_F(Resolution, SavedProjectMustBeAString) {
-    Cli cli;
+    GlobalOptions options;
     for (const char* text : {R"({"project":5})", "[]", "nope", R"({"other":"x"})"}) {
         context(text);
         EXPECT_EQ(tavro::saved_project(), std::nullopt) << text;
-        EXPECT_EQ(tavro::resolve_project(cli, nullptr).error(), kNoProject) << text;
+        EXPECT_EQ(tavro::resolve_project(options, nullptr).error(), kNoProject) << text;
     }
     context(R"({"project":"p","extra":1})");
     EXPECT_EQ(tavro::saved_project(), "p");
@@ -62,18 +62,18 @@ TEST_F(Resolution, SavedProjectMustBeAString) {
 }
 
 TEST_F(Resolution, AppComesFromTheFlagElseTheManifest) {
-    Cli cli;
+    GlobalOptions options;
     AppToml m;
     m.app = "web";
-    EXPECT_EQ(tavro::resolve_app(cli, nullptr).error(), kNoApp);
-    EXPECT_EQ(*tavro::resolve_app(cli, &m), "web");
-    cli.app = "api ";
-    EXPECT_EQ(*tavro::resolve_app(cli, &m), "api ");
-    cli.app = "";
-    EXPECT_EQ(tavro::resolve_app(cli, &m).error(), kNoApp);
-    cli.app.reset();
+    EXPECT_EQ(tavro::resolve_app(options, nullptr).error(), kNoApp);
+    EXPECT_EQ(*tavro::resolve_app(options, &m), "web");
+    options.app = "api ";
+    EXPECT_EQ(*tavro::resolve_app(options, &m), "api ");
+    options.app = "";
+    EXPECT_EQ(tavro::resolve_app(options, &m).error(), kNoApp);
+    options.app.reset();
     m.app = " ";
-    EXPECT_EQ(tavro::resolve_app(cli, &m).error(), kNoApp);
+    EXPECT_EQ(tavro::resolve_app(options, &m).error(), kNoApp);
 }
 
 }  // namespace

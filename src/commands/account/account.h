@@ -31,7 +31,7 @@ Status run(const Cli& cli, const cmd::Projects& c, Output& out);
 Status finish_login(Output& out, const std::string& api_base, const std::string& token,
                     const std::string& refresh, const std::string& account);
 
-// The display label of an account from the body of "/v1/me"; the account id when the
+// The display label of an account from the body of routes::me(); the account id when the
 // body names none.
 std::string account_label(const Json& me, const std::string& account);
 

@@ -12,6 +12,7 @@
 #include "platform/open_browser.h"
 #include "session/api.h"
 #include "session/credentials.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -36,8 +37,8 @@ Status run(const Cli& cli, const cmd::Login& c, Output& out) {
 
     auto listener = LoopbackListener::bind();
     if (!listener) return fail(std::move(listener).error());
-    std::string url =
-        fmt::format("{}/v1/auth/cli/hrd?return_to={}", base, urlencode(listener->return_address()));
+    std::string url = fmt::format("{}{}?return_to={}", base, routes::auth_hrd(),
+                                  urlencode(listener->return_address()));
     if (c.email) url += "&login_hint=" + urlencode(*c.email);
 
     out.line("Opening your browser to sign in…");
@@ -67,7 +68,7 @@ std::string account_label(const Json& me, const std::string& account) {
 Status finish_login(Output& out, const std::string& api_base, const std::string& token,
                     const std::string& refresh, const std::string& account) {
     Api api{api_base, token};
-    auto me = api.get("/v1/me");
+    auto me = api.get(routes::me());
     std::string label = me ? account_label(*me, account) : account;
     auto saved = Credentials{api_base, account, token, refresh}.save();
     if (!saved)
@@ -83,7 +84,7 @@ Status run(const Cli&, const cmd::Logout&, Output& out) {
     if (auto saved = Credentials::load(); saved && !saved->refresh_token.empty()) {
         // The reply is not read, and the outcome does not matter.
         (void)http::send(
-            auth_json_post(strip_trailing_slashes(saved->api_base) + "/v1/auth/cli/logout",
+            auth_json_post(strip_trailing_slashes(saved->api_base) + routes::auth_logout(),
                            Json{{"refresh_token", saved->refresh_token}}));
     }
     if (auto cleared = Credentials::clear(); !cleared) {

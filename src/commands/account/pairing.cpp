@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/input_limits.h"
 #include "session/json_record.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -130,7 +131,7 @@ http::Request auth_json_post(const std::string& url, const Json& body) {
 Status login_pairing(Output& out, const std::string& api_base, const OptText& email) {
     Json hint = email ? Json(*email) : Json(nullptr);
     auto start =
-        http::send(auth_json_post(api_base + "/v1/auth/cli/pair", Json{{"login_hint", hint}}));
+        http::send(auth_json_post(api_base + routes::auth_pair(), Json{{"login_hint", hint}}));
     if (!start)
         return fail(CliError::make(Exit::Network,
                                    fmt::format("could not start remote login: {}", start.error())));
@@ -163,7 +164,7 @@ Status login_pairing(Output& out, const std::string& api_base, const OptText& em
         clock.sleep(interval);
         if (clock.monotonic() > deadline)
             return fail(CliError::auth("login timed out — run `tavro login` again"));
-        auto poll = http::send(auth_json_post(api_base + "/v1/auth/cli/claim", claim_body));
+        auto poll = http::send(auth_json_post(api_base + routes::auth_claim(), claim_body));
         if (!poll) continue;
         if (poll->status == 410)
             return fail(CliError::auth("login expired — run `tavro login` again"));

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -31,14 +32,15 @@ Status use(const std::string& project, Output& out) {
 Status list(const Cli& cli, Output& out) {
     auto api = Api::connect(cli);
     if (!api) return Unexpected(std::move(api).error());
-    auto orgs = api->get("/v1/orgs");
+    auto orgs = api->get(routes::orgs());
     if (!orgs) return Unexpected(std::move(orgs).error());
     Json projects = Json::array();
     if (orgs->is_array()) {
         for (const Json& org : *orgs) {
             auto id = json_string(org, "/metadata/id");
             if (!id) continue;
-            auto reply = api->get(fmt::format("/v1/orgs/{}/projects", path_segment(*id)));
+            TAVRO_TRY(routes::require_id(*id, "organisation"));
+            auto reply = api->get(routes::org_projects(*id));
             if (!reply) return Unexpected(std::move(reply).error());
             if (!reply->is_array()) continue;
             for (Json& p : *reply) projects.push_back(std::move(p));

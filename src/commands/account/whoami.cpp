@@ -4,6 +4,7 @@
 #include "commands/account/account.h"
 #include "session/api.h"
 #include "session/credentials.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -20,7 +21,7 @@ Status run(const Cli& cli, const cmd::Whoami&, Output& out) {
 
     std::optional<std::string> label;
     if (auto api = Api::connect(cli)) {
-        if (auto me = api->get("/v1/me")) label = account_label(*me, creds->account);
+        if (auto me = api->get(routes::me())) label = account_label(*me, creds->account);
     }
     if (label) {
         out.line(fmt::format("Account:  {}  ({})", *label, creds->account));

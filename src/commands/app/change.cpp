@@ -6,6 +6,7 @@
 #include "commands/prompt.h"
 #include "core/text.h"
 #include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -77,7 +78,8 @@ Json sizes_data() {
 Status run(const Cli& cli, const cmd::Rollback& c, Output& out) {
     auto target = resolve_app_target(cli);
     if (!target) return fail(std::move(target).error());
-    auto reply = target->api.post(target->base + "/rollback", views::rollback_body(c.to));
+    auto reply = target->api.post(routes::app_rollback(target->project, target->app_id),
+                                  views::rollback_body(c.to));
     if (!reply) return fail(std::move(reply).error());
     std::int64_t version = json_i64(*reply, "/status/currentVersion").value_or(0);
     out.line(fmt::format("✓ Rolled back {} to v{}.", target->app, version));
@@ -110,7 +112,8 @@ Status run(const Cli& cli, const cmd::Run& c, Output& out) {
     Texts words = views::run_words(c.command);
     auto target = resolve_app_target(cli);
     if (!target) return fail(std::move(target).error());
-    auto reply = target->api.post(target->base + "/runs", views::run_body(words, c.image));
+    auto reply = target->api.post(routes::app_runs(target->project, target->app_id),
+                                  views::run_body(words, c.image));
     if (!reply) return fail(std::move(reply).error());
     std::string name = json_string(*reply, "/name").value_or("");
     out.line(fmt::format("✓ Started run {} for {}.", name, target->app));
@@ -140,7 +143,7 @@ Status run(const Cli& cli, const cmd::Destroy& c, Output& out) {
     auto id = app_id_by_name(*api, project, app);
     if (!id) return fail(std::move(id).error());
     // Any successful reply means the deletion was accepted; its body is not read.
-    TAVRO_TRY(api->send_unread("DELETE", app_base(project, *id)));
+    TAVRO_TRY(api->send_unread("DELETE", routes::app(project, *id)));
     out.line(fmt::format("✓ Destroying {} (teardown is level-triggered).", app));
     out.success(Json{{"app", app}, {"destroying", true}});
     return {};

@@ -8,10 +8,12 @@
 #include "deploy/converge.h"
 #include "deploy/spec.h"
 #include "deploy/static_site.h"
+#include "deploy/submit.h"
 #include "manifest/app_toml.h"
 #include "platform/clock.h"
 #include "session/api.h"
 #include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -39,10 +41,7 @@ Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
         override_image = *reference;
     }
 
-    auto body = deploy_spec(t, override_image);
-    if (!body) return fail(std::move(body).error());
-
-    auto reply = api->post(fmt::format("/v1/projects/{}/apps", path_segment(*project)), *body);
+    auto reply = submit_deploy(*api, *project, t, override_image, DeployReply::read);
     if (!reply) return fail(std::move(reply).error());
 
     auto id = json_string(*reply, "/metadata/id");
@@ -61,6 +60,8 @@ Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
     std::int64_t wait_secs = secs ? std::max<std::int64_t>(*secs, 1) : kDefaultTimeoutSecs;
     auto deadline = deadline_after(platform::clock().monotonic(), wait_secs);
 
+    // The wait asks for the app by its id.
+    TAVRO_TRY(routes::require_id(*id, "app"));
     auto final_app = wait_for_converge(*api, *project, *id, deadline, out);
     if (!final_app) return fail(std::move(final_app).error());
 

@@ -4,6 +4,7 @@
 #include "commands/app/app.h"
 #include "platform/host_lookup.h"
 #include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -42,7 +43,7 @@ std::optional<Json> manifest_app(const Cli& cli, const Api& api, const AppToml& 
     if (!project) return std::nullopt;
     auto id = app_id_by_name(api, *project, manifest.app);
     if (!id) return std::nullopt;
-    auto app = api.get(app_base(*project, *id));
+    auto app = api.get(routes::app(*project, *id));
     if (!app) return std::nullopt;
     return std::move(*app);
 }
@@ -55,7 +56,7 @@ Status run(const Cli& cli, const cmd::Doctor&, Output& out) {
     if (api) {
         checks.push_back({"auth", true, "credentials resolved"});
         // Reachability only: whatever a successful reply holds is not read.
-        auto spec = api->send_unread("GET", "/v1/openapi.json");
+        auto spec = api->send_unread("GET", routes::openapi());
         checks.push_back(spec ? Check{"api", true, api->base}
                               : Check{"api", false, spec.error().message});
     } else {

@@ -7,6 +7,7 @@
 
 #include "commands/app/app.h"
 #include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -60,13 +61,14 @@ Status add(const Api& api, const std::string& path, const std::string& host, Out
     return {};
 }
 
-Status remove(const Api& api, const std::string& path, const std::string& host, Output& out) {
-    auto reply = api.get(path);
+Status remove(const AppTarget& t, const std::string& host, Output& out) {
+    auto reply = t.api.get(routes::app_domains(t.project, t.app_id));
     if (!reply) return Unexpected(std::move(reply).error());
     const Json* d = find_domain(*reply, host);
     std::optional<std::string> id = d != nullptr ? json_string(*d, "/id") : std::nullopt;
     if (!id) return fail(not_attached(host));
-    TAVRO_TRY(api.send_unread("DELETE", path + "/" + path_segment(*id)));
+    TAVRO_TRY(routes::require_id(*id, "domain"));
+    TAVRO_TRY(t.api.send_unread("DELETE", routes::app_domain(t.project, t.app_id, *id)));
     out.line(fmt::format("✓ Removed {}.", host));
     out.success(Json{{"removed", host}});
     return {};
@@ -83,17 +85,17 @@ Status check(const Api& api, const std::string& path, const std::string& host, O
 }
 
 // One handler per sub-command: the visit below does not compile while one is missing.
-Status run_sub(const Api& api, const std::string& path, const domains_cmd::List&, Output& out) {
-    return list(api, path, out);
+Status run_sub(const AppTarget& t, const domains_cmd::List&, Output& out) {
+    return list(t.api, routes::app_domains(t.project, t.app_id), out);
 }
-Status run_sub(const Api& api, const std::string& path, const domains_cmd::Add& c, Output& out) {
-    return add(api, path, c.host, out);
+Status run_sub(const AppTarget& t, const domains_cmd::Add& c, Output& out) {
+    return add(t.api, routes::app_domains(t.project, t.app_id), c.host, out);
 }
-Status run_sub(const Api& api, const std::string& path, const domains_cmd::Remove& c, Output& out) {
-    return remove(api, path, c.host, out);
+Status run_sub(const AppTarget& t, const domains_cmd::Remove& c, Output& out) {
+    return remove(t, c.host, out);
 }
-Status run_sub(const Api& api, const std::string& path, const domains_cmd::Check& c, Output& out) {
-    return check(api, path, c.host, out);
+Status run_sub(const AppTarget& t, const domains_cmd::Check& c, Output& out) {
+    return check(t.api, routes::app_domains(t.project, t.app_id), c.host, out);
 }
 
 }  // namespace
@@ -101,9 +103,7 @@ Status run_sub(const Api& api, const std::string& path, const domains_cmd::Check
 Status run(const Cli& cli, const cmd::Domains& c, Output& out) {
     auto target = resolve_app_target(cli);
     if (!target) return Unexpected(std::move(target).error());
-    const Api& api = target->api;
-    const std::string path = target->base + "/domains";
-    return std::visit([&](const auto& sub) { return run_sub(api, path, sub, out); }, c.cmd);
+    return std::visit([&](const auto& sub) { return run_sub(*target, sub, out); }, c.cmd);
 }
 
 }  // namespace tavro

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/open_browser.h"
 #include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -85,7 +86,7 @@ Status run(const Cli& cli, const cmd::Status&, Output& out) {
 Status run(const Cli& cli, const cmd::Releases&, Output& out) {
     auto target = resolve_app_target(cli);
     if (!target) return fail(std::move(target).error());
-    auto reply = target->api.get(target->base + "/deployments");
+    auto reply = target->api.get(routes::app_deployments(target->project, target->app_id));
     if (!reply) return fail(std::move(reply).error());
     if (!out.json) {
         for (const std::string& line : views::release_lines(*reply)) out.line(line);
@@ -98,7 +99,7 @@ Status run(const Cli& cli, const cmd::Releases&, Output& out) {
 Status run(const Cli& cli, const cmd::Runs&, Output& out) {
     auto target = resolve_app_target(cli);
     if (!target) return fail(std::move(target).error());
-    auto reply = target->api.get(target->base + "/runs");
+    auto reply = target->api.get(routes::app_runs(target->project, target->app_id));
     if (!reply) return fail(std::move(reply).error());
     if (!out.json) {
         for (const std::string& line : views::run_lines(*reply)) out.line(line);
@@ -128,7 +129,7 @@ Status run(const Cli& cli, const cmd::Events& c, Output& out) {
     constexpr std::chrono::seconds kFollowInterval{2};
     auto target = resolve_app_target(cli);
     if (!target) return fail(std::move(target).error());
-    const std::string path = target->base + "/events";
+    const std::string path = routes::app_events(target->project, target->app_id);
     std::set<std::string> seen;
     for (;;) {
         auto reply = target->api.get(path);

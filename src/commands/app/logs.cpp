@@ -18,6 +18,7 @@
 #include "platform/fd.h"
 #include "platform/terminal.h"
 #include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -59,7 +60,7 @@ Status run_analytic(const LogsCmd& verb, const Api& api, const logs::Scope& scop
     Result<Json> resp =
         std::holds_alternative<logs_cmd::Stats>(verb)
             ? api.get(logs::stats_url(scope, f, std::get<logs_cmd::Stats>(verb).buckets))
-            : api.post("/v1/logs/query",
+            : api.post(routes::logs_query(),
                        logs::sql_body(scope, f, std::get<logs_cmd::Sql>(verb).statement));
     if (!resp) return fail(std::move(resp.error()));
     if (out.json) {

@@ -3,6 +3,7 @@
 #include "commands/app/app.h"
 #include "core/text.h"
 #include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -81,7 +82,7 @@ Status run(const Cli& cli, const cmd::Diff&, Output& out) {
     // The manifest names the app; -a/--app does not apply here.
     auto id = app_id_by_name(*api, *project, manifest->app);
     if (!id) return fail(std::move(id).error());
-    auto app = api->get(app_base(*project, *id));
+    auto app = api->get(routes::app(*project, *id));
     if (!app) return fail(std::move(app).error());
 
     Json diff = views::manifest_diff(*manifest, *app);

@@ -11,6 +11,7 @@
 
 #include "commands/pg/pg.h"
 #include "platform/clock.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -73,12 +74,12 @@ Json endpoint_spec(const std::string& network, const Texts& security_groups) {
 // The instance id: the existing instance's, or that of the one ordered now.
 Result<std::string> order_instance(const PgSession& s, const pg_cmd::Create& c,
                                    const std::string& offering_id) {
-    auto instances = s.api.get(s.path("/service-instances"));
+    auto instances = s.api.get(routes::service_instances(s.project));
     if (!instances) return fail(std::move(instances).error());
     if (const Json* found = pg_find_instance(*instances, c.name)) return pg_instance_id(*found);
 
-    auto ordered =
-        s.api.post(s.path("/service-instances"), Json{{"spec", pg_instance_spec(c, offering_id)}});
+    auto ordered = s.api.post(routes::service_instances(s.project),
+                              Json{{"spec", pg_instance_spec(c, offering_id)}});
     if (!ordered) return fail(std::move(ordered).error());
     return pg_instance_id(*ordered);
 }
@@ -106,7 +107,7 @@ Status wire_endpoint(const PgSession& s, const pg_cmd::Create& c, const std::str
 
 // Choosing the project network in which the database endpoint is wired.
 Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted) {
-    auto reply = s.api.get(s.path("/networks"));
+    auto reply = s.api.get(routes::networks(s.project));
     if (!reply) return fail(std::move(reply).error());
     const Json empty = Json::array();
     const Json& networks = reply->is_array() ? *reply : empty;
@@ -156,7 +157,7 @@ Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out) {
     if (c.topology == "replica" && c.persistence == "none")
         return fail(CliError::usage(kReplicaWithoutPersistence));
 
-    auto catalog = s.api.get(s.path("/service-catalog"));
+    auto catalog = s.api.get(routes::service_catalog(s.project));
     if (!catalog) return fail(std::move(catalog).error());
     const Json* offering = find_named(*catalog, c.offering);
     if (!offering) {
@@ -171,8 +172,11 @@ Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out) {
 
     auto network = resolve_pg_network(s, c.network);
     if (!network) return fail(std::move(network).error());
-    const std::string instance_path = s.path("/service-instances/" + path_segment(*id));
-    const std::string endpoints_path = instance_path + "/endpoints";
+    // An instance known only as the empty text is not asked about: its paths would name
+    // the collection of instances.
+    TAVRO_TRY(routes::require_id(*id, "database"));
+    const std::string instance_path = routes::service_instance(s.project, *id);
+    const std::string endpoints_path = routes::service_instance_endpoints(s.project, *id);
     TAVRO_TRY(wire_endpoint(s, c, endpoints_path, *network, out));
 
     if (c.detach) {

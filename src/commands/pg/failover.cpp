@@ -6,6 +6,7 @@
 
 #include "commands/pg/pg.h"
 #include "core/text.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -48,8 +49,8 @@ Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
 
     Json params{{"autoFailover", *on},
                 {"autoFailoverGraceSeconds", *on && c.after ? Json(*c.after) : Json(nullptr)}};
-    auto reply = s.api.patch(s.path("/service-instances/" + path_segment(*id)),
-                             Json{{"spec", {{"params", params}}}});
+    auto reply =
+        s.api.patch(routes::service_instance(s.project, *id), Json{{"spec", {{"params", params}}}});
     if (!reply) return fail(std::move(reply).error());
 
     if (*on) {

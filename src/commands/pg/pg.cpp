@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "manifest/app_toml.h"
 #include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -62,10 +63,6 @@ Status run_sub(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
 
 }  // namespace
 
-std::string PgSession::path(std::string_view rest) const {
-    return fmt::format("/v1/projects/{}{}", path_segment(project), rest);
-}
-
 const Json* pg_find_instance(const Json& list, std::string_view name) {
     return find_named(list, name);
 }
@@ -75,11 +72,13 @@ std::string pg_instance_id(const Json& instance) {
 }
 
 Result<std::string> pg_database_id(const PgSession& s, const std::string& name) {
-    auto instances = s.api.get(s.path("/service-instances"));
+    auto instances = s.api.get(routes::service_instances(s.project));
     if (!instances) return fail(std::move(instances).error());
     const Json* found = pg_find_instance(*instances, name);
     if (!found) return fail(CliError::not_found(fmt::format("no database '{}'", name)));
-    return pg_instance_id(*found);
+    std::string id = pg_instance_id(*found);
+    TAVRO_TRY(routes::require_id(id, "database"));
+    return id;
 }
 
 Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {
@@ -97,9 +96,9 @@ Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {
 
 // `tavro pg list`: the project's databases with their phase and address.
 Status pg_list(const PgSession& s, Output& out) {
-    auto instances = s.api.get(s.path("/service-instances"));
+    auto instances = s.api.get(routes::service_instances(s.project));
     if (!instances) return fail(std::move(instances).error());
-    auto endpoints = s.api.get(s.path("/service-endpoints"));
+    auto endpoints = s.api.get(routes::service_endpoints(s.project));
     if (!endpoints) return fail(std::move(endpoints).error());
 
     if (!out.json && instances->is_array()) {
@@ -125,7 +124,7 @@ Status pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
     auto id = pg_database_id(s, c.name);
     if (!id) return fail(std::move(id).error());
 
-    auto gone = s.api.del(s.path("/service-instances/" + path_segment(*id)));
+    auto gone = s.api.del(routes::service_instance(s.project, *id));
     if (!gone) return fail(std::move(gone).error());
     out.line(fmt::format("✓ Destroyed {}.", c.name));
     out.success(Json{{"destroyed", true}, {"name", c.name}});

@@ -22,9 +22,6 @@ Status run(const Cli& cli, const cmd::Pg& c, Output& out);
 struct PgSession {
     Api api;
     std::string project;
-
-    // "/v1/projects/{project}" with the project made safe for a path, then `rest`.
-    std::string path(std::string_view rest) const;
 };
 
 // The first element of `list` (when it is an array) whose "/spec/name" is the string
@@ -34,7 +31,8 @@ const Json* pg_find_instance(const Json& list, std::string_view name);
 // text.
 std::string pg_instance_id(const Json& instance);
 // The id of the project's database `name`, from the listed instances; NotFound
-// "no database '{name}'" when none is named so.
+// "no database '{name}'" when none is named so, Failure (1) when it has no id to put in a
+// path.
 Result<std::string> pg_database_id(const PgSession& s, const std::string& name);
 
 // The id of the network for a database endpoint: the wanted one by id or name, else the

@@ -8,6 +8,7 @@
 #include "commands/pg/pg.h"
 #include "core/text.h"
 #include "manifest/toml_text.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -73,7 +74,7 @@ std::string mask_password_params(std::string_view text) {
 
 // Reads the connection URI from the credential secret "svc-{name}".
 Result<std::string> pg_reveal_uri(const PgSession& s, const std::string& name) {
-    auto secrets = s.api.get(s.path("/secrets"));
+    auto secrets = s.api.get(routes::secrets(s.project));
     if (!secrets) return fail(std::move(secrets).error());
     const std::string secret = "svc-" + name;
 
@@ -83,8 +84,8 @@ Result<std::string> pg_reveal_uri(const PgSession& s, const std::string& name) {
         return fail(
             CliError::not_found(fmt::format("credential secret for '{}' not ready yet", name)));
 
-    auto revealed =
-        s.api.post(s.path(fmt::format("/secrets/{}/reveal", path_segment(*id))), Json::object());
+    TAVRO_TRY(routes::require_id(*id, "secret"));
+    auto revealed = s.api.post(routes::secret_reveal(s.project, *id), Json::object());
     if (!revealed) return fail(std::move(revealed).error());
     return json_string(*revealed, "/data/uri").value_or("");
 }

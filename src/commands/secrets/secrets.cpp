@@ -9,10 +9,11 @@
 
 #include "commands/secrets/dotenv.h"
 #include "core/utf8.h"
-#include "deploy/spec.h"
+#include "deploy/submit.h"
 #include "platform/fd.h"
 #include "platform/input_limits.h"
 #include "session/resolve.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -48,13 +49,9 @@ Status finish_secret_change(const Api& api, const std::string& project, const st
         out.line(
             fmt::format("✓ Secrets {}. Run `tavro deploy` to roll the change out.", description));
     } else {
-        // The same body a deploy of the manifest sends (no image override).
-        auto body = deploy_spec(*manifest, std::nullopt);
-        if (!body) return Unexpected(std::move(body).error());
-        // The project resolved at the start, not the manifest's: the secrets were
-        // written there.
-        TAVRO_TRY(api.send_unread(
-            "POST", fmt::format("/v1/projects/{}/apps", path_segment(project)), *body));
+        // What a deploy of the manifest sends (no image override), to the project resolved
+        // at the start, not the manifest's: the secrets were written there.
+        TAVRO_TRY(submit_deploy(api, project, *manifest, std::nullopt, DeployReply::ignored));
         out.line(fmt::format("✓ Secrets {}; redeploying.", description));
     }
     out.success(Json{{"app", app}, {"applied", true}});
@@ -77,7 +74,7 @@ Result<std::string> read_stdin_text() {
 }
 
 Status list(const Target& t, Output& out) {
-    auto reply = t.api.get(secrets_path(t.project));
+    auto reply = t.api.get(routes::secrets(t.project));
     if (!reply) return Unexpected(std::move(reply).error());
     Json keys = Json::array();
     if (const Json* found = find_named(*reply, secret_name_for(t.app))) {

@@ -19,9 +19,6 @@ Status run(const Cli& cli, const cmd::Secrets& c, Output& out);
 // Ordered by the keys' bytes, as the JSON object sent to the API.
 using SecretMap = std::map<std::string, std::string>;
 
-// "/v1/projects/{project}/secrets", the project made safe for a path.
-std::string secrets_path(const std::string& project);
-
 // "app-{app}", the app name as resolved.
 std::string secret_name_for(std::string_view app);
 

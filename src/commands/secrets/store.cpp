@@ -1,30 +1,24 @@
 // Reading and writing an app's secret object.
-#include <fmt/format.h>
-
 #include <optional>
 
 #include "commands/secrets/secrets.h"
+#include "session/routes.h"
 
 namespace tavro {
 
-std::string secrets_path(const std::string& project) {
-    return fmt::format("/v1/projects/{}/secrets", path_segment(project));
-}
-
 namespace {
 
-std::string secret_path(const std::string& project, const std::string& id) {
-    return fmt::format("/v1/projects/{}/secrets/{}", path_segment(project), path_segment(id));
-}
-
 // The id of the first listed secret named `name`; nothing when the list is not an
-// array, nothing matches, or the match has no text id.
+// array, nothing matches, or the match has no text id. An empty id is a bad response.
 Result<std::optional<std::string>> find_secret_id(const Api& api, const std::string& project,
                                                   const std::string& name) {
-    auto list = api.get(secrets_path(project));
+    auto list = api.get(routes::secrets(project));
     if (!list) return Unexpected(std::move(list).error());
-    if (const Json* found = find_named(*list, name)) return json_string(*found, "/metadata/id");
-    return std::optional<std::string>{};
+    const Json* found = find_named(*list, name);
+    if (found == nullptr) return std::optional<std::string>{};
+    auto id = json_string(*found, "/metadata/id");
+    if (id) TAVRO_TRY(routes::require_id(*id, "secret"));
+    return id;
 }
 
 }  // namespace
@@ -39,7 +33,7 @@ Result<SecretMap> current_secret_map(const Api& api, const std::string& project,
     if (!id) return Unexpected(std::move(id).error());
     SecretMap map;
     if (!id->has_value()) return map;
-    auto revealed = api.post(secret_path(project, **id) + "/reveal", Json::object());
+    auto revealed = api.post(routes::secret_reveal(project, **id), Json::object());
     if (!revealed) return Unexpected(std::move(revealed).error());
     const Json* data = json_at(*revealed, "/data");
     if (data == nullptr || !data->is_object()) return map;
@@ -54,16 +48,16 @@ Status write_secret(const Api& api, const std::string& project, const std::strin
     auto id = find_secret_id(api, project, name);
     if (!id) return Unexpected(std::move(id).error());
     if (map.empty()) {
-        if (id->has_value()) TAVRO_TRY(api.send_unread("DELETE", secret_path(project, **id)));
+        if (id->has_value()) TAVRO_TRY(api.send_unread("DELETE", routes::secret(project, **id)));
         return {};
     }
     Json data = Json::object();
     for (const auto& [key, value] : map) data[key] = value;
     if (id->has_value()) {
-        TAVRO_TRY(api.send_unread("PATCH", secret_path(project, **id),
+        TAVRO_TRY(api.send_unread("PATCH", routes::secret(project, **id),
                                   Json{{"spec", Json{{"data", data}}}}));
     } else {
-        TAVRO_TRY(api.send_unread("POST", secrets_path(project),
+        TAVRO_TRY(api.send_unread("POST", routes::secrets(project),
                                   Json{{"spec", Json{{"data", data}, {"name", name}}}}));
     }
     return {};

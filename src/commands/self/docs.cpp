@@ -9,6 +9,7 @@
 #include "commands/self/self.h"
 #include "core/exit.h"
 #include "core/json.h"
+#include "session/routes.h"
 
 namespace tavro {
 
@@ -54,7 +55,7 @@ Json reference() {
                 {"cli", "tavro"},
                 {"commands", std::move(commands)},
                 {"exitCodes", std::move(exit_codes)},
-                {"openapi", "/v1/openapi.json"}};
+                {"openapi", routes::openapi()}};
 }
 
 const char* shell_title(cmd::Shell s) {

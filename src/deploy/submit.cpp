@@ -1,0 +1,18 @@
+#include "deploy/submit.h"
+
+#include "deploy/spec.h"
+#include "session/routes.h"
+
+namespace tavro {
+
+Result<Json> submit_deploy(const Api& api, const std::string& project, const AppToml& manifest,
+                           const std::optional<std::string>& image, DeployReply reply) {
+    auto body = deploy_spec(manifest, image);
+    if (!body) return fail(std::move(body).error());
+    const std::string path = routes::apps(project);
+    if (reply == DeployReply::read) return api.post(path, *body);
+    TAVRO_TRY(api.send_unread("POST", path, *body));
+    return Json(nullptr);
+}
+
+}  // namespace tavro
