@@ -137,7 +137,7 @@ TEST_F(NameSegments, AnIdFromTheServerIsOneSegment) {
 TEST_F(NameSegments, AnEmptyIdFromTheServerIsNeverSent) {
     const std::string p = "/v1/projects/proj";
     write_file(cwd / "app.toml", "app = \"web\"\n[deploy]\nimage = \"img:1\"\n");
-    // "web" and every secret, domain, database and organisation have the empty id (or, for
+    // "web" and every secret, domain and database have the empty id (or, for
     // the database "bare" and the ordered one, none, which counts as the empty id there).
     api.on("GET", p + "/apps", Reply::json(200, R"([{"metadata":{"id":""},"spec":{"name":"web"}},
                                 {"metadata":{"id":"a1"},"spec":{"name":"shop"}}])"));
@@ -155,7 +155,9 @@ TEST_F(NameSegments, AnEmptyIdFromTheServerIsNeverSent) {
     api.on("POST", p + "/service-instances", Reply::json(201, "{}"));
     api.on("GET", p + "/networks",
            Reply::json(200, R"([{"metadata":{"id":"n-1"},"spec":{"default":true}}])"));
-    api.on("GET", "/v1/orgs", Reply::json(200, R"([{"metadata":{"id":""}}])"));
+    api.on("GET", "/v1/orgs",
+           Reply::json(200, R"([{"metadata":{"id":""}},{"metadata":{"id":"o1"}}])"));
+    api.on("GET", "/v1/orgs/o1/projects", Reply::json(200, R"([{"metadata":{"id":"p1"}}])"));
 
     const std::string apps = "GET " + p + "/apps";
     const std::string instances = "GET " + p + "/service-instances";
@@ -184,7 +186,6 @@ TEST_F(NameSegments, AnEmptyIdFromTheServerIsNeverSent) {
          {order_steps[0], order_steps[1], "POST " + p + "/service-instances",
           "GET " + p + "/networks"},
          "database"},
-        {{"projects", "list"}, {"GET /v1/orgs"}, "organisation"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -196,6 +197,13 @@ TEST_F(NameSegments, AnEmptyIdFromTheServerIsNeverSent) {
         EXPECT_EQ(r.err, "error: bad response: the " + c.what + " has no id\n");
         EXPECT_EQ(api.calls(), c.calls);
     }
+
+    // An organisation without an id is passed over, as one without the member is.
+    api.clear_requests();
+    RunResult r = tavro({"projects", "list"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "p1\n");
+    EXPECT_EQ(api.calls(), (Strings{"GET /v1/orgs", "GET /v1/orgs/o1/projects"}));
 }
 
 }  // namespace

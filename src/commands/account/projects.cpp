@@ -37,9 +37,10 @@ Status list(const Cli& cli, Output& out) {
     Json projects = Json::array();
     if (orgs->is_array()) {
         for (const Json& org : *orgs) {
+            // An organisation without an id (none, or the empty one, which would name the
+            // collection) has no projects to ask for.
             auto id = json_string(org, "/metadata/id");
-            if (!id) continue;
-            TAVRO_TRY(routes::require_id(*id, "organisation"));
+            if (!id || id->empty()) continue;
             auto reply = api->get(routes::org_projects(*id));
             if (!reply) return Unexpected(std::move(reply).error());
             if (!reply->is_array()) continue;
