@@ -68,11 +68,32 @@ inline Unexpected<CliError> fail(CliError e) {
     return Unexpected<CliError>(std::move(e));
 }
 
-// Propagate the error of an Expected expression, else continue.
-#define TAVRO_TRY(expr)                                                                      \
+// Passing an error up. A function that meets an error it does not change hands it up with
+// one of these two helpers, never with a hand-written `if (!x) return ...error();`:
+//
+//     TAVRO_TRY(write_config(path));                  // goes on if it succeeded
+//     TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));  // declares `api` with the value
+//     TAVRO_TRY_ASSIGN(names.project, resolve_project(options, m));  // or assigns it
+//
+// Each evaluates an Expected<T, E> once; on error it returns that E unchanged from the
+// enclosing function, whose return type must be buildable from `Unexpected(E)`. An explicit
+// `return fail(...)` or `return Unexpected(...)` is left for the places that make an error
+// or change one (another exit code, more text, another error type), and for the few that
+// act on the kind of error. TAVRO_TRY_ASSIGN is a statement, not an expression: it stands
+// in a block, never as the lone body of an unbraced `if` or loop (there it does not compile).
+#define TAVRO_TRY(...)                                                                       \
     do {                                                                                     \
-        auto&& tavro_try_r_ = (expr);                                                        \
+        auto&& tavro_try_r_ = (__VA_ARGS__);                                                 \
         if (!tavro_try_r_.ok()) return ::tavro::Unexpected(std::move(tavro_try_r_).error()); \
     } while (0)
+
+#define TAVRO_TRY_ASSIGN(lhs, ...) \
+    TAVRO_TRY_ASSIGN_IMPL_(TAVRO_TRY_CONCAT_(tavro_try_, __COUNTER__), lhs, __VA_ARGS__)
+#define TAVRO_TRY_ASSIGN_IMPL_(tmp, lhs, ...)                          \
+    auto tmp = (__VA_ARGS__);                                          \
+    if (!tmp.ok()) return ::tavro::Unexpected(std::move(tmp).error()); \
+    lhs = std::move(tmp).value()
+#define TAVRO_TRY_CONCAT_(a, b) TAVRO_TRY_CONCAT_INNER_(a, b)
+#define TAVRO_TRY_CONCAT_INNER_(a, b) a##b
 
 }  // namespace tavro

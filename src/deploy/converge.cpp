@@ -20,9 +20,7 @@ Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
                            MonoClock::time_point deadline, const Output& out) {
     std::string last_line;
     for (;;) {
-        auto app = fetch();
-        if (!app) return fail(std::move(app).error());
-        const Json& doc = *app;
+        TAVRO_TRY_ASSIGN(Json doc, fetch());
 
         std::string phase = json_string(doc, "/status/phase").value_or("Unknown");
         std::int64_t ready = json_i64(doc, "/status/replicasReady").value_or(0);
@@ -36,8 +34,8 @@ Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
             last_line = line;
         }
 
-        if (phase == "Running" || phase == "Failed") return std::move(app).value();
-        if (platform::clock().monotonic() >= deadline) return std::move(app).value();
+        if (phase == "Running" || phase == "Failed") return doc;
+        if (platform::clock().monotonic() >= deadline) return doc;
         platform::clock().sleep(std::chrono::seconds(2));
     }
 }

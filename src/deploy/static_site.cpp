@@ -45,9 +45,8 @@ Result<std::string> static_site_step(const Api& api, const std::string& project,
     TAVRO_TRY(check_repository_component("app", t.app));
     const std::string dir = t.static_site.dir.value_or("dist");
 
-    auto settings = api.get(routes::registry_settings(project));
-    if (!settings) return fail(std::move(settings).error());
-    auto domain = json_string(*settings, "/spec/domain");
+    TAVRO_TRY_ASSIGN(auto settings, api.get(routes::registry_settings(project)));
+    auto domain = json_string(settings, "/spec/domain");
     if (!domain || is_blank(*domain)) {
         return fail(
             CliError::failure("this platform has no OCI registry configured, so there is nowhere "

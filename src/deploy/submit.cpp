@@ -7,11 +7,10 @@ namespace tavro {
 
 Result<Json> submit_deploy(const Api& api, const std::string& project, const AppToml& manifest,
                            const std::optional<std::string>& image, DeployReply reply) {
-    auto body = deploy_spec(manifest, image);
-    if (!body) return fail(std::move(body).error());
+    TAVRO_TRY_ASSIGN(auto body, deploy_spec(manifest, image));
     const std::string path = routes::apps(project);
-    if (reply == DeployReply::read) return api.post(path, *body);
-    TAVRO_TRY(api.send_unread("POST", path, *body));
+    if (reply == DeployReply::read) return api.post(path, body);
+    TAVRO_TRY(api.send_unread("POST", path, body));
     return Json(nullptr);
 }
 

@@ -154,11 +154,10 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
         window.until_ns = wrap_add(hit.created, span);
         window.limit = base.limit;
 
-        auto page = fetch(query_url(window_scope, window));
-        if (!page) return fail(std::move(page.error()));
-        if (!meta && page->meta) meta = std::move(page->meta);
+        TAVRO_TRY_ASSIGN(auto page, fetch(query_url(window_scope, window)));
+        if (!meta && page.meta) meta = std::move(page.meta);
         // Of rows with the same "id" the first one counts.
-        page->rows.for_each([&](const RowView& row) {
+        page.rows.for_each([&](const RowView& row) {
             if (kept.add(row)) created.push_back(raw_i64(row[kCreatedAt]).value_or(0));
         });
     }

@@ -54,9 +54,7 @@ std::optional<std::string> header_text(const http::Response& r, std::string_view
 }  // namespace
 
 Result<Page> get_log_page(const Api& api, std::string_view path) {
-    auto sent = api.exchange("GET", path);
-    if (!sent) return fail(std::move(sent).error());
-    http::Response& resp = *sent;
+    TAVRO_TRY_ASSIGN(http::Response resp, api.exchange("GET", path));
     // A page whose body broke off is no page.
     if (resp.is_success() && !resp.body_error.empty()) {
         return fail(

@@ -141,8 +141,7 @@ Done read_opt_texts(std::optional<std::vector<std::string>>& dst, const toml::no
     std::vector<std::string> items;
     for (const auto& el : *a) {
         std::string v;
-        auto r = read_text(v, el);
-        if (!r) return r;
+        TAVRO_TRY(read_text(v, el));
         items.push_back(std::move(v));
     }
     dst = std::move(items);
@@ -156,8 +155,7 @@ Done read_env(std::map<std::string, std::string>& dst, const toml::node& n) {
     std::map<std::string, std::string> env;
     for (const auto& e : in_document_order(*t)) {
         std::string v;
-        auto r = with_key(read_text(v, *e.node), e);
-        if (!r) return r;
+        TAVRO_TRY(with_key(read_text(v, *e.node), e));
         env[std::string(e.key)] = std::move(v);
     }
     dst = std::move(env);
@@ -179,8 +177,7 @@ Done read_record(T& dst, const toml::node& n, std::string_view name, const Field
         for (const auto& e : in_document_order(*t)) {
             for (const auto& f : fields) {
                 if (f.key != e.key) continue;
-                auto r = with_key(f.read(dst, *e.node), e);
-                if (!r) return r;
+                TAVRO_TRY(with_key(f.read(dst, *e.node), e));
                 break;
             }
         }
@@ -188,8 +185,7 @@ Done read_record(T& dst, const toml::node& n, std::string_view name, const Field
     }
     if (auto a = n.as_array()) {
         for (std::size_t i = 0; i < a->size() && i < N; ++i) {
-            auto r = fields[i].read(dst, *a->get(i));
-            if (!r) return r;
+            TAVRO_TRY(fields[i].read(dst, *a->get(i)));
         }
         return {};
     }
@@ -286,8 +282,7 @@ Expected<AppToml, TomlError> read_root(const toml::table& root) {
     for (const auto& e : in_document_order(root)) {
         for (const auto& f : kRootFields) {
             if (f.key != e.key) continue;
-            auto res = with_key(f.read(r, *e.node), e);
-            if (!res) return Unexpected(std::move(res).error());
+            TAVRO_TRY(with_key(f.read(r, *e.node), e));
             break;
         }
     }

@@ -10,9 +10,8 @@ Expected<std::string, std::string> sha256_digest(std::span<const std::uint8_t> b
 }
 
 Expected<std::string, std::string> sha256_digest(std::string_view bytes) {
-    auto hex = sha256_hex(bytes);
-    if (!hex) return Unexpected(std::move(hex).error());
-    return "sha256:" + hex.value();
+    TAVRO_TRY_ASSIGN(auto hex, sha256_hex(bytes));
+    return "sha256:" + hex;
 }
 
 }  // namespace tavro::oci

@@ -106,8 +106,7 @@ Expected<Packed, std::string> pack(const std::string& dir) {
     while (!stack.empty()) {
         PendingDir d = std::move(stack.back());
         stack.pop_back();
-        auto listed = list_dir(std::move(d), stack, files);
-        if (!listed) return Unexpected(std::move(listed).error());
+        TAVRO_TRY(list_dir(std::move(d), stack, files));
     }
     std::sort(files.begin(), files.end(),
               [](const FileEntry& a, const FileEntry& b) { return path_before(a.comps, b.comps); });
@@ -156,9 +155,7 @@ Expected<Packed, std::string> pack(const std::string& dir) {
         if (packed.files == 0)
             return Unexpected(fmt::format("{} contains no files — nothing to deploy", dir));
 
-        auto frame = zstd_frame(tar);
-        if (!frame) return Unexpected(std::move(frame).error());
-        layer = std::move(*frame);
+        TAVRO_TRY_ASSIGN(layer, zstd_frame(tar));
     }
     auto digest = sha256_digest(layer);
     if (!digest) return Unexpected("layer digest: " + digest.error());

@@ -91,9 +91,8 @@ Expected<bool, std::string> RegistryPush::blob_exists(const std::string& digest)
 Expected<void, std::string> RegistryPush::push_blob(const std::string& digest,
                                                     std::string_view media_hint,
                                                     std::string_view body) const {
-    auto exists = blob_exists(digest);
-    if (!exists) return Unexpected(std::move(exists).error());
-    if (*exists) return {};
+    TAVRO_TRY_ASSIGN(auto exists, blob_exists(digest));
+    if (exists) return {};
 
     http::Request start;
     start.method = "POST";
@@ -136,8 +135,7 @@ Expected<void, std::string> RegistryPush::push_blob(const std::string& digest,
 }
 
 Expected<std::string, std::string> site_manifest(const Packed& packed) {
-    auto config_digest = empty_config_digest();
-    if (!config_digest) return Unexpected(std::move(config_digest).error());
+    TAVRO_TRY_ASSIGN(auto config_digest, empty_config_digest());
     try {
         Json m = {
             {"annotations",
@@ -145,7 +143,7 @@ Expected<std::string, std::string> site_manifest(const Packed& packed) {
               {"org.opencontainers.image.created", "1970-01-01T00:00:00Z"}}},
             {"artifactType", kSiteArtifactType},
             {"config",
-             {{"digest", *config_digest},
+             {{"digest", config_digest},
               {"mediaType", kEmptyConfigMediaType},
               {"size", kEmptyConfig.size()}}},
             {"layers", Json::array({{{"digest", packed.digest},
@@ -164,16 +162,12 @@ Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_si
     const Packed& packed, const std::vector<std::string>& tags) const {
     std::string_view layer_bytes(reinterpret_cast<const char*>(packed.layer.data()),
                                  packed.layer.size());
-    auto layer = push_blob(packed.digest, "site layer", layer_bytes);
-    if (!layer) return Unexpected(std::move(layer).error());
-    auto config_digest = empty_config_digest();
-    if (!config_digest) return Unexpected(std::move(config_digest).error());
-    auto config = push_blob(*config_digest, "empty config", kEmptyConfig);
-    if (!config) return Unexpected(std::move(config).error());
+    TAVRO_TRY(push_blob(packed.digest, "site layer", layer_bytes));
+    TAVRO_TRY_ASSIGN(auto config_digest, empty_config_digest());
+    TAVRO_TRY(push_blob(config_digest, "empty config", kEmptyConfig));
 
-    auto manifest = site_manifest(packed);
-    if (!manifest) return Unexpected(std::move(manifest).error());
-    auto manifest_digest = sha256_digest(*manifest);
+    TAVRO_TRY_ASSIGN(auto manifest, site_manifest(packed));
+    auto manifest_digest = sha256_digest(manifest);
     if (!manifest_digest) return Unexpected("manifest digest: " + manifest_digest.error());
     const std::string& digest = *manifest_digest;
 
@@ -185,7 +179,7 @@ Expected<std::pair<std::string, std::string>, std::string> RegistryPush::push_si
         put.url = fmt::format("{}/v2/{}/manifests/{}", base, repo_path, ref);
         put.headers.emplace_back("Authorization", "Bearer " + token);
         put.headers.emplace_back("Content-Type", kManifestMediaType);
-        put.body = *manifest;
+        put.body = manifest;
         auto sent = http.send(std::move(put));
         if (!sent) return Unexpected("manifest PUT: " + sent.error());
         if (!sent->is_success()) {

@@ -48,11 +48,10 @@ Expected<std::string, SysError> read_all(int fd, std::size_t max_bytes, const ch
         // One byte more than allowed tells an over-long source from one of exactly the limit.
         const std::size_t room = max_bytes - content.size();
         const std::size_t want = room < sizeof buf ? room + 1 : sizeof buf;
-        auto got = read_some(fd, buf, want);
-        if (!got) return Unexpected(std::move(got).error());
-        if (*got == 0) break;
-        if (*got > room) return Unexpected(too_large(what, max_bytes));
-        content.append(buf, *got);
+        TAVRO_TRY_ASSIGN(auto got, read_some(fd, buf, want));
+        if (got == 0) break;
+        if (got > room) return Unexpected(too_large(what, max_bytes));
+        content.append(buf, got);
     }
     return content;
 }

@@ -58,15 +58,14 @@ Expected<Fd, SysError> open_for_reading(const std::string& path) {
 }
 
 Expected<std::string, SysError> read_file(const std::string& path, std::size_t max_bytes) {
-    auto fd = open_for_reading(path);
-    if (!fd) return Unexpected(std::move(fd).error());
-    auto info = opened_file_info(fd->get());
+    TAVRO_TRY_ASSIGN(auto fd, open_for_reading(path));
+    auto info = opened_file_info(fd.get());
     if (!info || info->kind != FileKind::regular) {
         return Unexpected(SysError{0, "not a regular file"});
     }
     // The size on record settles most cases at once (a file may still grow while read).
     if (info->size > max_bytes) return Unexpected(too_large("file", max_bytes));
-    return read_all(fd->get(), max_bytes, "file");
+    return read_all(fd.get(), max_bytes, "file");
 }
 
 std::optional<std::string> read_regular_file(const std::string& path, std::size_t max_bytes) {
@@ -91,7 +90,7 @@ Expected<void, SysError> replace_file(const std::string& path, std::string_view 
         tmp = temp_name(path);
         created = create_file(tmp, bytes, mode);
     }
-    if (!created) return created;
+    TAVRO_TRY(created);
     if (auto renamed = rename_file(tmp, path); !renamed) {
         ::unlink(tmp.c_str());
         return renamed;
@@ -110,7 +109,7 @@ Expected<void, SysError> write_file_in_place(const std::string& path, std::strin
                                              mode_t create_mode) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, create_mode));
     if (!fd.valid()) return Unexpected(last_sys_error());
-    if (auto written = write_all(fd.get(), bytes); !written) return written;
+    TAVRO_TRY(write_all(fd.get(), bytes));
     if (int err = fd.close(); err != 0) return Unexpected(sys_error(err));
     return {};
 }

@@ -42,8 +42,7 @@ struct FolderCloser {
 Expected<void, SysError> make_folders(const std::string& folder, FolderMode mode) {
     for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
         if (pos != folder.size() && folder[pos] != '/') continue;
-        auto made = make_folder(folder.substr(0, pos), mode);
-        if (!made) return made;
+        TAVRO_TRY(make_folder(folder.substr(0, pos), mode));
     }
     return {};
 }

@@ -14,9 +14,8 @@ Expected<TypedLine, SysError> read_line(int fd, std::size_t max_kept) {
     TypedLine line;
     for (;;) {
         char c = 0;
-        auto got = read_some(fd, &c, 1);
-        if (!got) return Unexpected(std::move(got).error());
-        if (*got == 0) break;
+        TAVRO_TRY_ASSIGN(auto got, read_some(fd, &c, 1));
+        if (got == 0) break;
         if (line.text.size() < max_kept) {
             line.text.push_back(c);
         } else {

@@ -102,18 +102,17 @@ Result<http::Response> Api::exchange(std::string_view method, std::string_view p
 
 Result<Json> Api::send(std::string_view method, std::string_view path,
                        const std::optional<Json>& body) const {
-    auto resp = exchange(method, path, body);
-    if (!resp) return fail(std::move(resp).error());
-    if (!resp->is_success()) return fail(status_failure(*resp));
+    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body));
+    if (!resp.is_success()) return fail(status_failure(resp));
     // A success whose body broke off is no success.
-    if (!resp->body_error.empty()) {
+    if (!resp.body_error.empty()) {
         return fail(
-            CliError::make(Exit::Network, fmt::format("request failed: {}", resp->body_error)));
+            CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
     }
-    if (!valid_utf8(resp->body)) resp->body = utf8_lossy(resp->body);
-    if (is_blank(resp->body)) return Json(nullptr);
+    if (!valid_utf8(resp.body)) resp.body = utf8_lossy(resp.body);
+    if (is_blank(resp.body)) return Json(nullptr);
     std::string why;
-    auto doc = parse_json(resp->body, &why);
+    auto doc = parse_json(resp.body, &why);
     if (!doc) {
         return fail(CliError::failure(fmt::format("bad response: {}", why)));
     }
@@ -122,9 +121,8 @@ Result<Json> Api::send(std::string_view method, std::string_view path,
 
 Status Api::send_unread(std::string_view method, std::string_view path,
                         const std::optional<Json>& body) const {
-    auto resp = exchange(method, path, body);
-    if (!resp) return fail(std::move(resp).error());
-    if (!resp->is_success()) return fail(status_failure(*resp));
+    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body));
+    if (!resp.is_success()) return fail(status_failure(resp));
     return {};
 }
 

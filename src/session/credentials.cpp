@@ -74,20 +74,18 @@ std::string Credentials::file_text() const {
 }
 
 Expected<void, std::string> Credentials::save() const {
-    auto p = path();
-    if (!p) return Unexpected(p.error());
+    TAVRO_TRY_ASSIGN(auto p, path());
     // The file holds secrets: it, and the folders made for it, are the user's alone.
-    if (auto made = platform::make_parent_dirs(*p, 0700); !made)
+    if (auto made = platform::make_parent_dirs(p, 0700); !made)
         return Unexpected(std::move(made).error().text);
-    if (auto written = platform::replace_file(*p, file_text(), 0600); !written)
+    if (auto written = platform::replace_file(p, file_text(), 0600); !written)
         return Unexpected(std::move(written).error().text);
     return {};
 }
 
 Expected<void, std::string> Credentials::clear() {
-    auto p = path();
-    if (!p) return Unexpected(p.error());
-    if (auto removed = platform::remove_file(*p); !removed)
+    TAVRO_TRY_ASSIGN(auto p, path());
+    if (auto removed = platform::remove_file(p); !removed)
         return Unexpected(std::move(removed).error().text);
     return {};
 }

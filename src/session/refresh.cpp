@@ -39,8 +39,7 @@ Expected<std::string, std::string> Credentials::fresh_session() {
     if (is_static()) return session_token;
     auto left = seconds_left(session_token);
     if (left && *left > kRefreshMarginSecs) return session_token;
-    auto r = refresh();
-    if (!r) return Unexpected(std::move(r).error());
+    TAVRO_TRY(refresh());
     return session_token;
 }
 

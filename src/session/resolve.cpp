@@ -48,10 +48,9 @@ std::optional<std::string> context_project(std::string_view text) {
 
 Result<std::optional<Json>> find_app(const Api& api, const std::string& project,
                                      const std::string& app) {
-    auto list = api.get(routes::apps(project));
-    if (!list) return fail(std::move(list).error());
-    if (list->is_array()) {
-        for (Json& record : *list) {
+    TAVRO_TRY_ASSIGN(auto list, api.get(routes::apps(project)));
+    if (list.is_array()) {
+        for (Json& record : list) {
             if (has_name(record, app)) return std::optional<Json>(std::move(record));
         }
     }
@@ -60,10 +59,9 @@ Result<std::optional<Json>> find_app(const Api& api, const std::string& project,
 
 Result<std::string> app_id_by_name(const Api& api, const std::string& project,
                                    const std::string& app) {
-    auto found = find_app(api, project, app);
-    if (!found) return fail(std::move(found).error());
-    if (*found) {
-        if (auto id = json_string(**found, "/metadata/id")) {
+    TAVRO_TRY_ASSIGN(auto found, find_app(api, project, app));
+    if (found) {
+        if (auto id = json_string(*found, "/metadata/id")) {
             TAVRO_TRY(routes::require_id(*id, "app"));
             return *id;
         }
@@ -84,28 +82,19 @@ Result<AppNames> resolve_app_names(const GlobalOptions& options) {
     AppNames names;
     if (auto manifest = load_app_toml()) names.manifest = std::move(*manifest);
     const AppToml* m = names.manifest ? &*names.manifest : nullptr;
-    auto project = resolve_project(options, m);
-    if (!project) return fail(std::move(project).error());
-    names.project = std::move(*project);
-    auto app = resolve_app(options, m);
-    if (!app) return fail(std::move(app).error());
-    names.app = std::move(*app);
+    TAVRO_TRY_ASSIGN(names.project, resolve_project(options, m));
+    TAVRO_TRY_ASSIGN(names.app, resolve_app(options, m));
     return names;
 }
 
 Result<AppTarget> resolve_app_target(const GlobalOptions& options) {
-    auto names = resolve_app_names(options);
-    if (!names) return fail(std::move(names).error());
+    TAVRO_TRY_ASSIGN(auto names, resolve_app_names(options));
     AppTarget t;
-    t.manifest = std::move(names->manifest);
-    t.project = std::move(names->project);
-    t.app = std::move(names->app);
-    auto api = Api::connect(options);
-    if (!api) return fail(std::move(api).error());
-    t.api = std::move(*api);
-    auto id = app_id_by_name(t.api, t.project, t.app);
-    if (!id) return fail(std::move(id).error());
-    t.app_id = std::move(*id);
+    t.manifest = std::move(names.manifest);
+    t.project = std::move(names.project);
+    t.app = std::move(names.app);
+    TAVRO_TRY_ASSIGN(t.api, Api::connect(options));
+    TAVRO_TRY_ASSIGN(t.app_id, app_id_by_name(t.api, t.project, t.app));
     t.base = routes::app(t.project, t.app_id);
     return t;
 }

@@ -74,26 +74,22 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
         return std::move(resp).value();
     };
 
-    auto sums = fetch(sum_url, platform::kSmallReplyMaxBytes);
-    if (!sums) return Unexpected(std::move(sums).error());
-    if (!sums->body_error.empty())
-        return Unexpected(fmt::format("bad checksum response: {}", sums->body_error));
-    std::string want = ascii_lower(first_word(utf8_lossy(sums->body)));
+    TAVRO_TRY_ASSIGN(auto sums, fetch(sum_url, platform::kSmallReplyMaxBytes));
+    if (!sums.body_error.empty())
+        return Unexpected(fmt::format("bad checksum response: {}", sums.body_error));
+    std::string want = ascii_lower(first_word(utf8_lossy(sums.body)));
     if (want.size() != 64)
         return Unexpected(fmt::format("published checksum for {} is not a sha256", asset));
 
-    auto build = fetch(url, platform::kLargeReplyMaxBytes);
-    if (!build) return Unexpected(std::move(build).error());
-    if (!build->body_error.empty())
-        return Unexpected(fmt::format("download failed: {}", build->body_error));
-    auto digest = sha256_hex(build->body);
-    if (!digest) return Unexpected(std::move(digest).error());
-    const std::string& got = digest.value();
+    TAVRO_TRY_ASSIGN(auto build, fetch(url, platform::kLargeReplyMaxBytes));
+    if (!build.body_error.empty())
+        return Unexpected(fmt::format("download failed: {}", build.body_error));
+    TAVRO_TRY_ASSIGN(const std::string got, sha256_hex(build.body));
     if (got != want) {
         return Unexpected(fmt::format(
             "checksum mismatch for {} (want {}, got {}) — refusing to install", asset, want, got));
     }
-    return std::move(build->body);
+    return std::move(build.body);
 }
 
 }  // namespace tavro::upgrade

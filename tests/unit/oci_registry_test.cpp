@@ -240,9 +240,9 @@ class ScriptedPush : public RegistryPushTest {
     }
     Expected<std::pair<std::string, std::string>, std::string> push(
         std::vector<std::string> tags = {"v7", "latest"}) {
-        auto p = RegistryPush::connect(token_url(), "s", reg_->host(), "shop", "web");
-        if (!p) return Unexpected(p.error());
-        return p->push_site(packed_, tags);
+        TAVRO_TRY_ASSIGN(auto p,
+                         RegistryPush::connect(token_url(), "s", reg_->host(), "shop", "web"));
+        return p.push_site(packed_, tags);
     }
     std::vector<std::string> lines() {
         std::vector<std::string> out;

@@ -67,18 +67,16 @@ Expected<std::string, std::string> install_cred_shim(const std::string& dir,
         return dest;
     auto bytes = platform::read_file(exe, platform::kNoByteLimit);
     if (!bytes) return Unexpected(std::move(bytes).error().text);
-    auto written = upgrade::write_helper_copy(dir, *bytes);
-    if (!written) return Unexpected(std::move(written).error());
-    return written->string();
+    TAVRO_TRY_ASSIGN(auto written, upgrade::write_helper_copy(dir, *bytes));
+    return written.string();
 }
 
 namespace {
 
 // Places the helper copy beside the running executable; its path, or an error text.
 Expected<std::string, std::string> ensure_cred_shim() {
-    auto exe = upgrade::current_exe();
-    if (!exe) return Unexpected(std::move(exe).error());
-    std::filesystem::path dir = exe->parent_path();
+    TAVRO_TRY_ASSIGN(auto exe, upgrade::current_exe());
+    std::filesystem::path dir = exe.parent_path();
     if (dir.empty()) return Unexpected(std::string("cannot locate the tavro binary directory"));
     // The bytes come from /proc/self/exe, which stays readable even when the file
     // has been moved or replaced since start.

@@ -35,10 +35,9 @@ Status run(const Cli& cli, const cmd::Login& c, Output& out) {
     }
     if (c.no_browser || is_remote_session()) return login_pairing(out, base, c.email);
 
-    auto listener = LoopbackListener::bind();
-    if (!listener) return fail(std::move(listener).error());
+    TAVRO_TRY_ASSIGN(auto listener, LoopbackListener::bind());
     std::string url = fmt::format("{}{}?return_to={}", base, routes::auth_hrd(),
-                                  urlencode(listener->return_address()));
+                                  urlencode(listener.return_address()));
     if (c.email) url += "&login_hint=" + urlencode(*c.email);
 
     out.line("Opening your browser to sign in…");
@@ -48,9 +47,8 @@ Status run(const Cli& cli, const cmd::Login& c, Output& out) {
     out.flush();  // the address is shown before the wait for the browser
     platform::open_browser(url);
 
-    auto tokens = listener->wait_for_callback();
-    if (!tokens) return fail(std::move(tokens).error());
-    return finish_login(out, base, tokens->token, tokens->refresh, tokens->account);
+    TAVRO_TRY_ASSIGN(auto tokens, listener.wait_for_callback());
+    return finish_login(out, base, tokens.token, tokens.refresh, tokens.account);
 }
 
 std::string account_label(const Json& me, const std::string& account) {

@@ -76,39 +76,25 @@ Expected<std::optional<std::string>, std::string> optional_text(const Json& doc,
 }
 
 Expected<PairResp, std::string> read_pair(const std::string& body) {
-    auto doc =
-        read_record(body, 5, {"pairingId", "secret", "verificationUrl", "interval", "expiresIn"});
-    if (!doc) return Unexpected(doc.error());
+    TAVRO_TRY_ASSIGN(
+        auto doc,
+        read_record(body, 5, {"pairingId", "secret", "verificationUrl", "interval", "expiresIn"}));
     PairResp p;
-    auto id = required_text(*doc, 0, "pairingId");
-    if (!id) return Unexpected(id.error());
-    auto secret = required_text(*doc, 1, "secret");
-    if (!secret) return Unexpected(secret.error());
-    auto url = required_text(*doc, 2, "verificationUrl");
-    if (!url) return Unexpected(url.error());
-    auto interval = required_i64(*doc, 3, "interval");
-    if (!interval) return Unexpected(interval.error());
-    auto expires = required_i64(*doc, 4, "expiresIn");
-    if (!expires) return Unexpected(expires.error());
-    return PairResp{*id, *secret, *url, *interval, *expires};
+    TAVRO_TRY_ASSIGN(auto id, required_text(doc, 0, "pairingId"));
+    TAVRO_TRY_ASSIGN(auto secret, required_text(doc, 1, "secret"));
+    TAVRO_TRY_ASSIGN(auto url, required_text(doc, 2, "verificationUrl"));
+    TAVRO_TRY_ASSIGN(auto interval, required_i64(doc, 3, "interval"));
+    TAVRO_TRY_ASSIGN(auto expires, required_i64(doc, 4, "expiresIn"));
+    return PairResp{id, secret, url, interval, expires};
 }
 
 Expected<ClaimResp, std::string> read_claim(const std::string& body) {
-    auto doc = read_record(body, 4, {"status", "token", "refresh", "account"});
-    if (!doc) return Unexpected(doc.error());
+    TAVRO_TRY_ASSIGN(auto doc, read_record(body, 4, {"status", "token", "refresh", "account"}));
     ClaimResp c;
-    auto status = required_text(*doc, 0, "status");
-    if (!status) return Unexpected(status.error());
-    c.status = *status;
-    auto token = optional_text(*doc, 1, "token");
-    if (!token) return Unexpected(token.error());
-    auto refresh = optional_text(*doc, 2, "refresh");
-    if (!refresh) return Unexpected(refresh.error());
-    auto account = optional_text(*doc, 3, "account");
-    if (!account) return Unexpected(account.error());
-    c.token = *token;
-    c.refresh = *refresh;
-    c.account = *account;
+    TAVRO_TRY_ASSIGN(c.status, required_text(doc, 0, "status"));
+    TAVRO_TRY_ASSIGN(c.token, optional_text(doc, 1, "token"));
+    TAVRO_TRY_ASSIGN(c.refresh, optional_text(doc, 2, "refresh"));
+    TAVRO_TRY_ASSIGN(c.account, optional_text(doc, 3, "account"));
     return c;
 }
 

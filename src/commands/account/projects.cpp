@@ -30,21 +30,18 @@ Status use(const std::string& project, Output& out) {
 }
 
 Status list(const Cli& cli, Output& out) {
-    auto api = Api::connect(cli);
-    if (!api) return Unexpected(std::move(api).error());
-    auto orgs = api->get(routes::orgs());
-    if (!orgs) return Unexpected(std::move(orgs).error());
+    TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));
+    TAVRO_TRY_ASSIGN(auto orgs, api.get(routes::orgs()));
     Json projects = Json::array();
-    if (orgs->is_array()) {
-        for (const Json& org : *orgs) {
+    if (orgs.is_array()) {
+        for (const Json& org : orgs) {
             // An organisation without an id (none, or the empty one, which would name the
             // collection) has no projects to ask for.
             auto id = json_string(org, "/metadata/id");
             if (!id || id->empty()) continue;
-            auto reply = api->get(routes::org_projects(*id));
-            if (!reply) return Unexpected(std::move(reply).error());
-            if (!reply->is_array()) continue;
-            for (Json& p : *reply) projects.push_back(std::move(p));
+            TAVRO_TRY_ASSIGN(auto reply, api.get(routes::org_projects(*id)));
+            if (!reply.is_array()) continue;
+            for (Json& p : reply) projects.push_back(std::move(p));
         }
     }
     for (const Json& p : projects) {

@@ -76,14 +76,13 @@ Json sizes_data() {
 
 // Asks the platform to go back to an earlier version.
 Status run(const Cli& cli, const cmd::Rollback& c, Output& out) {
-    auto target = resolve_app_target(cli);
-    if (!target) return fail(std::move(target).error());
-    auto reply = target->api.post(routes::app_rollback(target->project, target->app_id),
-                                  views::rollback_body(c.to));
-    if (!reply) return fail(std::move(reply).error());
-    std::int64_t version = json_i64(*reply, "/status/currentVersion").value_or(0);
-    out.line(fmt::format("✓ Rolled back {} to v{}.", target->app, version));
-    out.success(*reply);
+    TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
+    TAVRO_TRY_ASSIGN(auto reply,
+                     target.api.post(routes::app_rollback(target.project, target.app_id),
+                                     views::rollback_body(c.to)));
+    std::int64_t version = json_i64(reply, "/status/currentVersion").value_or(0);
+    out.line(fmt::format("✓ Rolled back {} to v{}.", target.app, version));
+    out.success(reply);
     return {};
 }
 
@@ -91,12 +90,10 @@ Status run(const Cli& cli, const cmd::Rollback& c, Output& out) {
 Status run(const Cli& cli, const cmd::Scale& c, Output& out) {
     if (!c.replicas && !c.size)
         return fail(CliError::usage("nothing to scale — pass --replicas and/or --size"));
-    auto target = resolve_app_target(cli);
-    if (!target) return fail(std::move(target).error());
-    auto reply = target->api.patch(target->base, scale_body(c.replicas, c.size));
-    if (!reply) return fail(std::move(reply).error());
-    out.line(fmt::format("✓ Scaled {}.", target->app));
-    out.success(*reply);
+    TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
+    TAVRO_TRY_ASSIGN(auto reply, target.api.patch(target.base, scale_body(c.replicas, c.size)));
+    out.line(fmt::format("✓ Scaled {}.", target.app));
+    out.success(reply);
     return {};
 }
 
@@ -110,40 +107,36 @@ Status run(const Cli&, const cmd::Sizes&, Output& out) {
 // Starts a one-off job for the app; it does not wait for the job.
 Status run(const Cli& cli, const cmd::Run& c, Output& out) {
     Texts words = views::run_words(c.command);
-    auto target = resolve_app_target(cli);
-    if (!target) return fail(std::move(target).error());
-    auto reply = target->api.post(routes::app_runs(target->project, target->app_id),
-                                  views::run_body(words, c.image));
-    if (!reply) return fail(std::move(reply).error());
-    std::string name = json_string(*reply, "/name").value_or("");
-    out.line(fmt::format("✓ Started run {} for {}.", name, target->app));
-    out.success(*reply);
+    TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
+    TAVRO_TRY_ASSIGN(auto reply, target.api.post(routes::app_runs(target.project, target.app_id),
+                                                 views::run_body(words, c.image)));
+    std::string name = json_string(reply, "/name").value_or("");
+    out.line(fmt::format("✓ Started run {} for {}.", name, target.app));
+    out.success(reply);
     return {};
 }
 
 // Deletes the app after a confirmation (or --yes).
 Status run(const Cli& cli, const cmd::Destroy& c, Output& out) {
     // The names first; nothing is sent before the confirmation.
-    auto names = resolve_app_names(cli);
-    if (!names) return fail(std::move(names).error());
-    const std::string& project = names->project;
-    const std::string& app = names->app;
+    TAVRO_TRY_ASSIGN(auto names, resolve_app_names(cli));
+    const std::string& project = names.project;
+    const std::string& app = names.app;
 
     if (!c.yes) {
         if (out.json)
             return fail(CliError::usage("refusing to destroy without --yes in --json mode"));
-        auto answer = prompt(fmt::format(
-            "Destroy app '{}'? This deletes its pods, ingress, and domains. [y/N]: ", app));
-        if (!answer) return fail(std::move(answer).error());
-        if (!is_yes(*answer)) return fail(CliError::usage("aborted"));
+        TAVRO_TRY_ASSIGN(
+            auto answer,
+            prompt(fmt::format(
+                "Destroy app '{}'? This deletes its pods, ingress, and domains. [y/N]: ", app)));
+        if (!is_yes(answer)) return fail(CliError::usage("aborted"));
     }
 
-    auto api = Api::connect(cli);
-    if (!api) return fail(std::move(api).error());
-    auto id = app_id_by_name(*api, project, app);
-    if (!id) return fail(std::move(id).error());
+    TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));
+    TAVRO_TRY_ASSIGN(auto id, app_id_by_name(api, project, app));
     // Any successful reply means the deletion was accepted; its body is not read.
-    TAVRO_TRY(api->send_unread("DELETE", routes::app(project, *id)));
+    TAVRO_TRY(api.send_unread("DELETE", routes::app(project, id)));
     out.line(fmt::format("✓ Destroying {} (teardown is level-triggered).", app));
     out.success(Json{{"app", app}, {"destroying", true}});
     return {};

@@ -24,29 +24,22 @@ constexpr std::int64_t kDefaultTimeoutSecs = 300;
 }  // namespace
 
 Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
-    auto loaded = load_app_toml();
-    if (!loaded) return fail(std::move(loaded).error());
-    const AppToml& t = *loaded;
+    TAVRO_TRY_ASSIGN(const AppToml t, load_app_toml());
 
-    auto project = resolve_project(cli, &t);
-    if (!project) return fail(std::move(project).error());
+    TAVRO_TRY_ASSIGN(auto project, resolve_project(cli, &t));
 
-    auto api = Api::connect(cli);
-    if (!api) return fail(std::move(api).error());
+    TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));
 
     OptText override_image = c.image;
     if (t.kind == "static") {
-        auto reference = static_site_step(*api, *project, t, out);
-        if (!reference) return fail(std::move(reference).error());
-        override_image = *reference;
+        TAVRO_TRY_ASSIGN(override_image, static_site_step(api, project, t, out));
     }
 
-    auto reply = submit_deploy(*api, *project, t, override_image, DeployReply::read);
-    if (!reply) return fail(std::move(reply).error());
+    TAVRO_TRY_ASSIGN(auto reply, submit_deploy(api, project, t, override_image, DeployReply::read));
 
-    auto id = json_string(*reply, "/metadata/id");
+    auto id = json_string(reply, "/metadata/id");
     if (!id) return fail(CliError::failure("deploy response missing id"));
-    std::int64_t version = json_i64(*reply, "/status/currentVersion").value_or(0);
+    std::int64_t version = json_i64(reply, "/status/currentVersion").value_or(0);
 
     out.event(fmt::format("→ deploying {} v{} …", t.app, version),
               Json{{"app", t.app}, {"phase", "deploying"}, {"version", version}});
@@ -62,12 +55,11 @@ Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
 
     // The wait asks for the app by its id.
     TAVRO_TRY(routes::require_id(*id, "app"));
-    auto final_app = wait_for_converge(*api, *project, *id, deadline, out);
-    if (!final_app) return fail(std::move(final_app).error());
+    TAVRO_TRY_ASSIGN(auto final_app, wait_for_converge(api, project, *id, deadline, out));
 
-    std::string phase = json_string(*final_app, "/status/phase").value_or("Unknown");
+    std::string phase = json_string(final_app, "/status/phase").value_or("Unknown");
     if (phase == "Running") {
-        auto url = json_string(*final_app, "/status/url");
+        auto url = json_string(final_app, "/status/url");
         std::string line = fmt::format("✓ {} is Running.", t.app);
         if (url) line += " URL: " + *url;
         out.line(line);
@@ -81,7 +73,7 @@ Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
     if (phase == "Failed") {
         return fail(
             CliError::make(Exit::DeployFailed,
-                           json_string(*final_app, "/status/message").value_or("deploy failed")));
+                           json_string(final_app, "/status/message").value_or("deploy failed")));
     }
     return fail(
         CliError::make(Exit::Timeout, fmt::format("app did not converge (last phase: {})", phase)));

@@ -36,35 +36,32 @@ CliError not_attached(const std::string& host) {
 }
 
 Status list(const Api& api, const std::string& path, Output& out) {
-    auto reply = api.get(path);
-    if (!reply) return Unexpected(std::move(reply).error());
-    if (reply->is_array()) {
-        for (const Json& d : *reply) {
+    TAVRO_TRY_ASSIGN(auto reply, api.get(path));
+    if (reply.is_array()) {
+        for (const Json& d : reply) {
             bool is_default = json_bool(d, "/isDefault") == true;
             out.line(fmt::format("{}{}  dns={} cert={}", json_string(d, "/hostname").value_or(""),
                                  is_default ? " (default)" : "", dns_word(d), cert_word(d)));
         }
     }
-    out.success(*reply);
+    out.success(reply);
     return {};
 }
 
 Status add(const Api& api, const std::string& path, const std::string& host, Output& out) {
-    auto reply = api.post(path, Json{{"spec", Json{{"hostname", host}}}});
-    if (!reply) return Unexpected(std::move(reply).error());
+    TAVRO_TRY_ASSIGN(auto reply, api.post(path, Json{{"spec", Json{{"hostname", host}}}}));
     out.line(fmt::format("✓ Added {}.", host));
     out.line(fmt::format(
         "  Point an A record for {0} at your project's ingress VIP (the load balancer's "
         "front-end), then `tavro domains check {0}`.",
         host));
-    out.success(*reply);
+    out.success(reply);
     return {};
 }
 
 Status remove(const AppTarget& t, const std::string& host, Output& out) {
-    auto reply = t.api.get(routes::app_domains(t.project, t.app_id));
-    if (!reply) return Unexpected(std::move(reply).error());
-    const Json* d = find_domain(*reply, host);
+    TAVRO_TRY_ASSIGN(auto reply, t.api.get(routes::app_domains(t.project, t.app_id)));
+    const Json* d = find_domain(reply, host);
     std::optional<std::string> id = d != nullptr ? json_string(*d, "/id") : std::nullopt;
     if (!id) return fail(not_attached(host));
     TAVRO_TRY(routes::require_id(*id, "domain"));
@@ -75,9 +72,8 @@ Status remove(const AppTarget& t, const std::string& host, Output& out) {
 }
 
 Status check(const Api& api, const std::string& path, const std::string& host, Output& out) {
-    auto reply = api.get(path);
-    if (!reply) return Unexpected(std::move(reply).error());
-    const Json* d = find_domain(*reply, host);
+    TAVRO_TRY_ASSIGN(auto reply, api.get(path));
+    const Json* d = find_domain(reply, host);
     if (d == nullptr) return fail(not_attached(host));
     out.line(fmt::format("{}: dns={} cert={}", host, dns_word(*d), cert_word(*d)));
     out.success(*d);
@@ -101,9 +97,8 @@ Status run_sub(const AppTarget& t, const domains_cmd::Check& c, Output& out) {
 }  // namespace
 
 Status run(const Cli& cli, const cmd::Domains& c, Output& out) {
-    auto target = resolve_app_target(cli);
-    if (!target) return Unexpected(std::move(target).error());
-    return std::visit([&](const auto& sub) { return run_sub(*target, sub, out); }, c.cmd);
+    TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
+    return std::visit([&](const auto& sub) { return run_sub(target, sub, out); }, c.cmd);
 }
 
 }  // namespace tavro

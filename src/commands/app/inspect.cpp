@@ -73,48 +73,41 @@ std::string event_line(const Json& event) {
 
 // Phase, version, replicas, URL and message of one app.
 Status run(const Cli& cli, const cmd::Status&, Output& out) {
-    auto target = resolve_app_target(cli);
-    if (!target) return fail(std::move(target).error());
-    auto app = target->api.get(target->base);
-    if (!app) return fail(std::move(app).error());
-    for (const std::string& line : views::status_lines(target->app, *app)) out.line(line);
-    out.success(*app);
+    TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
+    TAVRO_TRY_ASSIGN(auto app, target.api.get(target.base));
+    for (const std::string& line : views::status_lines(target.app, app)) out.line(line);
+    out.success(app);
     return {};
 }
 
 // The app's deployment history, in the server's order.
 Status run(const Cli& cli, const cmd::Releases&, Output& out) {
-    auto target = resolve_app_target(cli);
-    if (!target) return fail(std::move(target).error());
-    auto reply = target->api.get(routes::app_deployments(target->project, target->app_id));
-    if (!reply) return fail(std::move(reply).error());
+    TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
+    TAVRO_TRY_ASSIGN(auto reply,
+                     target.api.get(routes::app_deployments(target.project, target.app_id)));
     if (!out.json) {
-        for (const std::string& line : views::release_lines(*reply)) out.line(line);
+        for (const std::string& line : views::release_lines(reply)) out.line(line);
     }
-    out.success(*reply);
+    out.success(reply);
     return {};
 }
 
 // The app's one-off runs, in the server's order.
 Status run(const Cli& cli, const cmd::Runs&, Output& out) {
-    auto target = resolve_app_target(cli);
-    if (!target) return fail(std::move(target).error());
-    auto reply = target->api.get(routes::app_runs(target->project, target->app_id));
-    if (!reply) return fail(std::move(reply).error());
+    TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
+    TAVRO_TRY_ASSIGN(auto reply, target.api.get(routes::app_runs(target.project, target.app_id)));
     if (!out.json) {
-        for (const std::string& line : views::run_lines(*reply)) out.line(line);
+        for (const std::string& line : views::run_lines(reply)) out.line(line);
     }
-    out.success(*reply);
+    out.success(reply);
     return {};
 }
 
 // Prints the app's URL and hands a web URL to the browser.
 Status run(const Cli& cli, const cmd::Open&, Output& out) {
-    auto target = resolve_app_target(cli);
-    if (!target) return fail(std::move(target).error());
-    auto app = target->api.get(target->base);
-    if (!app) return fail(std::move(app).error());
-    auto url = json_string(*app, "/status/url");
+    TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
+    TAVRO_TRY_ASSIGN(auto app, target.api.get(target.base));
+    auto url = json_string(app, "/status/url");
     if (!url) return fail(CliError::not_found("the app has no URL yet"));
     out.line(*url);
     // Only a web address reaches the opener: any other scheme from the server (a file or
@@ -127,15 +120,13 @@ Status run(const Cli& cli, const cmd::Open&, Output& out) {
 // The reconciler's timeline of one app, once or followed (a poll every 2 seconds).
 Status run(const Cli& cli, const cmd::Events& c, Output& out) {
     constexpr std::chrono::seconds kFollowInterval{2};
-    auto target = resolve_app_target(cli);
-    if (!target) return fail(std::move(target).error());
-    const std::string path = routes::app_events(target->project, target->app_id);
+    TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
+    const std::string path = routes::app_events(target.project, target.app_id);
     std::set<std::string> seen;
     for (;;) {
-        auto reply = target->api.get(path);
-        if (!reply) return fail(std::move(reply).error());
-        if (reply->is_array()) {
-            for (const Json& event : *reply) {
+        TAVRO_TRY_ASSIGN(auto reply, target.api.get(path));
+        if (reply.is_array()) {
+            for (const Json& event : reply) {
                 if (!seen.insert(views::event_key(event)).second) continue;
                 if (out.json) {
                     out.raw_out(dump_compact(event) + "\n");
@@ -150,7 +141,7 @@ Status run(const Cli& cli, const cmd::Events& c, Output& out) {
         if (!out.flush()) return fail(CliError::failure("stdout is closed; stopped following"));
         platform::clock().sleep(kFollowInterval);
     }
-    out.success(Json{{"app", target->app}, {"count", seen.size()}});
+    out.success(Json{{"app", target.app}, {"count", seen.size()}});
     return {};
 }
 

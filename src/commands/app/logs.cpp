@@ -32,13 +32,11 @@ Result<logs::Scope> resolve_scope(const Cli& cli, const cmd::Logs& l) {
     std::optional<AppToml> manifest;
     if (auto m = load_app_toml(); m.ok()) manifest = std::move(*m);
     const AppToml* mp = manifest ? &*manifest : nullptr;
-    auto project = resolve_project(cli, mp);
-    if (!project) return fail(std::move(project.error()));
-    if (l.resource) return logs::Scope(logs::scope::Resource{*project, *l.resource});
-    if (l.all) return logs::Scope(logs::scope::Project{*project});
-    auto app = resolve_app(cli, mp);
-    if (!app) return fail(std::move(app.error()));
-    return logs::Scope(logs::scope::App{*project, *app});
+    TAVRO_TRY_ASSIGN(auto project, resolve_project(cli, mp));
+    if (l.resource) return logs::Scope(logs::scope::Resource{project, *l.resource});
+    if (l.all) return logs::Scope(logs::scope::Project{project});
+    TAVRO_TRY_ASSIGN(auto app, resolve_app(cli, mp));
+    return logs::Scope(logs::scope::App{project, app});
 }
 
 Result<std::int64_t> window_bound(const std::string& spec, std::int64_t now_ns) {
@@ -57,20 +55,20 @@ std::int64_t distance(std::int64_t a, std::int64_t b) {
 
 Status run_analytic(const LogsCmd& verb, const Api& api, const logs::Scope& scope,
                     const logs::Filters& f, const Output& out) {
-    Result<Json> resp =
+    TAVRO_TRY_ASSIGN(
+        const Json resp,
         std::holds_alternative<logs_cmd::Stats>(verb)
             ? api.get(logs::stats_url(scope, f, std::get<logs_cmd::Stats>(verb).buckets))
             : api.post(routes::logs_query(),
-                       logs::sql_body(scope, f, std::get<logs_cmd::Sql>(verb).statement));
-    if (!resp) return fail(std::move(resp.error()));
+                       logs::sql_body(scope, f, std::get<logs_cmd::Sql>(verb).statement)));
     if (out.json) {
-        out.raw_out(dump_compact(*resp) + "\n");
+        out.raw_out(dump_compact(resp) + "\n");
     } else if (std::holds_alternative<logs_cmd::Stats>(verb)) {
-        out.raw_out(logs::render_stats(*resp));
+        out.raw_out(logs::render_stats(resp));
     } else {
-        out.raw_out(logs::render_table(*resp));
+        out.raw_out(logs::render_table(resp));
     }
-    if (auto line = logs::analytic_cost_line(*resp)) out.raw_err(*line + "\n");
+    if (auto line = logs::analytic_cost_line(resp)) out.raw_err(*line + "\n");
     return {};
 }
 
@@ -104,11 +102,10 @@ Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::P
             watermark == std::numeric_limits<std::int64_t>::max() ? watermark : watermark + 1;
         f.until_ns.reset();
         f.cursor.reset();
-        auto page = logs::get_log_page(api, logs::query_url(scope, f));
-        if (!page) return fail(std::move(page.error()));
+        TAVRO_TRY_ASSIGN(auto page, logs::get_log_page(api, logs::query_url(scope, f)));
         logs::Page quiet;
         std::int64_t raised = watermark;
-        page->rows.for_each([&](const logs::RowView& row) {
+        page.rows.for_each([&](const logs::RowView& row) {
             if (std::string_view id = row_id(row); !id.empty() && !seen.emplace(id).second) return;
             if (auto t = created_at(row); t && *t > raised) raised = *t;
             quiet.rows.push_back(row);
@@ -128,25 +125,19 @@ Status run(const Cli& cli, const cmd::Logs& l, Output& out) {
         return {};
     }
     const std::int64_t now = platform::clock().unix_secs();
-    auto api = Api::connect(cli);
-    if (!api) return fail(std::move(api.error()));
-    auto scope = resolve_scope(cli, l);
-    if (!scope) return fail(std::move(scope.error()));
+    TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));
+    TAVRO_TRY_ASSIGN(auto scope, resolve_scope(cli, l));
 
     logs::Filters f;
     if (l.level) std::tie(f.level, f.severity_min) = logs::parse_level(*l.level);
     const std::int64_t now_ns = logs::wrap_mul(now, kNanos);
     if (l.since) {
-        auto t = window_bound(*l.since, now_ns);
-        if (!t) return fail(std::move(t.error()));
-        f.since_ns = *t;
+        TAVRO_TRY_ASSIGN(f.since_ns, window_bound(*l.since, now_ns));
     } else {
         f.since_ns = logs::wrap_sub(now_ns, kDefaultWindow);
     }
     if (l.until) {
-        auto t = window_bound(*l.until, now_ns);
-        if (!t) return fail(std::move(t.error()));
-        f.until_ns = *t;
+        TAVRO_TRY_ASSIGN(f.until_ns, window_bound(*l.until, now_ns));
     }
     const bool timed = l.since || l.until || l.cursor;
     const bool following = l.follow || (!timed && !l.no_follow);
@@ -164,29 +155,27 @@ Status run(const Cli& cli, const cmd::Logs& l, Output& out) {
     opts.color = !l.no_color && platform::is_terminal(platform::kStandardOutput);
     opts.utc = l.utc;
 
-    if (l.cmd) return run_analytic(*l.cmd, *api, *scope, f, out);
+    if (l.cmd) return run_analytic(*l.cmd, api, scope, f, out);
 
-    auto page = logs::get_log_page(*api, logs::query_url(*scope, f));
-    if (!page) return fail(std::move(page.error()));
+    TAVRO_TRY_ASSIGN(auto page, logs::get_log_page(api, logs::query_url(scope, f)));
 
     if (l.q && l.context) {
         auto at = logs::parse_time(*l.context, now_ns);
         if (!at) return fail(CliError::usage(at.error()));
-        auto ctx = logs::fetch_context(*api, *scope, *page, distance(now_ns, *at), f);
-        if (!ctx) return fail(std::move(ctx.error()));
-        logs::emit(*ctx, *scope, f, out.json, opts, out);
-        out.success(Json{{"rows", ctx->rows.size()}, {"context", *l.context}});
+        TAVRO_TRY_ASSIGN(auto ctx, logs::fetch_context(api, scope, page, distance(now_ns, *at), f));
+        logs::emit(ctx, scope, f, out.json, opts, out);
+        out.success(Json{{"rows", ctx.rows.size()}, {"context", *l.context}});
         return {};
     }
 
-    logs::emit(*page, *scope, f, out.json, opts, out);
+    logs::emit(page, scope, f, out.json, opts, out);
     if (!following) {
-        out.success(Json{{"rows", page->rows.size()},
-                         {"partial", page->partial()},
-                         {"cursor", page->next_cursor ? Json(*page->next_cursor) : Json(nullptr)}});
+        out.success(Json{{"rows", page.rows.size()},
+                         {"partial", page.partial()},
+                         {"cursor", page.next_cursor ? Json(*page.next_cursor) : Json(nullptr)}});
         return {};
     }
-    return follow(*api, *scope, f, std::move(*page), now_ns, opts, out);
+    return follow(api, scope, f, std::move(page), now_ns, opts, out);
 }
 
 }  // namespace tavro

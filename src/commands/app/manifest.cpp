@@ -53,11 +53,9 @@ std::string diff_line(const Json& difference) {
 }  // namespace views
 
 Status run(const Cli& cli, const cmd::Validate&, Output& out) {
-    auto manifest = load_app_toml();
-    if (!manifest) return fail(std::move(manifest).error());
-    std::vector<std::string> problems = views::manifest_problems(*manifest);
-    auto project = resolve_project(cli, &*manifest);
-    if (!project) return fail(std::move(project).error());
+    TAVRO_TRY_ASSIGN(auto manifest, load_app_toml());
+    std::vector<std::string> problems = views::manifest_problems(manifest);
+    TAVRO_TRY(resolve_project(cli, &manifest));
     if (problems.empty()) {
         out.line("✓ app.toml is valid.");
         out.success(Json{{"valid", true}});
@@ -73,19 +71,14 @@ Status run(const Cli& cli, const cmd::Validate&, Output& out) {
 }
 
 Status run(const Cli& cli, const cmd::Diff&, Output& out) {
-    auto manifest = load_app_toml();
-    if (!manifest) return fail(std::move(manifest).error());
-    auto project = resolve_project(cli, &*manifest);
-    if (!project) return fail(std::move(project).error());
-    auto api = Api::connect(cli);
-    if (!api) return fail(std::move(api).error());
+    TAVRO_TRY_ASSIGN(auto manifest, load_app_toml());
+    TAVRO_TRY_ASSIGN(auto project, resolve_project(cli, &manifest));
+    TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));
     // The manifest names the app; -a/--app does not apply here.
-    auto id = app_id_by_name(*api, *project, manifest->app);
-    if (!id) return fail(std::move(id).error());
-    auto app = api->get(routes::app(*project, *id));
-    if (!app) return fail(std::move(app).error());
+    TAVRO_TRY_ASSIGN(auto id, app_id_by_name(api, project, manifest.app));
+    TAVRO_TRY_ASSIGN(auto app, api.get(routes::app(project, id)));
 
-    Json diff = views::manifest_diff(*manifest, *app);
+    Json diff = views::manifest_diff(manifest, app);
     if (diff.empty()) {
         out.line("✓ app.toml matches the server's desired state.");
     } else {

@@ -39,17 +39,16 @@ Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
                                       ? std::numeric_limits<std::int64_t>::max()
                                       : start + kPgReadySecs;
     for (;;) {
-        auto seen = poll();
-        if (!seen) return fail(std::move(seen).error());
-        if (seen->phase == "Ready" && !seen->vip.empty()) return seen->vip;
-        if (seen->phase == "Failed") {
+        TAVRO_TRY_ASSIGN(auto seen, poll());
+        if (seen.phase == "Ready" && !seen.vip.empty()) return seen.vip;
+        if (seen.phase == "Failed") {
             return fail(CliError::failure(
-                fmt::format("provisioning failed: {}", seen->message.value_or("unknown"))));
+                fmt::format("provisioning failed: {}", seen.message.value_or("unknown"))));
         }
         if (clock.unix_secs() > deadline) {
             return fail(CliError::make(
                 Exit::DeployFailed,
-                fmt::format("timed out waiting for {} (phase {})", name, seen->phase)));
+                fmt::format("timed out waiting for {} (phase {})", name, seen.phase)));
         }
         clock.sleep(kPgPollInterval);
     }
@@ -74,22 +73,19 @@ Json endpoint_spec(const std::string& network, const Texts& security_groups) {
 // The instance id: the existing instance's, or that of the one ordered now.
 Result<std::string> order_instance(const PgSession& s, const pg_cmd::Create& c,
                                    const std::string& offering_id) {
-    auto instances = s.api.get(routes::service_instances(s.project));
-    if (!instances) return fail(std::move(instances).error());
-    if (const Json* found = pg_find_instance(*instances, c.name)) return pg_instance_id(*found);
+    TAVRO_TRY_ASSIGN(auto instances, s.api.get(routes::service_instances(s.project)));
+    if (const Json* found = pg_find_instance(instances, c.name)) return pg_instance_id(*found);
 
-    auto ordered = s.api.post(routes::service_instances(s.project),
-                              Json{{"spec", pg_instance_spec(c, offering_id)}});
-    if (!ordered) return fail(std::move(ordered).error());
-    return pg_instance_id(*ordered);
+    TAVRO_TRY_ASSIGN(auto ordered, s.api.post(routes::service_instances(s.project),
+                                              Json{{"spec", pg_instance_spec(c, offering_id)}}));
+    return pg_instance_id(ordered);
 }
 
 Status wire_endpoint(const PgSession& s, const pg_cmd::Create& c, const std::string& endpoints_path,
                      const std::string& network, Output& out) {
-    auto endpoints = s.api.get(endpoints_path);
-    if (!endpoints) return fail(std::move(endpoints).error());
-    if (endpoints->is_array() && !endpoints->empty()) {
-        if (auto existing = json_string((*endpoints)[0], "/spec/network")) {
+    TAVRO_TRY_ASSIGN(auto endpoints, s.api.get(endpoints_path));
+    if (endpoints.is_array() && !endpoints.empty()) {
+        if (auto existing = json_string(endpoints[0], "/spec/network")) {
             if (*existing != network) {
                 out.line(fmt::format("• {} is already reachable in network {}; leaving it there.",
                                      c.name, *existing));
@@ -107,10 +103,9 @@ Status wire_endpoint(const PgSession& s, const pg_cmd::Create& c, const std::str
 
 // Choosing the project network in which the database endpoint is wired.
 Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted) {
-    auto reply = s.api.get(routes::networks(s.project));
-    if (!reply) return fail(std::move(reply).error());
+    TAVRO_TRY_ASSIGN(auto reply, s.api.get(routes::networks(s.project)));
     const Json empty = Json::array();
-    const Json& networks = reply->is_array() ? *reply : empty;
+    const Json& networks = reply.is_array() ? reply : empty;
 
     if (wanted) {
         for (const Json& n : networks) {
@@ -157,64 +152,58 @@ Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out) {
     if (c.topology == "replica" && c.persistence == "none")
         return fail(CliError::usage(kReplicaWithoutPersistence));
 
-    auto catalog = s.api.get(routes::service_catalog(s.project));
-    if (!catalog) return fail(std::move(catalog).error());
-    const Json* offering = find_named(*catalog, c.offering);
+    TAVRO_TRY_ASSIGN(auto catalog, s.api.get(routes::service_catalog(s.project)));
+    const Json* offering = find_named(catalog, c.offering);
     if (!offering) {
         return fail(CliError::not_found(fmt::format(
             "no offering '{}' in the catalog — ask an operator to publish one", c.offering)));
     }
     const std::string offering_id = pg_instance_id(*offering);
 
-    auto id = order_instance(s, c, offering_id);
-    if (!id) return fail(std::move(id).error());
+    TAVRO_TRY_ASSIGN(auto id, order_instance(s, c, offering_id));
     out.line(fmt::format("✓ Ordered {} ({}/{}).", c.name, c.offering, c.plan));
 
-    auto network = resolve_pg_network(s, c.network);
-    if (!network) return fail(std::move(network).error());
+    TAVRO_TRY_ASSIGN(auto network, resolve_pg_network(s, c.network));
     // An instance known only as the empty text is not asked about: its paths would name
     // the collection of instances.
-    TAVRO_TRY(routes::require_id(*id, "database"));
-    const std::string instance_path = routes::service_instance(s.project, *id);
-    const std::string endpoints_path = routes::service_instance_endpoints(s.project, *id);
-    TAVRO_TRY(wire_endpoint(s, c, endpoints_path, *network, out));
+    TAVRO_TRY(routes::require_id(id, "database"));
+    const std::string instance_path = routes::service_instance(s.project, id);
+    const std::string endpoints_path = routes::service_instance_endpoints(s.project, id);
+    TAVRO_TRY(wire_endpoint(s, c, endpoints_path, network, out));
 
     if (c.detach) {
-        out.success(Json{{"detached", true}, {"instance", *id}, {"name", c.name}});
+        out.success(Json{{"detached", true}, {"instance", id}, {"name", c.name}});
         return {};
     }
 
     auto poll = [&]() -> Result<PgPoll> {
-        auto instance = s.api.get(instance_path);
-        if (!instance) return fail(std::move(instance).error());
-        auto endpoints = s.api.get(endpoints_path);
-        if (!endpoints) return fail(std::move(endpoints).error());
+        TAVRO_TRY_ASSIGN(auto instance, s.api.get(instance_path));
+        TAVRO_TRY_ASSIGN(auto endpoints, s.api.get(endpoints_path));
         PgPoll seen;
-        seen.phase = json_string(*instance, "/status/phase").value_or("");
-        seen.message = json_string(*instance, "/status/status_message");
-        if (endpoints->is_array() && !endpoints->empty()) {
-            seen.vip = json_string((*endpoints)[0], "/status/vip").value_or("");
+        seen.phase = json_string(instance, "/status/phase").value_or("");
+        seen.message = json_string(instance, "/status/status_message");
+        if (endpoints.is_array() && !endpoints.empty()) {
+            seen.vip = json_string(endpoints[0], "/status/vip").value_or("");
         }
         return seen;
     };
     out.flush();  // the steps so far are shown while the database comes up
-    auto vip = pg_wait_ready(poll, c.name);
-    if (!vip) return fail(std::move(vip).error());
+    TAVRO_TRY_ASSIGN(auto vip, pg_wait_ready(poll, c.name));
 
     // A credential secret that is not there yet is no failure: the database is ready.
     std::string uri;
     if (auto revealed = pg_reveal_uri(s, c.name)) uri = std::move(*revealed);
-    out.line(fmt::format("✓ {} is ready at {}.", c.name, *vip));
+    out.line(fmt::format("✓ {} is ready at {}.", c.name, vip));
     if (!uri.empty()) {
         out.line(fmt::format("  DATABASE_URL = {}", mask_uri_password(uri)));
         out.line(fmt::format("  reference it in an app:  tavro pg attach {}", c.name));
     }
-    out.success(Json{{"instance", *id},
+    out.success(Json{{"instance", id},
                      {"name", c.name},
                      {"phase", "Ready"},
                      {"secret", "svc-" + c.name},
                      {"uri", uri},
-                     {"vip", *vip}});
+                     {"vip", vip}});
     return {};
 }
 

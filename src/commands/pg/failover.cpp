@@ -44,19 +44,17 @@ Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
     if (!on) return fail(CliError::usage(fmt::format("expected `on` or `off`, got '{}'", word)));
     if (!*on && c.after) return fail(CliError::usage("--after only means something with `on`"));
 
-    auto id = pg_database_id(s, c.name);
-    if (!id) return fail(std::move(id).error());
+    TAVRO_TRY_ASSIGN(auto id, pg_database_id(s, c.name));
 
     Json params{{"autoFailover", *on},
                 {"autoFailoverGraceSeconds", *on && c.after ? Json(*c.after) : Json(nullptr)}};
-    auto reply =
-        s.api.patch(routes::service_instance(s.project, *id), Json{{"spec", {{"params", params}}}});
-    if (!reply) return fail(std::move(reply).error());
+    TAVRO_TRY_ASSIGN(auto reply, s.api.patch(routes::service_instance(s.project, id),
+                                             Json{{"spec", {{"params", params}}}}));
 
     if (*on) {
         out.line(fmt::format(
             "✓ {}: the platform promotes the replica after {} of an unreachable primary.", c.name,
-            grace_text(*reply)));
+            grace_text(reply)));
         out.line(
             "  It promotes only when the replica also reports its link down; the unreplicated tail "
             "is discarded.");
@@ -66,7 +64,7 @@ Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
                         "promote the replica yourself.",
                         c.name));
     }
-    Json* kept = json_at(*reply, "/spec/params");
+    Json* kept = json_at(reply, "/spec/params");
     out.success(Json{{"autoFailover", *on},
                      {"name", c.name},
                      {"params", kept ? std::move(*kept) : Json(nullptr)}});

@@ -72,9 +72,8 @@ std::string pg_instance_id(const Json& instance) {
 }
 
 Result<std::string> pg_database_id(const PgSession& s, const std::string& name) {
-    auto instances = s.api.get(routes::service_instances(s.project));
-    if (!instances) return fail(std::move(instances).error());
-    const Json* found = pg_find_instance(*instances, name);
+    TAVRO_TRY_ASSIGN(auto instances, s.api.get(routes::service_instances(s.project)));
+    const Json* found = pg_find_instance(instances, name);
     if (!found) return fail(CliError::not_found(fmt::format("no database '{}'", name)));
     std::string id = pg_instance_id(*found);
     TAVRO_TRY(routes::require_id(id, "database"));
@@ -85,25 +84,21 @@ Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {
     // The manifest only names the project here; a missing or broken one is ignored.
     std::optional<AppToml> manifest;
     if (auto loaded = load_app_toml()) manifest = std::move(*loaded);
-    auto project = resolve_project(cli, manifest ? &*manifest : nullptr);
-    if (!project) return fail(std::move(project).error());
-    auto api = Api::connect(cli);
-    if (!api) return fail(std::move(api).error());
-    const PgSession s{std::move(*api), std::move(*project)};
+    TAVRO_TRY_ASSIGN(auto project, resolve_project(cli, manifest ? &*manifest : nullptr));
+    TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));
+    const PgSession s{std::move(api), std::move(project)};
 
     return std::visit([&](const auto& c) { return run_sub(s, c, out); }, pg.cmd);
 }
 
 // `tavro pg list`: the project's databases with their phase and address.
 Status pg_list(const PgSession& s, Output& out) {
-    auto instances = s.api.get(routes::service_instances(s.project));
-    if (!instances) return fail(std::move(instances).error());
-    auto endpoints = s.api.get(routes::service_endpoints(s.project));
-    if (!endpoints) return fail(std::move(endpoints).error());
+    TAVRO_TRY_ASSIGN(auto instances, s.api.get(routes::service_instances(s.project)));
+    TAVRO_TRY_ASSIGN(auto endpoints, s.api.get(routes::service_endpoints(s.project)));
 
-    if (!out.json && instances->is_array()) {
-        const auto vips = vip_index(*endpoints);
-        for (const Json& db : *instances) {
+    if (!out.json && instances.is_array()) {
+        const auto vips = vip_index(endpoints);
+        for (const Json& db : instances) {
             auto vip = vips.find(text_or(string_at(db, "/metadata/id"), ""));
             out.line(fmt::format("{} {} {}",
                                  pad_right(text_or(string_at(db, "/spec/name"), "?"), 20),
@@ -111,7 +106,7 @@ Status pg_list(const PgSession& s, Output& out) {
                                  vip != vips.end() ? vip->second : std::string_view("-")));
         }
     }
-    out.success(*instances);
+    out.success(instances);
     return {};
 }
 
@@ -121,11 +116,9 @@ Status pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
     if (!c.yes)
         return fail(CliError::usage(fmt::format("refusing to destroy '{}' without --yes", c.name)));
 
-    auto id = pg_database_id(s, c.name);
-    if (!id) return fail(std::move(id).error());
+    TAVRO_TRY_ASSIGN(auto id, pg_database_id(s, c.name));
 
-    auto gone = s.api.del(routes::service_instance(s.project, *id));
-    if (!gone) return fail(std::move(gone).error());
+    TAVRO_TRY(s.api.del(routes::service_instance(s.project, id)));
     out.line(fmt::format("✓ Destroyed {}.", c.name));
     out.success(Json{{"destroyed", true}, {"name", c.name}});
     return {};

@@ -74,20 +74,19 @@ std::string mask_password_params(std::string_view text) {
 
 // Reads the connection URI from the credential secret "svc-{name}".
 Result<std::string> pg_reveal_uri(const PgSession& s, const std::string& name) {
-    auto secrets = s.api.get(routes::secrets(s.project));
-    if (!secrets) return fail(std::move(secrets).error());
+    TAVRO_TRY_ASSIGN(auto secrets, s.api.get(routes::secrets(s.project)));
     const std::string secret = "svc-" + name;
 
     std::optional<std::string> id;
-    if (const Json* found = find_named(*secrets, secret)) id = json_string(*found, "/metadata/id");
+    if (const Json* found = find_named(secrets, secret)) id = json_string(*found, "/metadata/id");
     if (!id)
         return fail(
             CliError::not_found(fmt::format("credential secret for '{}' not ready yet", name)));
 
     TAVRO_TRY(routes::require_id(*id, "secret"));
-    auto revealed = s.api.post(routes::secret_reveal(s.project, *id), Json::object());
-    if (!revealed) return fail(std::move(revealed).error());
-    return json_string(*revealed, "/data/uri").value_or("");
+    TAVRO_TRY_ASSIGN(auto revealed,
+                     s.api.post(routes::secret_reveal(s.project, *id), Json::object()));
+    return json_string(revealed, "/data/uri").value_or("");
 }
 
 // Hides the password of a connection string in a line meant for a terminal; the full
@@ -97,18 +96,16 @@ std::string mask_uri_password(std::string_view uri) {
 }
 
 Status pg_uri(const PgSession& s, const pg_cmd::Uri& c, Output& out) {
-    auto uri = pg_reveal_uri(s, c.name);
-    if (!uri) return fail(std::move(uri).error());
-    out.line(*uri);
-    out.success(Json{{"name", c.name}, {"uri", *uri}});
+    TAVRO_TRY_ASSIGN(auto uri, pg_reveal_uri(s, c.name));
+    out.line(uri);
+    out.success(Json{{"name", c.name}, {"uri", uri}});
     return {};
 }
 
 Status pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out) {
     const std::string secret = "svc-" + c.name;
     // Proves the secret exists and can be read before an app is told to use it.
-    auto uri = pg_reveal_uri(s, c.name);
-    if (!uri) return fail(std::move(uri).error());
+    TAVRO_TRY(pg_reveal_uri(s, c.name));
 
     out.line("Reference the database from an app via secretKeyRef:");
     out.line(fmt::format("  env:  DATABASE_URL  ←  secret '{}' key 'uri'", secret));

@@ -28,11 +28,9 @@ struct Target {
 // The project and app names, then the connection. No app id is needed: the secret is
 // named after the app.
 Result<Target> open_target(const Cli& cli) {
-    auto names = resolve_app_names(cli);
-    if (!names) return Unexpected(std::move(names).error());
-    auto api = Api::connect(cli);
-    if (!api) return Unexpected(std::move(api).error());
-    return Target{std::move(names->project), std::move(names->app), std::move(*api)};
+    TAVRO_TRY_ASSIGN(auto names, resolve_app_names(cli));
+    TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));
+    return Target{std::move(names.project), std::move(names.app), std::move(api)};
 }
 
 // After a secret change: leave it staged, or redeploy the app of ./app.toml (without
@@ -74,10 +72,9 @@ Result<std::string> read_stdin_text() {
 }
 
 Status list(const Target& t, Output& out) {
-    auto reply = t.api.get(routes::secrets(t.project));
-    if (!reply) return Unexpected(std::move(reply).error());
+    TAVRO_TRY_ASSIGN(auto reply, t.api.get(routes::secrets(t.project)));
     Json keys = Json::array();
-    if (const Json* found = find_named(*reply, secret_name_for(t.app))) {
+    if (const Json* found = find_named(reply, secret_name_for(t.app))) {
         if (const Json* k = json_at(*found, "/spec/keys")) keys = *k;
     }
     if (keys.is_array()) {
@@ -89,40 +86,36 @@ Status list(const Target& t, Output& out) {
 
 Status set(const Target& t, const secrets_cmd::Set& c, Output& out) {
     const std::string name = secret_name_for(t.app);
-    auto map = current_secret_map(t.api, t.project, name);
-    if (!map) return Unexpected(std::move(map).error());
+    TAVRO_TRY_ASSIGN(auto map, current_secret_map(t.api, t.project, name));
     for (const std::string& pair : c.pairs) {
         auto eq = pair.find('=');
         if (eq == std::string::npos)
             return fail(CliError::usage(fmt::format("bad KEY=VALUE: '{}'", pair)));
-        (*map)[pair.substr(0, eq)] = pair.substr(eq + 1);
+        map[pair.substr(0, eq)] = pair.substr(eq + 1);
     }
-    TAVRO_TRY(write_secret(t.api, t.project, name, *map));
+    TAVRO_TRY(write_secret(t.api, t.project, name, map));
     return finish_secret_change(t.api, t.project, t.app, c.stage, out,
                                 fmt::format("set {} key(s)", c.pairs.size()));
 }
 
 Status unset(const Target& t, const secrets_cmd::Unset& c, Output& out) {
     const std::string name = secret_name_for(t.app);
-    auto map = current_secret_map(t.api, t.project, name);
-    if (!map) return Unexpected(std::move(map).error());
-    if (map->erase(c.key) == 0) {
+    TAVRO_TRY_ASSIGN(auto map, current_secret_map(t.api, t.project, name));
+    if (map.erase(c.key) == 0) {
         return fail(CliError::not_found(fmt::format("no such secret key '{}'", c.key)));
     }
-    TAVRO_TRY(write_secret(t.api, t.project, name, *map));
+    TAVRO_TRY(write_secret(t.api, t.project, name, map));
     return finish_secret_change(t.api, t.project, t.app, c.stage, out,
                                 fmt::format("unset '{}'", c.key));
 }
 
 Status import(const Target& t, const secrets_cmd::Import& c, Output& out) {
-    auto text = read_stdin_text();
-    if (!text) return Unexpected(std::move(text).error());
+    TAVRO_TRY_ASSIGN(auto text, read_stdin_text());
     const std::string name = secret_name_for(t.app);
-    auto map = current_secret_map(t.api, t.project, name);
-    if (!map) return Unexpected(std::move(map).error());
-    auto entries = parse_dotenv(*text);
-    for (auto& e : entries) (*map)[std::move(e.key)] = std::move(e.value);
-    TAVRO_TRY(write_secret(t.api, t.project, name, *map));
+    TAVRO_TRY_ASSIGN(auto map, current_secret_map(t.api, t.project, name));
+    auto entries = parse_dotenv(text);
+    for (auto& e : entries) map[std::move(e.key)] = std::move(e.value);
+    TAVRO_TRY(write_secret(t.api, t.project, name, map));
     return finish_secret_change(t.api, t.project, t.app, c.stage, out,
                                 fmt::format("imported {} key(s)", entries.size()));
 }
@@ -144,9 +137,7 @@ Status run_sub(const Target& t, const secrets_cmd::Import& c, Output& out) {
 }  // namespace
 
 Status run(const Cli& cli, const cmd::Secrets& secrets, Output& out) {
-    auto target = open_target(cli);
-    if (!target) return Unexpected(std::move(target).error());
-    const Target& t = *target;
+    TAVRO_TRY_ASSIGN(const Target t, open_target(cli));
     return std::visit([&](const auto& c) { return run_sub(t, c, out); }, secrets.cmd);
 }
 

@@ -12,9 +12,8 @@ namespace {
 // array, nothing matches, or the match has no text id. An empty id is a bad response.
 Result<std::optional<std::string>> find_secret_id(const Api& api, const std::string& project,
                                                   const std::string& name) {
-    auto list = api.get(routes::secrets(project));
-    if (!list) return Unexpected(std::move(list).error());
-    const Json* found = find_named(*list, name);
+    TAVRO_TRY_ASSIGN(auto list, api.get(routes::secrets(project)));
+    const Json* found = find_named(list, name);
     if (found == nullptr) return std::optional<std::string>{};
     auto id = json_string(*found, "/metadata/id");
     if (id) TAVRO_TRY(routes::require_id(*id, "secret"));
@@ -29,13 +28,11 @@ std::string secret_name_for(std::string_view app) {
 
 Result<SecretMap> current_secret_map(const Api& api, const std::string& project,
                                      const std::string& name) {
-    auto id = find_secret_id(api, project, name);
-    if (!id) return Unexpected(std::move(id).error());
+    TAVRO_TRY_ASSIGN(auto id, find_secret_id(api, project, name));
     SecretMap map;
-    if (!id->has_value()) return map;
-    auto revealed = api.post(routes::secret_reveal(project, **id), Json::object());
-    if (!revealed) return Unexpected(std::move(revealed).error());
-    const Json* data = json_at(*revealed, "/data");
+    if (!id.has_value()) return map;
+    TAVRO_TRY_ASSIGN(auto revealed, api.post(routes::secret_reveal(project, *id), Json::object()));
+    const Json* data = json_at(revealed, "/data");
     if (data == nullptr || !data->is_object()) return map;
     for (auto it = data->begin(); it != data->end(); ++it) {
         map[it.key()] = it->is_string() ? it->get<std::string>() : std::string();
@@ -45,16 +42,15 @@ Result<SecretMap> current_secret_map(const Api& api, const std::string& project,
 
 Status write_secret(const Api& api, const std::string& project, const std::string& name,
                     const SecretMap& map) {
-    auto id = find_secret_id(api, project, name);
-    if (!id) return Unexpected(std::move(id).error());
+    TAVRO_TRY_ASSIGN(auto id, find_secret_id(api, project, name));
     if (map.empty()) {
-        if (id->has_value()) TAVRO_TRY(api.send_unread("DELETE", routes::secret(project, **id)));
+        if (id.has_value()) TAVRO_TRY(api.send_unread("DELETE", routes::secret(project, *id)));
         return {};
     }
     Json data = Json::object();
     for (const auto& [key, value] : map) data[key] = value;
-    if (id->has_value()) {
-        TAVRO_TRY(api.send_unread("PATCH", routes::secret(project, **id),
+    if (id.has_value()) {
+        TAVRO_TRY(api.send_unread("PATCH", routes::secret(project, *id),
                                   Json{{"spec", Json{{"data", data}}}}));
     } else {
         TAVRO_TRY(api.send_unread("POST", routes::secrets(project),
