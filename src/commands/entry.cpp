@@ -41,7 +41,7 @@ namespace {
 // Hands the parsed command to its handler and returns the handler's result unchanged.
 // Each command struct has one handler, `run(cli, command, out)`, declared by its family's
 // header; `credential-helper` ends the process with the helper's code.
-Status dispatch(const Cli& cli, Output& out) {
+Result<void> dispatch(const Cli& cli, Output& out) {
     return std::visit([&](const auto& command) { return run(cli, command, out); }, cli.cmd);
 }
 
@@ -58,7 +58,7 @@ int run_process(int argc, char** argv, std::optional<Output>& out) {
     }
     const Cli& cli = std::get<Cli>(parsed);
     out.emplace(command_name(cli.cmd), cli.json);
-    Status result = dispatch(cli, *out);
+    Result<void> result = dispatch(cli, *out);
     if (result.ok()) return 0;
     out->error(result.error());
     return exit_value(result.error().code);

@@ -62,7 +62,6 @@ class [[nodiscard]] Expected<void, E> {
 
 template <class T>
 using Result = Expected<T, CliError>;
-using Status = Expected<void, CliError>;
 
 inline Unexpected<CliError> fail(CliError e) {
     return Unexpected<CliError>(std::move(e));

@@ -29,7 +29,7 @@ std::int64_t next_version(const Api& api, const std::string& project, const std:
 // decodes and cleans the request path, so a component that is empty or only dots, or that
 // holds a separator, would move the push to another repository however it is encoded:
 // such a name is refused before anything is asked.
-Status check_repository_component(std::string_view what, const std::string& name) {
+Result<void> check_repository_component(std::string_view what, const std::string& name) {
     if (!leaves_a_cleaned_path(name)) return {};
     return fail(CliError::usage(
         fmt::format("{} '{}' cannot be part of a registry repository name — it must not be "

@@ -119,8 +119,8 @@ Result<Json> Api::send(std::string_view method, std::string_view path,
     return std::move(*doc);
 }
 
-Status Api::send_unread(std::string_view method, std::string_view path,
-                        const std::optional<Json>& body) const {
+Result<void> Api::send_unread(std::string_view method, std::string_view path,
+                              const std::optional<Json>& body) const {
     TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body));
     if (!resp.is_success()) return fail(status_failure(resp));
     return {};

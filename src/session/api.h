@@ -40,8 +40,8 @@ struct Api {
                       const std::optional<Json>& body) const;
     // The same for a request whose successful reply is not read: any 2xx is success
     // whatever its body holds (or however it ends). Other statuses map as for send().
-    Status send_unread(std::string_view method, std::string_view path,
-                       const std::optional<Json>& body = std::nullopt) const;
+    Result<void> send_unread(std::string_view method, std::string_view path,
+                             const std::optional<Json>& body = std::nullopt) const;
 
     // base without trailing "/" + path (a path of session/routes.h).
     std::string url(std::string_view path) const;

@@ -24,7 +24,7 @@ std::string instance_path(std::string_view project, std::string_view instance_id
 
 }  // namespace
 
-Status require_id(std::string_view id, std::string_view what) {
+Result<void> require_id(std::string_view id, std::string_view what) {
     if (!id.empty()) return {};
     return fail(CliError::failure(fmt::format("bad response: the {} has no id", what)));
 }

@@ -13,7 +13,7 @@ namespace tavro::routes {
 // An id the server gave, checked before a path names one resource with it: the empty text
 // would make the path name the collection instead. Failure (1)
 // "bad response: the {what} has no id".
-Status require_id(std::string_view id, std::string_view what);
+Result<void> require_id(std::string_view id, std::string_view what);
 
 // Signing in and out; these requests carry no bearer token.
 std::string auth_hrd();      // the browser sign-in page

@@ -100,7 +100,7 @@ class EventsFollowInProcess : public InProcessTest {
   protected:
     void SetUp() override { env.set("TAVRO_API_TOKEN", "svc-key").set("TAVRO_API", api.base()); }
     // Runs `events --follow` in-process with the output captured; returns (stdout, result).
-    std::pair<std::string, tavro::Status> follow(bool json) {
+    std::pair<std::string, tavro::Result<void>> follow(bool json) {
         tavro::Cli cli;
         cli.json = json;
         cli.project = "proj";
@@ -108,7 +108,7 @@ class EventsFollowInProcess : public InProcessTest {
         cli.cmd = tavro::cmd::Events{true};
         Captured streams;
         tavro::Output o("events", json, streams.out, streams.err);
-        tavro::Status s = tavro::run(cli, tavro::cmd::Events{true}, o);
+        tavro::Result<void> s = tavro::run(cli, tavro::cmd::Events{true}, o);
         return {streams.out_text(), std::move(s)};
     }
     VirtualClock clock;

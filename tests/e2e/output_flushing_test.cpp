@@ -116,7 +116,7 @@ TEST_F(OutputFlushing, ListingsLeaveInFewLargeWrites) {
     struct Case {
         const char* name;
         bool json;
-        std::function<tavro::Status(const tavro::Cli&, tavro::Output&)> run;
+        std::function<tavro::Result<void>(const tavro::Cli&, tavro::Output&)> run;
     } cases[] = {
         {"releases", false,
          [](const tavro::Cli& c, tavro::Output& o) { return run(c, tavro::cmd::Releases{}, o); }},

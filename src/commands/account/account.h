@@ -16,20 +16,20 @@
 
 namespace tavro {
 
-Status run(const Cli& cli, const cmd::Login& c, Output& out);
-Status run(const Cli& cli, const cmd::Logout& c, Output& out);
-Status run(const Cli& cli, const cmd::Whoami& c, Output& out);
-Status run(const Cli& cli, const cmd::CredentialHelper& c, Output& out);  // ends the process
+Result<void> run(const Cli& cli, const cmd::Login& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Logout& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Whoami& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::CredentialHelper& c, Output& out);  // ends the process
 
 // The Docker/Podman credential-helper protocol; returns the process exit code.
 int credential_helper(std::string_view verb);
 
-Status run(const Cli& cli, const cmd::ConfigureDocker& c, Output& out);
-Status run(const Cli& cli, const cmd::Projects& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::ConfigureDocker& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Projects& c, Output& out);
 
 // The common end of both login flows: look up the label, save the login, report.
-Status finish_login(Output& out, const std::string& api_base, const std::string& token,
-                    const std::string& refresh, const std::string& account);
+Result<void> finish_login(Output& out, const std::string& api_base, const std::string& token,
+                          const std::string& refresh, const std::string& account);
 
 // The display label of an account from the body of routes::me(); the account id when the
 // body names none.
@@ -41,6 +41,6 @@ http::Request auth_json_post(const std::string& url, const Json& body);
 
 // Device pairing against `api_base` (without trailing "/"). The wait runs on the
 // monotonic clock of platform::clock().
-Status login_pairing(Output& out, const std::string& api_base, const OptText& email);
+Result<void> login_pairing(Output& out, const std::string& api_base, const OptText& email);
 
 }  // namespace tavro

@@ -85,7 +85,7 @@ Expected<std::string, std::string> ensure_cred_shim() {
 
 }  // namespace
 
-Status run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
+Result<void> run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
     const auto home = session::env_text("HOME");
     if (!home) return fail(CliError::failure("HOME not set"));
     std::filesystem::path dir = std::filesystem::path(*home) / ".docker";

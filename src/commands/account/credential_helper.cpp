@@ -61,7 +61,7 @@ int credential_helper(std::string_view verb) {
     return 2;
 }
 
-Status run(const Cli&, const cmd::CredentialHelper& c, Output&) {
+Result<void> run(const Cli&, const cmd::CredentialHelper& c, Output&) {
     std::fflush(stdout);
     std::exit(credential_helper(c.verb));
 }

@@ -25,7 +25,7 @@ bool is_remote_session() {
 
 }  // namespace
 
-Status run(const Cli& cli, const cmd::Login& c, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Login& c, Output& out) {
     const std::string base = api_base_for_run(cli.api);
 
     if (service_account_key()) {
@@ -63,8 +63,8 @@ std::string account_label(const Json& me, const std::string& account) {
     return account;
 }
 
-Status finish_login(Output& out, const std::string& api_base, const std::string& token,
-                    const std::string& refresh, const std::string& account) {
+Result<void> finish_login(Output& out, const std::string& api_base, const std::string& token,
+                          const std::string& refresh, const std::string& account) {
     Api api{api_base, token};
     auto me = api.get(routes::me());
     std::string label = me ? account_label(*me, account) : account;
@@ -78,7 +78,7 @@ Status finish_login(Output& out, const std::string& api_base, const std::string&
 }
 
 // The revoke is best effort; the saved login is deleted whatever its outcome.
-Status run(const Cli&, const cmd::Logout&, Output& out) {
+Result<void> run(const Cli&, const cmd::Logout&, Output& out) {
     if (auto saved = Credentials::load(); saved && !saved->refresh_token.empty()) {
         // The reply is not read, and the outcome does not matter.
         (void)http::send(

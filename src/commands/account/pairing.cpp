@@ -114,7 +114,7 @@ http::Request auth_json_post(const std::string& url, const Json& body) {
     return req;
 }
 
-Status login_pairing(Output& out, const std::string& api_base, const OptText& email) {
+Result<void> login_pairing(Output& out, const std::string& api_base, const OptText& email) {
     Json hint = email ? Json(*email) : Json(nullptr);
     auto start =
         http::send(auth_json_post(api_base + routes::auth_pair(), Json{{"login_hint", hint}}));

@@ -14,7 +14,7 @@ namespace tavro {
 
 namespace {
 
-Status use(const std::string& project, Output& out) {
+Result<void> use(const std::string& project, Output& out) {
     auto path = context_path();
     if (!path) return fail(CliError::failure("HOME not set"));
     // The folder also holds the credentials: folders made on the way are the user's alone.
@@ -29,7 +29,7 @@ Status use(const std::string& project, Output& out) {
     return {};
 }
 
-Status list(const Cli& cli, Output& out) {
+Result<void> list(const Cli& cli, Output& out) {
     TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));
     TAVRO_TRY_ASSIGN(auto orgs, api.get(routes::orgs()));
     Json projects = Json::array();
@@ -55,7 +55,7 @@ Status list(const Cli& cli, Output& out) {
 
 }  // namespace
 
-Status run(const Cli& cli, const cmd::Projects& c, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Projects& c, Output& out) {
     if (const auto* u = std::get_if<projects_cmd::Use>(&c.cmd)) return use(u->project, out);
     return list(cli, out);
 }

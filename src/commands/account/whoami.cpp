@@ -8,7 +8,7 @@
 
 namespace tavro {
 
-Status run(const Cli& cli, const cmd::Whoami&, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Whoami&, Output& out) {
     auto creds = Credentials::resolve(cli.api);
     if (!creds)
         return fail(CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));

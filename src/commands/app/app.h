@@ -21,27 +21,27 @@
 namespace tavro {
 
 // Writing the manifest and deploying it: init.cpp, deploy.cpp.
-Status run(const Cli& cli, const cmd::Init& c, Output& out);
-Status run(const Cli& cli, const cmd::Deploy& c, Output& out);
-Status run(const Cli& cli, const cmd::Launch& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Init& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Deploy& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Launch& c, Output& out);
 // Reading the app: inspect.cpp, logs.cpp, doctor.cpp.
-Status run(const Cli& cli, const cmd::Status& c, Output& out);
-Status run(const Cli& cli, const cmd::Releases& c, Output& out);
-Status run(const Cli& cli, const cmd::Runs& c, Output& out);
-Status run(const Cli& cli, const cmd::Open& c, Output& out);
-Status run(const Cli& cli, const cmd::Events& c, Output& out);
-Status run(const Cli& cli, const cmd::Logs& c, Output& out);
-Status run(const Cli& cli, const cmd::Doctor& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Status& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Releases& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Runs& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Open& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Events& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Logs& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Doctor& c, Output& out);
 // Changing the app: change.cpp, domains.cpp.
-Status run(const Cli& cli, const cmd::Rollback& c, Output& out);
-Status run(const Cli& cli, const cmd::Scale& c, Output& out);
-Status run(const Cli& cli, const cmd::Sizes& c, Output& out);
-Status run(const Cli& cli, const cmd::Run& c, Output& out);
-Status run(const Cli& cli, const cmd::Destroy& c, Output& out);
-Status run(const Cli& cli, const cmd::Domains& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Rollback& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Scale& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Sizes& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Run& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Destroy& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Domains& c, Output& out);
 // Checking the manifest: manifest.cpp.
-Status run(const Cli& cli, const cmd::Validate& c, Output& out);
-Status run(const Cli& cli, const cmd::Diff& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Validate& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Diff& c, Output& out);
 
 namespace views {
 

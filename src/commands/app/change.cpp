@@ -75,7 +75,7 @@ Json sizes_data() {
 }  // namespace views
 
 // Asks the platform to go back to an earlier version.
-Status run(const Cli& cli, const cmd::Rollback& c, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Rollback& c, Output& out) {
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
     TAVRO_TRY_ASSIGN(auto reply,
                      target.api.post(routes::app_rollback(target.project, target.app_id),
@@ -87,7 +87,7 @@ Status run(const Cli& cli, const cmd::Rollback& c, Output& out) {
 }
 
 // Patches the app's replica count and/or instance size on the platform.
-Status run(const Cli& cli, const cmd::Scale& c, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Scale& c, Output& out) {
     if (!c.replicas && !c.size)
         return fail(CliError::usage("nothing to scale — pass --replicas and/or --size"));
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
@@ -98,14 +98,14 @@ Status run(const Cli& cli, const cmd::Scale& c, Output& out) {
 }
 
 // The fixed catalog of instance sizes; no network.
-Status run(const Cli&, const cmd::Sizes&, Output& out) {
+Result<void> run(const Cli&, const cmd::Sizes&, Output& out) {
     for (const std::string& line : views::size_lines()) out.line(line);
     out.success(views::sizes_data());
     return {};
 }
 
 // Starts a one-off job for the app; it does not wait for the job.
-Status run(const Cli& cli, const cmd::Run& c, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Run& c, Output& out) {
     Texts words = views::run_words(c.command);
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
     TAVRO_TRY_ASSIGN(auto reply, target.api.post(routes::app_runs(target.project, target.app_id),
@@ -117,7 +117,7 @@ Status run(const Cli& cli, const cmd::Run& c, Output& out) {
 }
 
 // Deletes the app after a confirmation (or --yes).
-Status run(const Cli& cli, const cmd::Destroy& c, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Destroy& c, Output& out) {
     // The names first; nothing is sent before the confirmation.
     TAVRO_TRY_ASSIGN(auto names, resolve_app_names(cli));
     const std::string& project = names.project;

@@ -23,7 +23,7 @@ constexpr std::int64_t kDefaultTimeoutSecs = 300;
 
 }  // namespace
 
-Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Deploy& c, Output& out) {
     TAVRO_TRY_ASSIGN(const AppToml t, load_app_toml());
 
     TAVRO_TRY_ASSIGN(auto project, resolve_project(cli, &t));
@@ -79,7 +79,7 @@ Status run(const Cli& cli, const cmd::Deploy& c, Output& out) {
         CliError::make(Exit::Timeout, fmt::format("app did not converge (last phase: {})", phase)));
 }
 
-Status run(const Cli& cli, const cmd::Launch& c, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Launch& c, Output& out) {
     TAVRO_TRY(run(cli, cmd::Init{c.name, c.image, c.port, c.kind}, out));
     return run(cli, cmd::Deploy{c.image, c.detach, c.timeout}, out);
 }

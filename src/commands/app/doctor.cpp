@@ -50,7 +50,7 @@ std::optional<Json> manifest_app(const Cli& cli, const Api& api, const AppToml& 
 
 }  // namespace
 
-Status run(const Cli& cli, const cmd::Doctor&, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Doctor&, Output& out) {
     std::vector<Check> checks;
     auto api = Api::connect(cli);
     if (api) {

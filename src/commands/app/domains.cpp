@@ -35,7 +35,7 @@ CliError not_attached(const std::string& host) {
     return CliError::not_found(fmt::format("domain '{}' not found", host));
 }
 
-Status list(const Api& api, const std::string& path, Output& out) {
+Result<void> list(const Api& api, const std::string& path, Output& out) {
     TAVRO_TRY_ASSIGN(auto reply, api.get(path));
     if (reply.is_array()) {
         for (const Json& d : reply) {
@@ -48,7 +48,7 @@ Status list(const Api& api, const std::string& path, Output& out) {
     return {};
 }
 
-Status add(const Api& api, const std::string& path, const std::string& host, Output& out) {
+Result<void> add(const Api& api, const std::string& path, const std::string& host, Output& out) {
     TAVRO_TRY_ASSIGN(auto reply, api.post(path, Json{{"spec", Json{{"hostname", host}}}}));
     out.line(fmt::format("✓ Added {}.", host));
     out.line(fmt::format(
@@ -59,7 +59,7 @@ Status add(const Api& api, const std::string& path, const std::string& host, Out
     return {};
 }
 
-Status remove(const AppTarget& t, const std::string& host, Output& out) {
+Result<void> remove(const AppTarget& t, const std::string& host, Output& out) {
     TAVRO_TRY_ASSIGN(auto reply, t.api.get(routes::app_domains(t.project, t.app_id)));
     const Json* d = find_domain(reply, host);
     std::optional<std::string> id = d != nullptr ? json_string(*d, "/id") : std::nullopt;
@@ -71,7 +71,7 @@ Status remove(const AppTarget& t, const std::string& host, Output& out) {
     return {};
 }
 
-Status check(const Api& api, const std::string& path, const std::string& host, Output& out) {
+Result<void> check(const Api& api, const std::string& path, const std::string& host, Output& out) {
     TAVRO_TRY_ASSIGN(auto reply, api.get(path));
     const Json* d = find_domain(reply, host);
     if (d == nullptr) return fail(not_attached(host));
@@ -81,22 +81,22 @@ Status check(const Api& api, const std::string& path, const std::string& host, O
 }
 
 // One handler per sub-command: the visit below does not compile while one is missing.
-Status run_sub(const AppTarget& t, const domains_cmd::List&, Output& out) {
+Result<void> run_sub(const AppTarget& t, const domains_cmd::List&, Output& out) {
     return list(t.api, routes::app_domains(t.project, t.app_id), out);
 }
-Status run_sub(const AppTarget& t, const domains_cmd::Add& c, Output& out) {
+Result<void> run_sub(const AppTarget& t, const domains_cmd::Add& c, Output& out) {
     return add(t.api, routes::app_domains(t.project, t.app_id), c.host, out);
 }
-Status run_sub(const AppTarget& t, const domains_cmd::Remove& c, Output& out) {
+Result<void> run_sub(const AppTarget& t, const domains_cmd::Remove& c, Output& out) {
     return remove(t, c.host, out);
 }
-Status run_sub(const AppTarget& t, const domains_cmd::Check& c, Output& out) {
+Result<void> run_sub(const AppTarget& t, const domains_cmd::Check& c, Output& out) {
     return check(t.api, routes::app_domains(t.project, t.app_id), c.host, out);
 }
 
 }  // namespace
 
-Status run(const Cli& cli, const cmd::Domains& c, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Domains& c, Output& out) {
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
     return std::visit([&](const auto& sub) { return run_sub(target, sub, out); }, c.cmd);
 }

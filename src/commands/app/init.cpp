@@ -22,7 +22,7 @@ std::string directory_name() {
     return utf8_lossy(name);
 }
 
-Status write_manifest(const std::string& text) {
+Result<void> write_manifest(const std::string& text) {
     auto written = platform::write_file_in_place(kAppTomlPath, text, 0666);
     if (!written) {
         return fail(
@@ -33,7 +33,7 @@ Status write_manifest(const std::string& text) {
 
 }  // namespace
 
-Status run(const Cli&, const cmd::Init& c, Output& out) {
+Result<void> run(const Cli&, const cmd::Init& c, Output& out) {
     if (platform::file_info(kAppTomlPath)) {
         return fail(CliError::make(Exit::Conflict,
                                    "app.toml already exists (edit it, or delete it to re-init)"));

@@ -72,7 +72,7 @@ std::string event_line(const Json& event) {
 }  // namespace views
 
 // Phase, version, replicas, URL and message of one app.
-Status run(const Cli& cli, const cmd::Status&, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Status&, Output& out) {
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
     TAVRO_TRY_ASSIGN(auto app, target.api.get(target.base));
     for (const std::string& line : views::status_lines(target.app, app)) out.line(line);
@@ -81,7 +81,7 @@ Status run(const Cli& cli, const cmd::Status&, Output& out) {
 }
 
 // The app's deployment history, in the server's order.
-Status run(const Cli& cli, const cmd::Releases&, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Releases&, Output& out) {
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
     TAVRO_TRY_ASSIGN(auto reply,
                      target.api.get(routes::app_deployments(target.project, target.app_id)));
@@ -93,7 +93,7 @@ Status run(const Cli& cli, const cmd::Releases&, Output& out) {
 }
 
 // The app's one-off runs, in the server's order.
-Status run(const Cli& cli, const cmd::Runs&, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Runs&, Output& out) {
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
     TAVRO_TRY_ASSIGN(auto reply, target.api.get(routes::app_runs(target.project, target.app_id)));
     if (!out.json) {
@@ -104,7 +104,7 @@ Status run(const Cli& cli, const cmd::Runs&, Output& out) {
 }
 
 // Prints the app's URL and hands a web URL to the browser.
-Status run(const Cli& cli, const cmd::Open&, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Open&, Output& out) {
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
     TAVRO_TRY_ASSIGN(auto app, target.api.get(target.base));
     auto url = json_string(app, "/status/url");
@@ -118,7 +118,7 @@ Status run(const Cli& cli, const cmd::Open&, Output& out) {
 }
 
 // The reconciler's timeline of one app, once or followed (a poll every 2 seconds).
-Status run(const Cli& cli, const cmd::Events& c, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Events& c, Output& out) {
     constexpr std::chrono::seconds kFollowInterval{2};
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
     const std::string path = routes::app_events(target.project, target.app_id);

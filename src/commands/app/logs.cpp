@@ -53,8 +53,8 @@ std::int64_t distance(std::int64_t a, std::int64_t b) {
     return static_cast<std::int64_t>(d > max ? max : d);
 }
 
-Status run_analytic(const LogsCmd& verb, const Api& api, const logs::Scope& scope,
-                    const logs::Filters& f, const Output& out) {
+Result<void> run_analytic(const LogsCmd& verb, const Api& api, const logs::Scope& scope,
+                          const logs::Filters& f, const Output& out) {
     TAVRO_TRY_ASSIGN(
         const Json resp,
         std::holds_alternative<logs_cmd::Stats>(verb)
@@ -82,8 +82,8 @@ std::string_view row_id(const logs::RowView& row) {
     return logs::raw_is_string(id) ? id : std::string_view();
 }
 
-Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::Page first,
-              std::int64_t now_ns, const logs::RenderOpts& opts, const Output& out) {
+Result<void> follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::Page first,
+                    std::int64_t now_ns, const logs::RenderOpts& opts, const Output& out) {
     std::unordered_set<std::string> seen;
     std::optional<std::int64_t> newest;
     first.rows.for_each([&](const logs::RowView& row) {
@@ -118,7 +118,7 @@ Status follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::P
 
 }  // namespace
 
-Status run(const Cli& cli, const cmd::Logs& l, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Logs& l, Output& out) {
     if (l.schema) {
         out.raw_out(dump_pretty(logs::row_schema()) + "\n");
         out.success(Json{{"schema", "printed"}});

@@ -52,7 +52,7 @@ std::string diff_line(const Json& difference) {
 
 }  // namespace views
 
-Status run(const Cli& cli, const cmd::Validate&, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Validate&, Output& out) {
     TAVRO_TRY_ASSIGN(auto manifest, load_app_toml());
     std::vector<std::string> problems = views::manifest_problems(manifest);
     TAVRO_TRY(resolve_project(cli, &manifest));
@@ -70,7 +70,7 @@ Status run(const Cli& cli, const cmd::Validate&, Output& out) {
     return fail(CliError::usage(message));
 }
 
-Status run(const Cli& cli, const cmd::Diff&, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Diff&, Output& out) {
     TAVRO_TRY_ASSIGN(auto manifest, load_app_toml());
     TAVRO_TRY_ASSIGN(auto project, resolve_project(cli, &manifest));
     TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));

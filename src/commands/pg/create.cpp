@@ -81,8 +81,9 @@ Result<std::string> order_instance(const PgSession& s, const pg_cmd::Create& c,
     return pg_instance_id(ordered);
 }
 
-Status wire_endpoint(const PgSession& s, const pg_cmd::Create& c, const std::string& endpoints_path,
-                     const std::string& network, Output& out) {
+Result<void> wire_endpoint(const PgSession& s, const pg_cmd::Create& c,
+                           const std::string& endpoints_path, const std::string& network,
+                           Output& out) {
     TAVRO_TRY_ASSIGN(auto endpoints, s.api.get(endpoints_path));
     if (endpoints.is_array() && !endpoints.empty()) {
         if (auto existing = json_string(endpoints[0], "/spec/network")) {
@@ -148,7 +149,7 @@ Json pg_instance_spec(const pg_cmd::Create& c, const std::string& offering_id) {
     return spec;
 }
 
-Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out) {
+Result<void> pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out) {
     if (c.topology == "replica" && c.persistence == "none")
         return fail(CliError::usage(kReplicaWithoutPersistence));
 

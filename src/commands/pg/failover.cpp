@@ -38,7 +38,7 @@ std::string grace_text(const Json& reply) {
 
 }  // namespace
 
-Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
+Result<void> pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
     std::string word = ascii_lower(trim(c.state));
     auto on = state_word(word);
     if (!on) return fail(CliError::usage(fmt::format("expected `on` or `off`, got '{}'", word)));

@@ -42,22 +42,22 @@ std::unordered_map<std::string_view, std::string_view> vip_index(const Json& end
 }
 
 // One handler per sub-command: the visit below does not compile while one is missing.
-Status run_sub(const PgSession& s, const pg_cmd::Create& c, Output& out) {
+Result<void> run_sub(const PgSession& s, const pg_cmd::Create& c, Output& out) {
     return pg_create(s, c, out);
 }
-Status run_sub(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
+Result<void> run_sub(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
     return pg_failover(s, c, out);
 }
-Status run_sub(const PgSession& s, const pg_cmd::List&, Output& out) {
+Result<void> run_sub(const PgSession& s, const pg_cmd::List&, Output& out) {
     return pg_list(s, out);
 }
-Status run_sub(const PgSession& s, const pg_cmd::Uri& c, Output& out) {
+Result<void> run_sub(const PgSession& s, const pg_cmd::Uri& c, Output& out) {
     return pg_uri(s, c, out);
 }
-Status run_sub(const PgSession& s, const pg_cmd::Attach& c, Output& out) {
+Result<void> run_sub(const PgSession& s, const pg_cmd::Attach& c, Output& out) {
     return pg_attach(s, c, out);
 }
-Status run_sub(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
+Result<void> run_sub(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
     return pg_destroy(s, c, out);
 }
 
@@ -80,7 +80,7 @@ Result<std::string> pg_database_id(const PgSession& s, const std::string& name) 
     return id;
 }
 
-Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Pg& pg, Output& out) {
     // The manifest only names the project here; a missing or broken one is ignored.
     std::optional<AppToml> manifest;
     if (auto loaded = load_app_toml()) manifest = std::move(*loaded);
@@ -92,7 +92,7 @@ Status run(const Cli& cli, const cmd::Pg& pg, Output& out) {
 }
 
 // `tavro pg list`: the project's databases with their phase and address.
-Status pg_list(const PgSession& s, Output& out) {
+Result<void> pg_list(const PgSession& s, Output& out) {
     TAVRO_TRY_ASSIGN(auto instances, s.api.get(routes::service_instances(s.project)));
     TAVRO_TRY_ASSIGN(auto endpoints, s.api.get(routes::service_endpoints(s.project)));
 
@@ -112,7 +112,7 @@ Status pg_list(const PgSession& s, Output& out) {
 
 // `tavro pg destroy NAME --yes`: delete a database. It never prompts, and without --yes
 // it refuses in both modes: a database deleted unasked takes its data with it.
-Status pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
+Result<void> pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
     if (!c.yes)
         return fail(CliError::usage(fmt::format("refusing to destroy '{}' without --yes", c.name)));
 

@@ -16,7 +16,7 @@
 
 namespace tavro {
 
-Status run(const Cli& cli, const cmd::Pg& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Pg& c, Output& out);
 
 // The opening of every `pg` sub-command: the project and a connected API client.
 struct PgSession {
@@ -49,11 +49,11 @@ std::string mask_uri_password(std::string_view uri);
 // The instance spec that orders a database (without the outer {"spec": …}).
 Json pg_instance_spec(const pg_cmd::Create& c, const std::string& offering_id);
 
-Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out);
-Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out);
-Status pg_list(const PgSession& s, Output& out);
-Status pg_uri(const PgSession& s, const pg_cmd::Uri& c, Output& out);
-Status pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out);
-Status pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out);
+Result<void> pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out);
+Result<void> pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out);
+Result<void> pg_list(const PgSession& s, Output& out);
+Result<void> pg_uri(const PgSession& s, const pg_cmd::Uri& c, Output& out);
+Result<void> pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out);
+Result<void> pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out);
 
 }  // namespace tavro

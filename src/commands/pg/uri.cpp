@@ -95,14 +95,14 @@ std::string mask_uri_password(std::string_view uri) {
     return mask_password_params(mask_userinfo(uri));
 }
 
-Status pg_uri(const PgSession& s, const pg_cmd::Uri& c, Output& out) {
+Result<void> pg_uri(const PgSession& s, const pg_cmd::Uri& c, Output& out) {
     TAVRO_TRY_ASSIGN(auto uri, pg_reveal_uri(s, c.name));
     out.line(uri);
     out.success(Json{{"name", c.name}, {"uri", uri}});
     return {};
 }
 
-Status pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out) {
+Result<void> pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out) {
     const std::string secret = "svc-" + c.name;
     // Proves the secret exists and can be read before an app is told to use it.
     TAVRO_TRY(pg_reveal_uri(s, c.name));

@@ -35,8 +35,9 @@ Result<Target> open_target(const Cli& cli) {
 
 // After a secret change: leave it staged, or redeploy the app of ./app.toml (without
 // waiting), and report.
-Status finish_secret_change(const Api& api, const std::string& project, const std::string& app,
-                            bool stage, Output& out, const std::string& description) {
+Result<void> finish_secret_change(const Api& api, const std::string& project,
+                                  const std::string& app, bool stage, Output& out,
+                                  const std::string& description) {
     if (stage) {
         out.line(fmt::format("✓ Secrets {} (staged — deploy to apply).", description));
         out.success(Json{{"app", app}, {"staged", true}});
@@ -71,7 +72,7 @@ Result<std::string> read_stdin_text() {
     return std::move(text).value();
 }
 
-Status list(const Target& t, Output& out) {
+Result<void> list(const Target& t, Output& out) {
     TAVRO_TRY_ASSIGN(auto reply, t.api.get(routes::secrets(t.project)));
     Json keys = Json::array();
     if (const Json* found = find_named(reply, secret_name_for(t.app))) {
@@ -84,7 +85,7 @@ Status list(const Target& t, Output& out) {
     return {};
 }
 
-Status set(const Target& t, const secrets_cmd::Set& c, Output& out) {
+Result<void> set(const Target& t, const secrets_cmd::Set& c, Output& out) {
     const std::string name = secret_name_for(t.app);
     TAVRO_TRY_ASSIGN(auto map, current_secret_map(t.api, t.project, name));
     for (const std::string& pair : c.pairs) {
@@ -98,7 +99,7 @@ Status set(const Target& t, const secrets_cmd::Set& c, Output& out) {
                                 fmt::format("set {} key(s)", c.pairs.size()));
 }
 
-Status unset(const Target& t, const secrets_cmd::Unset& c, Output& out) {
+Result<void> unset(const Target& t, const secrets_cmd::Unset& c, Output& out) {
     const std::string name = secret_name_for(t.app);
     TAVRO_TRY_ASSIGN(auto map, current_secret_map(t.api, t.project, name));
     if (map.erase(c.key) == 0) {
@@ -109,7 +110,7 @@ Status unset(const Target& t, const secrets_cmd::Unset& c, Output& out) {
                                 fmt::format("unset '{}'", c.key));
 }
 
-Status import(const Target& t, const secrets_cmd::Import& c, Output& out) {
+Result<void> import(const Target& t, const secrets_cmd::Import& c, Output& out) {
     TAVRO_TRY_ASSIGN(auto text, read_stdin_text());
     const std::string name = secret_name_for(t.app);
     TAVRO_TRY_ASSIGN(auto map, current_secret_map(t.api, t.project, name));
@@ -121,22 +122,22 @@ Status import(const Target& t, const secrets_cmd::Import& c, Output& out) {
 }
 
 // One handler per sub-command: the visit below does not compile while one is missing.
-Status run_sub(const Target& t, const secrets_cmd::List&, Output& out) {
+Result<void> run_sub(const Target& t, const secrets_cmd::List&, Output& out) {
     return list(t, out);
 }
-Status run_sub(const Target& t, const secrets_cmd::Set& c, Output& out) {
+Result<void> run_sub(const Target& t, const secrets_cmd::Set& c, Output& out) {
     return set(t, c, out);
 }
-Status run_sub(const Target& t, const secrets_cmd::Unset& c, Output& out) {
+Result<void> run_sub(const Target& t, const secrets_cmd::Unset& c, Output& out) {
     return unset(t, c, out);
 }
-Status run_sub(const Target& t, const secrets_cmd::Import& c, Output& out) {
+Result<void> run_sub(const Target& t, const secrets_cmd::Import& c, Output& out) {
     return import(t, c, out);
 }
 
 }  // namespace
 
-Status run(const Cli& cli, const cmd::Secrets& secrets, Output& out) {
+Result<void> run(const Cli& cli, const cmd::Secrets& secrets, Output& out) {
     TAVRO_TRY_ASSIGN(const Target t, open_target(cli));
     return std::visit([&](const auto& c) { return run_sub(t, c, out); }, secrets.cmd);
 }

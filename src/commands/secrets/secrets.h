@@ -14,7 +14,7 @@
 
 namespace tavro {
 
-Status run(const Cli& cli, const cmd::Secrets& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Secrets& c, Output& out);
 
 // Ordered by the keys' bytes, as the JSON object sent to the API.
 using SecretMap = std::map<std::string, std::string>;
@@ -28,7 +28,7 @@ Result<SecretMap> current_secret_map(const Api& api, const std::string& project,
 
 // Writes the whole map: PATCH an existing secret, POST a new one, DELETE the secret
 // when the map is empty (nothing is sent when it is empty and does not exist).
-Status write_secret(const Api& api, const std::string& project, const std::string& name,
-                    const SecretMap& map);
+Result<void> write_secret(const Api& api, const std::string& project, const std::string& name,
+                          const SecretMap& map);
 
 }  // namespace tavro

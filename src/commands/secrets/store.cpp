@@ -40,8 +40,8 @@ Result<SecretMap> current_secret_map(const Api& api, const std::string& project,
     return map;
 }
 
-Status write_secret(const Api& api, const std::string& project, const std::string& name,
-                    const SecretMap& map) {
+Result<void> write_secret(const Api& api, const std::string& project, const std::string& name,
+                          const SecretMap& map) {
     TAVRO_TRY_ASSIGN(auto id, find_secret_id(api, project, name));
     if (map.empty()) {
         if (id.has_value()) TAVRO_TRY(api.send_unread("DELETE", routes::secret(project, *id)));

@@ -76,7 +76,7 @@ const char* shell_title(cmd::Shell s) {
 
 }  // namespace
 
-Status run(const Cli&, const cmd::Docs& c, Output& out) {
+Result<void> run(const Cli&, const cmd::Docs& c, Output& out) {
     Json doc = reference();
     if (!out.json) {
         out.line(dump_pretty(doc));
@@ -86,7 +86,7 @@ Status run(const Cli&, const cmd::Docs& c, Output& out) {
     return {};
 }
 
-Status run(const Cli&, const cmd::Completions& c, Output& out) {
+Result<void> run(const Cli&, const cmd::Completions& c, Output& out) {
     out.raw_out(completion_script(c.shell));
     out.success(Json{{"shell", shell_title(c.shell)}});
     return {};

@@ -8,10 +8,10 @@
 
 namespace tavro {
 
-Status run(const Cli& cli, const cmd::Docs& c, Output& out);
-Status run(const Cli& cli, const cmd::Completions& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Docs& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Completions& c, Output& out);
 
-Status run(const Cli& cli, const cmd::Skill& c, Output& out);
-Status run(const Cli& cli, const cmd::Upgrade& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Skill& c, Output& out);
+Result<void> run(const Cli& cli, const cmd::Upgrade& c, Output& out);
 
 }  // namespace tavro

@@ -32,7 +32,7 @@ std::string_view trim_end(std::string_view s) {
 
 }  // namespace
 
-Status run(const Cli&, const cmd::Skill& c, Output& out) {
+Result<void> run(const Cli&, const cmd::Skill& c, Output& out) {
     const std::string_view doc = skill_document();
     if (!c.install) {
         out.line(trim_end(doc));

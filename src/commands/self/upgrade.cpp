@@ -22,7 +22,7 @@ std::string requested_version(std::string_view text) {
 
 }  // namespace
 
-Status run(const Cli&, const cmd::Upgrade& c, Output& out) {
+Result<void> run(const Cli&, const cmd::Upgrade& c, Output& out) {
     std::string target;
     if (c.version) {
         target = requested_version(*c.version);
