@@ -302,7 +302,7 @@ std::optional<Cli> convert(const Levels& levels, std::string& why) {
     Reader r(levels, 0, why);
     Cli cli;
     cli.json = r.flag("json");
-    cli.api = r.opt_text("api");
+    cli.api_base = r.opt_text("api");
     cli.project = r.opt_text("project");
     cli.app = r.opt_text("app");
     cli.cmd = r.sub<Cmd>();

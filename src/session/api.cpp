@@ -42,7 +42,7 @@ Exit exit_for_status(long status) {
 }
 
 Result<Api> Api::connect(const GlobalOptions& options) {
-    auto creds = Credentials::resolve(options.api);
+    auto creds = Credentials::resolve(options.api_base);
     if (!creds)
         return fail(CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
     auto token = creds->fresh_session();

@@ -9,7 +9,7 @@
 namespace tavro {
 
 Result<void> run(const Cli& cli, const cmd::Whoami&, Output& out) {
-    auto creds = Credentials::resolve(cli.api);
+    auto creds = Credentials::resolve(cli.api_base);
     if (!creds)
         return fail(CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
     if (creds->is_static()) {
