@@ -16,7 +16,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 bool invoked_as_cred_helper(std::string_view program_path) {
     std::string_view name = program_path;
@@ -105,4 +105,4 @@ int run_main(int argc, char** argv) {
     }
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -108,7 +108,7 @@ class EventsFollowInProcess : public InProcessTest {
         cli.cmd = tavro::cmd::Events{true};
         Captured streams;
         tavro::Output o("events", json, streams.out, streams.err);
-        tavro::Status s = tavro::run(cli, tavro::cmd::Events{true}, o);
+        tavro::Status s = tavro::commands::run(cli, tavro::cmd::Events{true}, o);
         return {streams.out_text(), std::move(s)};
     }
     VirtualClock clock;

@@ -22,6 +22,7 @@
 namespace {
 
 using namespace tavro::test;  // NOLINT
+using tavro::commands::run;
 
 // A stream each of whose write(2) calls reaches the reader as one record (a
 // sequenced-packet socket), read on a thread of its own.
@@ -175,7 +176,9 @@ TEST_F(OutputFlushing, WaitsShowTheirLinesBeforeEachPause) {
          [](tavro::Output& o) { (void)run(cli(false), tavro::cmd::Events{true}, o); },
          {"first event", "second event"}},
         {"device pairing",
-         [this](tavro::Output& o) { (void)tavro::login_pairing(o, api.base(), std::nullopt); },
+         [this](tavro::Output& o) {
+             (void)tavro::commands::login_pairing(o, api.base(), std::nullopt);
+         },
          {"Waiting for you to finish signing in", ""}},
         {"deploy's wait",
          [&converge](tavro::Output& o) {

@@ -36,7 +36,7 @@ class Pairing : public ::testing::Test {
     }
     tavro::Status run(bool json = false, tavro::OptText email = std::nullopt) {
         tavro::Output o("login", json, streams.out, streams.err);
-        return tavro::login_pairing(o, api.base(), email);
+        return tavro::commands::login_pairing(o, api.base(), email);
     }
     std::string out() { return streams.out_text(); }
 
@@ -176,7 +176,8 @@ TEST_F(Pairing, EndsOnTheDocumentedFailures) {
         closed = gone.port();
     }
     tavro::Output o("login", false, streams.out, streams.err);
-    auto r = tavro::login_pairing(o, "http://127.0.0.1:" + std::to_string(closed), std::nullopt);
+    auto r = tavro::commands::login_pairing(o, "http://127.0.0.1:" + std::to_string(closed),
+                                            std::nullopt);
     EXPECT_EQ(r.error().code, Exit::Network);
 }
 

@@ -59,7 +59,8 @@ class PgWait : public ::testing::Test {
         tavro::Output out("pg", json, streams.out, streams.out);
         tavro::pg_cmd::Create c;
         c.name = "shop";
-        tavro::Status st = tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out);
+        tavro::Status st =
+            tavro::commands::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out);
         return {std::move(st), streams.out_text()};
     }
 
@@ -96,7 +97,8 @@ TEST_F(PgWait, TimeOutNamesTheLastPhaseEvenWhenNoneWasSeen) {
             int calls = 0;
             std::int64_t unix_secs() override { return calls++ == 0 ? 0 : 181; }
         } jumpy;
-        tavro::Status r = tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out);
+        tavro::Status r =
+            tavro::commands::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out);
         EXPECT_TRUE(jumpy.sleeps.empty()) << "no sleep expected";
         return std::make_pair(std::move(r), streams.out_text());
     }();

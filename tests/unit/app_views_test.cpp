@@ -7,7 +7,7 @@
 #include "commands/app/app.h"
 #include "commands/prompt.h"
 
-namespace tavro {
+namespace tavro::commands {
 namespace {
 
 Json parse(const char* text) {
@@ -223,4 +223,4 @@ TEST(Prompt, AcceptsOnlyYesInAnyCase) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::commands

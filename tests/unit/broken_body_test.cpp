@@ -17,6 +17,7 @@
 namespace tavro {
 namespace {
 
+using commands::login_pairing;
 using test::RawServer;
 
 // One connection per scripted reply, in order; no more are accepted.

@@ -13,7 +13,7 @@
 #include "harness/files.h"
 #include "platform/files.h"
 
-namespace tavro {
+namespace tavro::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -172,4 +172,4 @@ TEST_F(ShimDir, ReplaceFileSetsTheModeWhateverTheUmask) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::commands

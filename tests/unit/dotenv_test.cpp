@@ -8,7 +8,7 @@
 
 #include "core/utf8.h"
 
-namespace tavro {
+namespace tavro::commands {
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -58,4 +58,4 @@ TEST(Dotenv, Utf8Check) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -21,6 +21,8 @@ namespace tavro {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using commands::login_pairing;
+using commands::run;
 using std::chrono::milliseconds;
 
 using Script = test::RawScript;

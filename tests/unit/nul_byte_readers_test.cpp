@@ -16,6 +16,7 @@ namespace tavro {
 namespace {
 
 using namespace std::string_literals;
+using commands::with_cred_helper;
 
 class NulByte : public ::testing::Test {
   protected:

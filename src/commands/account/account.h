@@ -14,7 +14,7 @@
 #include "core/output.h"
 #include "http/client.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 Status run(const Cli& cli, const cmd::Login& c, Output& out);
 Status run(const Cli& cli, const cmd::Logout& c, Output& out);
@@ -43,4 +43,4 @@ http::Request auth_json_post(const std::string& url, const Json& body);
 // monotonic clock of platform::clock().
 Status login_pairing(Output& out, const std::string& api_base, const OptText& email);
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -16,7 +16,7 @@
 #include "session/env.h"
 #include "upgrade/replace.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -139,4 +139,4 @@ Status run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

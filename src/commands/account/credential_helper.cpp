@@ -15,7 +15,7 @@
 #include "platform/input_limits.h"
 #include "session/credentials.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -66,4 +66,4 @@ Status run(const Cli&, const cmd::CredentialHelper& c, Output&) {
     std::exit(credential_helper(c.verb));
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -14,7 +14,7 @@
 #include "session/credentials.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -96,4 +96,4 @@ Status run(const Cli&, const cmd::Logout&, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

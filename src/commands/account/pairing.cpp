@@ -10,7 +10,7 @@
 #include "session/json_record.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -183,4 +183,4 @@ Status login_pairing(Output& out, const std::string& api_base, const OptText& em
     }
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -10,7 +10,7 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -63,4 +63,4 @@ Status run(const Cli& cli, const cmd::Projects& c, Output& out) {
     return list(cli, out);
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -6,7 +6,7 @@
 #include "session/credentials.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 Status run(const Cli& cli, const cmd::Whoami&, Output& out) {
     auto creds = Credentials::resolve(cli.api);
@@ -49,4 +49,4 @@ Status run(const Cli& cli, const cmd::Whoami&, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

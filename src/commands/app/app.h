@@ -18,7 +18,7 @@
 #include "core/output.h"
 #include "manifest/app_toml.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 // Writing the manifest and deploying it: init.cpp, deploy.cpp.
 Status run(const Cli& cli, const cmd::Init& c, Output& out);
@@ -82,4 +82,4 @@ std::optional<std::string> dns_host(const std::string& url);
 
 }  // namespace views
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -8,7 +8,7 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -149,4 +149,4 @@ Status run(const Cli& cli, const cmd::Destroy& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

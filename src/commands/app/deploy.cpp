@@ -15,7 +15,7 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -92,4 +92,4 @@ Status run(const Cli& cli, const cmd::Launch& c, Output& out) {
     return run(cli, cmd::Deploy{c.image, c.detach, c.timeout}, out);
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

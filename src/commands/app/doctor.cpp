@@ -6,7 +6,7 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace views {
 
@@ -90,4 +90,4 @@ Status run(const Cli& cli, const cmd::Doctor&, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

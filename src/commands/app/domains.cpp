@@ -9,7 +9,7 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -106,4 +106,4 @@ Status run(const Cli& cli, const cmd::Domains& c, Output& out) {
     return std::visit([&](const auto& sub) { return run_sub(*target, sub, out); }, c.cmd);
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

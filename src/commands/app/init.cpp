@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -53,4 +53,4 @@ Status run(const Cli&, const cmd::Init& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -11,7 +11,7 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace views {
 
@@ -154,4 +154,4 @@ Status run(const Cli& cli, const cmd::Events& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

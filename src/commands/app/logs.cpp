@@ -20,7 +20,7 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -189,4 +189,4 @@ Status run(const Cli& cli, const cmd::Logs& l, Output& out) {
     return follow(*api, *scope, f, std::move(*page), now_ns, opts, out);
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

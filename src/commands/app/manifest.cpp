@@ -5,7 +5,7 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace views {
 
@@ -96,4 +96,4 @@ Status run(const Cli& cli, const cmd::Diff&, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -218,4 +218,4 @@ Status pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

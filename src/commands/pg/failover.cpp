@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -73,4 +73,4 @@ Status pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -12,7 +12,7 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -131,4 +131,4 @@ Status pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -14,7 +14,7 @@
 #include "core/output.h"
 #include "session/api.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 Status run(const Cli& cli, const cmd::Pg& c, Output& out);
 
@@ -56,4 +56,4 @@ Status pg_uri(const PgSession& s, const pg_cmd::Uri& c, Output& out);
 Status pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out);
 Status pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out);
 
-}  // namespace tavro
+}  // namespace tavro::commands

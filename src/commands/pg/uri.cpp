@@ -10,7 +10,7 @@
 #include "manifest/toml_text.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -120,4 +120,4 @@ Status pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

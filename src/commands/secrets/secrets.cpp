@@ -15,7 +15,7 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -150,4 +150,4 @@ Status run(const Cli& cli, const cmd::Secrets& secrets, Output& out) {
     return std::visit([&](const auto& c) { return run_sub(t, c, out); }, secrets.cmd);
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -12,7 +12,7 @@
 #include "core/output.h"
 #include "session/api.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 Status run(const Cli& cli, const cmd::Secrets& c, Output& out);
 
@@ -31,4 +31,4 @@ Result<SecretMap> current_secret_map(const Api& api, const std::string& project,
 Status write_secret(const Api& api, const std::string& project, const std::string& name,
                     const SecretMap& map);
 
-}  // namespace tavro
+}  // namespace tavro::commands

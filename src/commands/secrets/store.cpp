@@ -4,7 +4,7 @@
 #include "commands/secrets/secrets.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -63,4 +63,4 @@ Status write_secret(const Api& api, const std::string& project, const std::strin
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -11,7 +11,7 @@
 #include "core/json.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -92,4 +92,4 @@ Status run(const Cli&, const cmd::Completions& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

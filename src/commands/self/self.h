@@ -6,7 +6,7 @@
 #include "core/expected.h"
 #include "core/output.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 Status run(const Cli& cli, const cmd::Docs& c, Output& out);
 Status run(const Cli& cli, const cmd::Completions& c, Output& out);
@@ -14,4 +14,4 @@ Status run(const Cli& cli, const cmd::Completions& c, Output& out);
 Status run(const Cli& cli, const cmd::Skill& c, Output& out);
 Status run(const Cli& cli, const cmd::Upgrade& c, Output& out);
 
-}  // namespace tavro
+}  // namespace tavro::commands
