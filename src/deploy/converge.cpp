@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::deploy {
 
 MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t secs) {
     using Dur = MonoClock::duration;
@@ -48,4 +48,4 @@ Result<Json> wait_for_converge(const Api& api, const std::string& project, const
     return converge_loop([&] { return api.get(path); }, deadline, out);
 }
 
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -6,7 +6,7 @@
 #include "core/text.h"
 #include "session/resolve.h"
 
-namespace tavro {
+namespace tavro::deploy {
 
 namespace {
 
@@ -95,4 +95,4 @@ Result<Json> deploy_spec(const AppToml& t, const std::optional<std::string>& ima
     return Json{{"spec", std::move(spec)}};
 }
 
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -9,7 +9,7 @@
 #include "core/json.h"
 #include "manifest/app_toml.h"
 
-namespace tavro {
+namespace tavro::deploy {
 
 // {"spec": {...}}, the body of a deploy (see submit.h). `image` overrides [deploy].image,
 // even when blank. Usage (2) when the chosen image is missing or blank.
@@ -19,4 +19,4 @@ Result<Json> deploy_spec(const AppToml& t, const std::optional<std::string>& ima
 // absent for anything else. Products beyond the 64-bit range saturate.
 std::optional<std::int64_t> parse_duration_secs(std::string_view text);
 
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -11,7 +11,7 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::deploy {
 
 namespace {
 
@@ -79,4 +79,4 @@ Result<std::string> static_site_step(const Api& api, const std::string& project,
     return reference;
 }
 
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -3,7 +3,7 @@
 #include "deploy/spec.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::deploy {
 
 Result<Json> submit_deploy(const Api& api, const std::string& project, const AppToml& manifest,
                            const std::optional<std::string>& image, DeployReply reply) {
@@ -15,4 +15,4 @@ Result<Json> submit_deploy(const Api& api, const std::string& project, const App
     return Json(nullptr);
 }
 
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -9,7 +9,7 @@
 #include "manifest/app_toml.h"
 #include "session/api.h"
 
-namespace tavro {
+namespace tavro::deploy {
 
 // What the caller makes of the platform's reply.
 enum class DeployReply {
@@ -22,4 +22,4 @@ enum class DeployReply {
 Result<Json> submit_deploy(const Api& api, const std::string& project, const AppToml& manifest,
                            const std::optional<std::string>& image, DeployReply reply);
 
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -183,9 +183,9 @@ TEST_F(OutputFlushing, WaitsShowTheirLinesBeforeEachPause) {
         {"deploy's wait",
          [&converge](tavro::Output& o) {
              std::size_t poll = 0;
-             (void)tavro::converge_loop(
+             (void)tavro::deploy::converge_loop(
                  [&]() -> tavro::Result<tavro::Json> { return converge.at(poll++); },
-                 tavro::MonoClock::time_point::max(), o);
+                 tavro::deploy::MonoClock::time_point::max(), o);
          },
          {"Pending (0 ready)", "Starting (0 ready)"}},
     };

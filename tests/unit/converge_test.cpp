@@ -9,7 +9,7 @@
 #include "harness/capture.h"
 #include "harness/virtual_clock.h"
 
-namespace tavro {
+namespace tavro::deploy {
 namespace {
 
 using test::read_stream;
@@ -120,4 +120,4 @@ TEST(Converge, DeadlineSaturates) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -4,7 +4,7 @@
 
 #include "deploy/spec.h"
 
-namespace tavro {
+namespace tavro::deploy {
 namespace {
 
 AppToml base(const char* image = "shop:1") {
@@ -157,4 +157,4 @@ TEST(Durations, Table) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -16,7 +16,7 @@
 #include "harness/text.h"
 #include "harness/tls.h"
 
-namespace tavro {
+namespace tavro::deploy {
 namespace {
 
 namespace fs = std::filesystem;
@@ -236,4 +236,4 @@ TEST_F(StaticSiteStep, FailuresAndTheirExitCodes) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::deploy

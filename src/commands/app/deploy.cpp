@@ -17,6 +17,13 @@
 
 namespace tavro::commands {
 
+using deploy::deadline_after;
+using deploy::DeployReply;
+using deploy::parse_duration_secs;
+using deploy::static_site_step;
+using deploy::submit_deploy;
+using deploy::wait_for_converge;
+
 namespace {
 
 constexpr std::int64_t kDefaultTimeoutSecs = 300;

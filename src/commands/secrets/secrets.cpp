@@ -17,6 +17,9 @@
 
 namespace tavro::commands {
 
+using deploy::DeployReply;
+using deploy::submit_deploy;
+
 namespace {
 
 struct Target {
