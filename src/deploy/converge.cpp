@@ -7,6 +7,9 @@
 
 namespace tavro::deploy {
 
+using session::Api;
+namespace routes = session::routes;
+
 MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t secs) {
     using Dur = MonoClock::duration;
     if (secs <= 0) return now;

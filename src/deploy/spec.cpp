@@ -8,6 +8,8 @@
 
 namespace tavro::deploy {
 
+using session::resolve_size;
+
 namespace {
 
 constexpr const char* kStaticNoImage =

@@ -13,6 +13,10 @@
 
 namespace tavro::deploy {
 
+using session::Api;
+using session::find_app;
+namespace routes = session::routes;
+
 namespace {
 
 // One more than the app's current version on the platform; 1 when the app is not

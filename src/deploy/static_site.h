@@ -12,7 +12,7 @@
 
 namespace tavro::deploy {
 
-Result<std::string> static_site_step(const Api& api, const std::string& project, const AppToml& t,
-                                     Output& out);
+Result<std::string> static_site_step(const session::Api& api, const std::string& project,
+                                     const AppToml& t, Output& out);
 
 }  // namespace tavro::deploy

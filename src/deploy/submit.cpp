@@ -5,6 +5,9 @@
 
 namespace tavro::deploy {
 
+using session::Api;
+namespace routes = session::routes;
+
 Result<Json> submit_deploy(const Api& api, const std::string& project, const AppToml& manifest,
                            const std::optional<std::string>& image, DeployReply reply) {
     auto body = deploy_spec(manifest, image);

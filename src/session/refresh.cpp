@@ -11,7 +11,7 @@
 #include "session/credentials.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::session {
 
 namespace {
 
@@ -74,4 +74,4 @@ Expected<void, std::string> Credentials::refresh() {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::session

@@ -9,7 +9,7 @@
 #include "session/env.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::session {
 
 Result<std::string> resolve_project(const GlobalOptions& options, const AppToml* manifest) {
     std::optional<std::string> found = options.project;
@@ -110,4 +110,4 @@ Result<AppTarget> resolve_app_target(const GlobalOptions& options) {
     return t;
 }
 
-}  // namespace tavro
+}  // namespace tavro::session

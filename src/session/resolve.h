@@ -11,7 +11,7 @@
 #include "manifest/app_toml.h"
 #include "session/api.h"
 
-namespace tavro {
+namespace tavro::session {
 
 struct SizeRow {
     const char* name;
@@ -74,4 +74,4 @@ struct AppTarget {
 };
 Result<AppTarget> resolve_app_target(const GlobalOptions& options);
 
-}  // namespace tavro
+}  // namespace tavro::session

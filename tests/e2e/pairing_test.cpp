@@ -73,7 +73,7 @@ TEST_F(Pairing, CompletesAndSavesTheLogin) {
     EXPECT_EQ(reqs[1].body, R"({"pairing_id":"p-1","secret":"s3cret"})");
     EXPECT_EQ(reqs[6].header("Authorization"), "Bearer tk");
     EXPECT_EQ(read_file(credentials_path(home.path)),
-              credentials_text(tavro::Credentials{api.base(), "ac", "tk", "rf"}));
+              credentials_text(tavro::session::Credentials{api.base(), "ac", "tk", "rf"}));
 }
 
 TEST_F(Pairing, JsonModeWritesOnlyTheEnvelope) {

@@ -14,7 +14,7 @@ using tavro::Json;
 TEST(PgNetwork, ChoosesByTheRulesInListOrder) {
     clear_proxy_env();
     FakeApi api;
-    const tavro::commands::PgSession s{tavro::Api{api.base(), "tok"}, "proj"};
+    const tavro::commands::PgSession s{tavro::session::Api{api.base(), "tok"}, "proj"};
     struct Case {
         const char* what;
         const char* networks;

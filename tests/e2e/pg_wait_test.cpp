@@ -60,7 +60,7 @@ class PgWait : public ::testing::Test {
         tavro::pg_cmd::Create c;
         c.name = "shop";
         tavro::Status st =
-            tavro::commands::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out);
+            tavro::commands::pg_create({tavro::session::Api{api.base(), "tok"}, "proj"}, c, out);
         return {std::move(st), streams.out_text()};
     }
 
@@ -98,7 +98,7 @@ TEST_F(PgWait, TimeOutNamesTheLastPhaseEvenWhenNoneWasSeen) {
             std::int64_t unix_secs() override { return calls++ == 0 ? 0 : 181; }
         } jumpy;
         tavro::Status r =
-            tavro::commands::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out);
+            tavro::commands::pg_create({tavro::session::Api{api.base(), "tok"}, "proj"}, c, out);
         EXPECT_TRUE(jumpy.sleeps.empty()) << "no sleep expected";
         return std::make_pair(std::move(r), streams.out_text());
     }();

@@ -23,6 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using commands::login_pairing;
 using commands::run;
+using session::Api;
+using session::Credentials;
 using std::chrono::milliseconds;
 
 using Script = test::RawScript;

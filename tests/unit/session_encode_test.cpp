@@ -21,17 +21,17 @@ TEST(PathSegment, EncodesOnlyWhatChangesTheRequest) {
 }
 
 TEST(ApiUrl, DropsTrailingSlashesOfTheBase) {
-    EXPECT_EQ((tavro::Api{"https://x//", "t"}).url("/v1/orgs"), "https://x/v1/orgs");
-    EXPECT_EQ((tavro::Api{"", "t"}).url("/v1/orgs"), "/v1/orgs");
+    EXPECT_EQ((tavro::session::Api{"https://x//", "t"}).url("/v1/orgs"), "https://x/v1/orgs");
+    EXPECT_EQ((tavro::session::Api{"", "t"}).url("/v1/orgs"), "/v1/orgs");
 }
 
 TEST(ResolveSize, ExactNamesOnly) {
     using P = std::pair<std::int64_t, std::int64_t>;
-    EXPECT_EQ(tavro::resolve_size("small-2"), P(500, 512));
-    EXPECT_EQ(tavro::resolve_size("large-1"), P(4000, 4096));
-    EXPECT_EQ(tavro::resolve_size("Small-2"), P(0, 0));
-    EXPECT_EQ(tavro::resolve_size(" small-2"), P(0, 0));
-    EXPECT_EQ(tavro::resolve_size(std::nullopt), P(0, 0));
+    EXPECT_EQ(tavro::session::resolve_size("small-2"), P(500, 512));
+    EXPECT_EQ(tavro::session::resolve_size("large-1"), P(4000, 4096));
+    EXPECT_EQ(tavro::session::resolve_size("Small-2"), P(0, 0));
+    EXPECT_EQ(tavro::session::resolve_size(" small-2"), P(0, 0));
+    EXPECT_EQ(tavro::session::resolve_size(std::nullopt), P(0, 0));
 }
 
 }  // namespace

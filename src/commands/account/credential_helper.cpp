@@ -17,6 +17,8 @@
 
 namespace tavro::commands {
 
+using session::Credentials;
+
 namespace {
 
 // All of stdin as text. A read failure, input that is not UTF-8 and input far longer

@@ -16,6 +16,12 @@
 
 namespace tavro::commands {
 
+using session::Api;
+using session::api_base_for_run;
+using session::Credentials;
+using session::service_account_key;
+namespace routes = session::routes;
+
 namespace {
 
 // True when SSH_CONNECTION or SSH_TTY is present (an empty value counts).

@@ -12,6 +12,8 @@
 
 namespace tavro::commands {
 
+namespace routes = session::routes;
+
 namespace {
 
 struct PairResp {

@@ -12,6 +12,10 @@
 
 namespace tavro::commands {
 
+using session::Api;
+using session::context_path;
+namespace routes = session::routes;
+
 namespace {
 
 Status use(const std::string& project, Output& out) {

@@ -8,6 +8,11 @@
 
 namespace tavro::commands {
 
+using session::Api;
+using session::Credentials;
+using session::seconds_left;
+namespace routes = session::routes;
+
 Status run(const Cli& cli, const cmd::Whoami&, Output& out) {
     auto creds = Credentials::resolve(cli.api);
     if (!creds)

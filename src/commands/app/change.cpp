@@ -10,6 +10,15 @@
 
 namespace tavro::commands {
 
+using session::Api;
+using session::app_id_by_name;
+using session::resolve_app_names;
+using session::resolve_app_target;
+using session::resolve_size;
+using session::SIZE_CATALOG;
+using session::SizeRow;
+namespace routes = session::routes;
+
 namespace {
 
 // `scale`: {"spec": {...}} with only what was asked for.

@@ -8,6 +8,11 @@
 
 namespace tavro::commands {
 
+using session::Api;
+using session::app_id_by_name;
+using session::resolve_project;
+namespace routes = session::routes;
+
 namespace views {
 
 std::optional<std::string> dns_host(const std::string& url) {

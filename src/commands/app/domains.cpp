@@ -11,6 +11,11 @@
 
 namespace tavro::commands {
 
+using session::Api;
+using session::AppTarget;
+using session::resolve_app_target;
+namespace routes = session::routes;
+
 namespace {
 
 std::string dns_word(const Json& domain) {

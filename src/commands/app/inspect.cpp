@@ -13,6 +13,9 @@
 
 namespace tavro::commands {
 
+using session::resolve_app_target;
+namespace routes = session::routes;
+
 namespace views {
 
 std::vector<std::string> status_lines(const std::string& app, const Json& app_object) {

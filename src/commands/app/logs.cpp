@@ -22,6 +22,11 @@
 
 namespace tavro::commands {
 
+using session::Api;
+using session::resolve_app;
+using session::resolve_project;
+namespace routes = session::routes;
+
 namespace {
 
 constexpr std::int64_t kNanos = 1'000'000'000;

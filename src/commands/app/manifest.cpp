@@ -7,6 +7,11 @@
 
 namespace tavro::commands {
 
+using session::Api;
+using session::app_id_by_name;
+using session::resolve_project;
+namespace routes = session::routes;
+
 namespace views {
 
 std::vector<std::string> manifest_problems(const AppToml& m) {

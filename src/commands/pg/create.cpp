@@ -15,6 +15,9 @@
 
 namespace tavro::commands {
 
+using session::find_named;
+namespace routes = session::routes;
+
 namespace {
 
 // How long `pg create` waits for a database, and how often it looks.

@@ -10,6 +10,8 @@
 
 namespace tavro::commands {
 
+namespace routes = session::routes;
+
 namespace {
 
 std::optional<bool> state_word(const std::string& word) {

@@ -14,6 +14,11 @@
 
 namespace tavro::commands {
 
+using session::Api;
+using session::find_named;
+using session::resolve_project;
+namespace routes = session::routes;
+
 namespace {
 
 // The string at `pointer`, viewed in place; nothing when absent or not a string.

@@ -20,7 +20,7 @@ Status run(const Cli& cli, const cmd::Pg& c, Output& out);
 
 // The opening of every `pg` sub-command: the project and a connected API client.
 struct PgSession {
-    Api api;
+    session::Api api;
     std::string project;
 };
 

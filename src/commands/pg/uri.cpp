@@ -12,6 +12,9 @@
 
 namespace tavro::commands {
 
+using session::find_named;
+namespace routes = session::routes;
+
 namespace {
 
 constexpr std::string_view kMask = "****";

@@ -19,6 +19,10 @@ namespace tavro::commands {
 
 using deploy::DeployReply;
 using deploy::submit_deploy;
+using session::Api;
+using session::find_named;
+using session::resolve_app_names;
+namespace routes = session::routes;
 
 namespace {
 

@@ -23,12 +23,12 @@ using SecretMap = std::map<std::string, std::string>;
 std::string secret_name_for(std::string_view app);
 
 // The current values (revealed), or the empty map when the secret does not exist.
-Result<SecretMap> current_secret_map(const Api& api, const std::string& project,
+Result<SecretMap> current_secret_map(const session::Api& api, const std::string& project,
                                      const std::string& name);
 
 // Writes the whole map: PATCH an existing secret, POST a new one, DELETE the secret
 // when the map is empty (nothing is sent when it is empty and does not exist).
-Status write_secret(const Api& api, const std::string& project, const std::string& name,
+Status write_secret(const session::Api& api, const std::string& project, const std::string& name,
                     const SecretMap& map);
 
 }  // namespace tavro::commands

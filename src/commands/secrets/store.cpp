@@ -6,6 +6,10 @@
 
 namespace tavro::commands {
 
+using session::Api;
+using session::find_named;
+namespace routes = session::routes;
+
 namespace {
 
 // The id of the first listed secret named `name`; nothing when the list is not an

@@ -13,6 +13,8 @@
 
 namespace tavro::commands {
 
+namespace routes = session::routes;
+
 namespace {
 
 // The reference names the visible top-level commands in the order of the grammar, except
