@@ -8,6 +8,9 @@
 
 namespace tavro::deploy {
 
+using manifest::AppToml;
+using manifest::HttpChecks;
+using manifest::StaticTable;
 using session::resolve_size;
 
 namespace {

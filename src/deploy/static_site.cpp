@@ -13,6 +13,7 @@
 
 namespace tavro::deploy {
 
+using manifest::AppToml;
 using session::Api;
 using session::find_app;
 namespace routes = session::routes;

@@ -13,6 +13,6 @@
 namespace tavro::deploy {
 
 Result<std::string> static_site_step(const session::Api& api, const std::string& project,
-                                     const AppToml& t, Output& out);
+                                     const manifest::AppToml& t, Output& out);
 
 }  // namespace tavro::deploy

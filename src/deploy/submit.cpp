@@ -5,6 +5,7 @@
 
 namespace tavro::deploy {
 
+using manifest::AppToml;
 using session::Api;
 namespace routes = session::routes;
 

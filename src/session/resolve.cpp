@@ -11,6 +11,9 @@
 
 namespace tavro::session {
 
+using manifest::AppToml;
+using manifest::load_app_toml;
+
 Result<std::string> resolve_project(const GlobalOptions& options, const AppToml* manifest) {
     std::optional<std::string> found = options.project;
     if (!found && manifest && manifest->project) found = manifest->project;

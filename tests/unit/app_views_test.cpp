@@ -10,6 +10,8 @@
 namespace tavro::commands {
 namespace {
 
+using manifest::AppToml;
+
 Json parse(const char* text) {
     return *parse_json(text);
 }

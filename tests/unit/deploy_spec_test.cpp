@@ -7,6 +7,8 @@
 namespace tavro::deploy {
 namespace {
 
+using manifest::AppToml;
+
 AppToml base(const char* image = "shop:1") {
     AppToml t;
     t.app = "shop";

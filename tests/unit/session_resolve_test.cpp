@@ -10,9 +10,9 @@
 namespace {
 
 namespace test = tavro::test;
-using tavro::AppToml;
 using tavro::CliError;
 using tavro::GlobalOptions;
+using tavro::manifest::AppToml;
 
 const CliError kNoProject =
     CliError::usage("no project — pass --project, set it in app.toml, or `tavro projects use <p>`");

@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tavro::test;  // NOLINT
+using manifest::AppToml;
 using session::Api;
 
 // Runs the step in a temporary working directory and captures what it prints.

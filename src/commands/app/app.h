@@ -66,9 +66,9 @@ std::vector<std::string> size_lines();
 Json sizes_data();
 
 // `validate`: the problem texts, in check order.
-std::vector<std::string> manifest_problems(const AppToml& m);
+std::vector<std::string> manifest_problems(const manifest::AppToml& m);
 // `diff`: the differences between the manifest and the app object, image first.
-Json manifest_diff(const AppToml& m, const Json& app_object);
+Json manifest_diff(const manifest::AppToml& m, const Json& app_object);
 // `diff`: "~ {field}: local={} server={}" for one difference.
 std::string diff_line(const Json& difference);
 

@@ -23,6 +23,8 @@ using deploy::parse_duration_secs;
 using deploy::static_site_step;
 using deploy::submit_deploy;
 using deploy::wait_for_converge;
+using manifest::AppToml;
+using manifest::load_app_toml;
 using session::Api;
 using session::resolve_project;
 namespace routes = session::routes;

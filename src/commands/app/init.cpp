@@ -10,6 +10,9 @@
 
 namespace tavro::commands {
 
+using manifest::AppToml;
+using manifest::kAppTomlPath;
+
 namespace {
 
 // The last component of the current directory, or "app" when there is none.

@@ -22,6 +22,8 @@
 
 namespace tavro::commands {
 
+using manifest::AppToml;
+using manifest::load_app_toml;
 using session::Api;
 using session::resolve_app;
 using session::resolve_project;

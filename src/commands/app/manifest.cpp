@@ -7,6 +7,8 @@
 
 namespace tavro::commands {
 
+using manifest::AppToml;
+using manifest::load_app_toml;
 using session::Api;
 using session::app_id_by_name;
 using session::resolve_project;

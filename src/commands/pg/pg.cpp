@@ -14,6 +14,8 @@
 
 namespace tavro::commands {
 
+using manifest::AppToml;
+using manifest::load_app_toml;
 using session::Api;
 using session::find_named;
 using session::resolve_project;

@@ -19,6 +19,7 @@ namespace tavro::commands {
 
 using deploy::DeployReply;
 using deploy::submit_deploy;
+using manifest::load_app_toml;
 using session::Api;
 using session::find_named;
 using session::resolve_app_names;
