@@ -18,6 +18,11 @@
 
 namespace tavro::commands {
 
+using cli::command_name;
+using cli::parse_args;
+using cli::ParseExit;
+using cli::ParseOutcome;
+
 bool invoked_as_cred_helper(std::string_view program_path) {
     std::string_view name = program_path;
     // A trailing separator does not start another component ("dir/name/" names "name").

@@ -11,6 +11,8 @@
 
 namespace tavro::session {
 
+using cli::GlobalOptions;
+
 namespace {
 
 std::string error_message(const http::Response& resp) {

@@ -24,7 +24,7 @@ struct Api {
 
     // Resolves credentials (for the --api base when given) and a fresh session; Auth (3)
     // on failure.
-    static Result<Api> connect(const GlobalOptions& options);
+    static Result<Api> connect(const cli::GlobalOptions& options);
 
     Result<Json> get(std::string_view path) const;
     Result<Json> post(std::string_view path, const Json& body) const;

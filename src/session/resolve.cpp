@@ -11,6 +11,7 @@
 
 namespace tavro::session {
 
+using cli::GlobalOptions;
 using manifest::AppToml;
 using manifest::load_app_toml;
 

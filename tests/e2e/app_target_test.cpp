@@ -10,7 +10,7 @@ namespace {
 using namespace tavro::test;  // NOLINT
 using tavro::CliError;
 using tavro::Exit;
-using tavro::GlobalOptions;
+using tavro::cli::GlobalOptions;
 
 class AppTarget : public InProcessTest {};
 

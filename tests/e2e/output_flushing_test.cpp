@@ -91,8 +91,8 @@ class OutputFlushing : public InProcessTest {
         api.on("GET", "/v1/projects/proj/apps",
                Reply::json(200, R"([{"metadata":{"id":"a1"},"spec":{"name":"web"}}])"));
     }
-    static tavro::Cli cli(bool json) {
-        tavro::Cli c;
+    static tavro::cli::Cli cli(bool json) {
+        tavro::cli::Cli c;
         c.json = json;
         c.project = "proj";
         c.app = "web";
@@ -117,12 +117,16 @@ TEST_F(OutputFlushing, ListingsLeaveInFewLargeWrites) {
     struct Case {
         const char* name;
         bool json;
-        std::function<tavro::Status(const tavro::Cli&, tavro::Output&)> run;
+        std::function<tavro::Status(const tavro::cli::Cli&, tavro::Output&)> run;
     } cases[] = {
         {"releases", false,
-         [](const tavro::Cli& c, tavro::Output& o) { return run(c, tavro::cmd::Releases{}, o); }},
+         [](const tavro::cli::Cli& c, tavro::Output& o) {
+             return run(c, tavro::cli::cmd::Releases{}, o);
+         }},
         {"events", true,
-         [](const tavro::Cli& c, tavro::Output& o) { return run(c, tavro::cmd::Events{}, o); }},
+         [](const tavro::cli::Cli& c, tavro::Output& o) {
+             return run(c, tavro::cli::cmd::Events{}, o);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,14 +170,14 @@ TEST_F(OutputFlushing, WaitsShowTheirLinesBeforeEachPause) {
     } cases[] = {
         {"logs --follow",
          [](tavro::Output& o) {
-             tavro::cmd::Logs l;
+             tavro::cli::cmd::Logs l;
              l.follow = true;
              l.utc = true;
              (void)run(cli(false), l, o);
          },
          {"first row", "second row"}},
         {"events --follow",
-         [](tavro::Output& o) { (void)run(cli(false), tavro::cmd::Events{true}, o); },
+         [](tavro::Output& o) { (void)run(cli(false), tavro::cli::cmd::Events{true}, o); },
          {"first event", "second event"}},
         {"device pairing",
          [this](tavro::Output& o) {

@@ -34,7 +34,7 @@ class Pairing : public ::testing::Test {
             {"expiresIn",
              expires}}.dump());
     }
-    tavro::Status run(bool json = false, tavro::OptText email = std::nullopt) {
+    tavro::Status run(bool json = false, tavro::cli::OptText email = std::nullopt) {
         tavro::Output o("login", json, streams.out, streams.err);
         return tavro::commands::login_pairing(o, api.base(), email);
     }

@@ -18,7 +18,7 @@ TEST(PgNetwork, ChoosesByTheRulesInListOrder) {
     struct Case {
         const char* what;
         const char* networks;
-        tavro::OptText wanted;
+        tavro::cli::OptText wanted;
         std::string id;    // expected result
         tavro::Exit code;  // Ok, or the failure
         std::string message;

@@ -57,7 +57,7 @@ class PgWait : public ::testing::Test {
     std::pair<tavro::Status, std::string> create(bool json = false) {
         Captured streams;
         tavro::Output out("pg", json, streams.out, streams.out);
-        tavro::pg_cmd::Create c;
+        tavro::cli::pg_cmd::Create c;
         c.name = "shop";
         tavro::Status st =
             tavro::commands::pg_create({tavro::session::Api{api.base(), "tok"}, "proj"}, c, out);
@@ -91,7 +91,7 @@ TEST_F(PgWait, TimeOutNamesTheLastPhaseEvenWhenNoneWasSeen) {
     auto [st, text] = [&] {
         Captured streams;
         tavro::Output out("pg", true, streams.out, streams.out);
-        tavro::pg_cmd::Create c;
+        tavro::cli::pg_cmd::Create c;
         c.name = "shop";
         struct Jumpy : VirtualClock {
             int calls = 0;

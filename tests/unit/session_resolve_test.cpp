@@ -11,7 +11,7 @@ namespace {
 
 namespace test = tavro::test;
 using tavro::CliError;
-using tavro::GlobalOptions;
+using tavro::cli::GlobalOptions;
 using tavro::manifest::AppToml;
 
 const CliError kNoProject =

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
+#include "commands/command_line.h"
 #include "core/expected.h"
 #include "core/json.h"
 #include "core/output.h"

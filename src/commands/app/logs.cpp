@@ -22,6 +22,7 @@
 
 namespace tavro::commands {
 
+using cli::LogsCmd;
 using manifest::AppToml;
 using manifest::load_app_toml;
 using session::Api;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/cli.h"
+#include "commands/command_line.h"
 #include "core/expected.h"
 #include "core/output.h"
 #include "session/api.h"

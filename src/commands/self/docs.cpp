@@ -13,6 +13,7 @@
 
 namespace tavro::commands {
 
+using cli::completion_script;
 namespace routes = session::routes;
 
 namespace {

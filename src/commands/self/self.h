@@ -2,7 +2,7 @@
 // The commands about the program itself: its reference (`docs`) and shell completion
 // scripts (`completions`) in docs.cpp, the bundled agent skill (skill.cpp) and
 // self-upgrade (upgrade.cpp).
-#include "cli/cli.h"
+#include "commands/command_line.h"
 #include "core/expected.h"
 #include "core/output.h"
 
