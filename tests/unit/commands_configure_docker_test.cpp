@@ -1,5 +1,3 @@
-#include "commands/account/configure_docker.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "commands/account/configure_docker.h"
 #include "harness/files.h"
 #include "platform/files.h"
 

@@ -1,10 +1,10 @@
 // The percent-encoders, byte by byte: which of the 256 byte values each one encodes; and
 // whole texts, among them names that would climb or split a request path.
-#include "core/url.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "core/url.h"
 
 namespace {
 

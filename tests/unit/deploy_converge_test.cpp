@@ -1,11 +1,10 @@
-#include "deploy/converge.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <limits>
 #include <vector>
 
+#include "deploy/converge.h"
 #include "harness/capture.h"
 #include "harness/virtual_clock.h"
 

@@ -1,12 +1,12 @@
 // Command lines the grammar accepts (with the values they yield) and rejects.
-#include "cli/parse.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "cli/parse.h"
 
 namespace tavro::cli {
 namespace {

@@ -1,11 +1,10 @@
-#include "commands/secrets/dotenv.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "commands/secrets/dotenv.h"
 #include "core/utf8.h"
 
 namespace tavro::commands {

@@ -1,5 +1,3 @@
-#include "deploy/static_site.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 
 #include "core/json.h"
 #include "core/output.h"
+#include "deploy/static_site.h"
 #include "harness/capture.h"
 #include "harness/env.h"
 #include "harness/fake_api.h"
