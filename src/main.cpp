@@ -4,7 +4,7 @@
 #include "commands/entry.h"
 
 int main(int argc, char** argv) {
-    int code = tavro::run_main(argc, argv);
+    int code = tavro::commands::run_main(argc, argv);
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(code);

@@ -14,7 +14,7 @@
 
 #include "cli/global_options.h"
 
-namespace tavro {
+namespace tavro::cli {
 
 using OptText = std::optional<std::string>;
 using OptI64 = std::optional<std::int64_t>;
@@ -288,4 +288,4 @@ struct Cli : GlobalOptions {
     Cmd cmd;
 };
 
-}  // namespace tavro
+}  // namespace tavro::cli

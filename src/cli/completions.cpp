@@ -2,7 +2,7 @@
 
 #include "cli/completion_scripts.h"
 
-namespace tavro {
+namespace tavro::cli {
 
 std::string completion_script(cmd::Shell shell) {
     auto nodes = cli::completion_nodes("tavro");
@@ -21,4 +21,4 @@ std::string completion_script(cmd::Shell shell) {
     return cli::bash_script(nodes);
 }
 
-}  // namespace tavro
+}  // namespace tavro::cli

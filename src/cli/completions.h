@@ -3,9 +3,9 @@
 
 #include "cli/cli.h"
 
-namespace tavro {
+namespace tavro::cli {
 
 // The completion script of one shell for the whole command tree, program "tavro".
 std::string completion_script(cmd::Shell shell);
 
-}  // namespace tavro
+}  // namespace tavro::cli

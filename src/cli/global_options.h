@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace tavro {
+namespace tavro::cli {
 
 struct GlobalOptions {
     bool json = false;                    // --json: one JSON envelope (NDJSON for streams)
@@ -13,4 +13,4 @@ struct GlobalOptions {
     std::optional<std::string> app;       // -a/--app: present even when empty
 };
 
-}  // namespace tavro
+}  // namespace tavro::cli

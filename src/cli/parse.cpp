@@ -15,17 +15,9 @@
 #include "core/utf8.h"
 #include "platform/platform.h"
 
-namespace tavro {
+namespace tavro::cli {
 
 namespace {
-
-using cli::Arg;
-using cli::Command;
-using cli::Hit;
-using cli::Kind;
-using cli::Level;
-using cli::Levels;
-using cli::Path;
 
 // The length of the UTF-8 character that starts with `lead` (the words are valid UTF-8).
 std::size_t char_length(char lead) {
@@ -386,4 +378,4 @@ ParseOutcome parse_args(const std::vector<std::string>& args) {
     return Parser(args).run();
 }
 
-}  // namespace tavro
+}  // namespace tavro::cli

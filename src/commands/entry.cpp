@@ -16,7 +16,12 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using cli::command_name;
+using cli::parse_args;
+using cli::ParseExit;
+using cli::ParseOutcome;
 
 bool invoked_as_cred_helper(std::string_view program_path) {
     std::string_view name = program_path;
@@ -105,4 +110,4 @@ int run_main(int argc, char** argv) {
     }
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -9,7 +9,7 @@
 #include "platform/fd.h"
 #include "platform/terminal.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -48,4 +48,4 @@ bool is_yes(std::string_view answer) {
     return a == "y" || a == "yes";
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

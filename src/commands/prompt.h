@@ -5,7 +5,7 @@
 
 #include "core/expected.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 // Writes `question` to stdout without a line end, flushes, reads one line from stdin and
 // returns it with white space trimmed at both ends. The end of input gives the empty
@@ -19,4 +19,4 @@ Result<std::string> read_answer(int fd);
 // "y" or "yes" in any ASCII letter case.
 bool is_yes(std::string_view answer);
 
-}  // namespace tavro
+}  // namespace tavro::commands

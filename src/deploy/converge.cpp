@@ -5,7 +5,10 @@
 #include "platform/clock.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::deploy {
+
+using session::Api;
+namespace routes = session::routes;
 
 MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t secs) {
     using Dur = MonoClock::duration;
@@ -46,4 +49,4 @@ Result<Json> wait_for_converge(const Api& api, const std::string& project, const
     return converge_loop([&] { return api.get(path); }, deadline, out);
 }
 
-}  // namespace tavro
+}  // namespace tavro::deploy

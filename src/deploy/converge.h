@@ -10,7 +10,7 @@
 #include "core/output.h"
 #include "session/api.h"
 
-namespace tavro {
+namespace tavro::deploy {
 
 using MonoClock = std::chrono::steady_clock;
 
@@ -26,7 +26,8 @@ Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
                            MonoClock::time_point deadline, const Output& out);
 
 // The wait on the app `id` of the project (GET routes::app).
-Result<Json> wait_for_converge(const Api& api, const std::string& project, const std::string& id,
-                               MonoClock::time_point deadline, const Output& out);
+Result<Json> wait_for_converge(const session::Api& api, const std::string& project,
+                               const std::string& id, MonoClock::time_point deadline,
+                               const Output& out);
 
-}  // namespace tavro
+}  // namespace tavro::deploy

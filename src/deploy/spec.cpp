@@ -6,7 +6,12 @@
 #include "core/text.h"
 #include "session/resolve.h"
 
-namespace tavro {
+namespace tavro::deploy {
+
+using manifest::AppToml;
+using manifest::HttpChecks;
+using manifest::StaticTable;
+using session::resolve_size;
 
 namespace {
 
@@ -95,4 +100,4 @@ Result<Json> deploy_spec(const AppToml& t, const std::optional<std::string>& ima
     return Json{{"spec", std::move(spec)}};
 }
 
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -11,7 +11,12 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::deploy {
+
+using manifest::AppToml;
+using session::Api;
+using session::find_app;
+namespace routes = session::routes;
 
 namespace {
 
@@ -78,4 +83,4 @@ Result<std::string> static_site_step(const Api& api, const std::string& project,
     return reference;
 }
 
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -10,9 +10,9 @@
 #include "manifest/app_toml.h"
 #include "session/api.h"
 
-namespace tavro {
+namespace tavro::deploy {
 
-Result<std::string> static_site_step(const Api& api, const std::string& project, const AppToml& t,
-                                     Output& out);
+Result<std::string> static_site_step(const session::Api& api, const std::string& project,
+                                     const manifest::AppToml& t, Output& out);
 
-}  // namespace tavro
+}  // namespace tavro::deploy

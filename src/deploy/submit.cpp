@@ -3,7 +3,11 @@
 #include "deploy/spec.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::deploy {
+
+using manifest::AppToml;
+using session::Api;
+namespace routes = session::routes;
 
 Result<Json> submit_deploy(const Api& api, const std::string& project, const AppToml& manifest,
                            const std::optional<std::string>& image, DeployReply reply) {
@@ -14,4 +18,4 @@ Result<Json> submit_deploy(const Api& api, const std::string& project, const App
     return Json(nullptr);
 }
 
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -9,7 +9,7 @@
 #include "manifest/app_toml.h"
 #include "session/api.h"
 
-namespace tavro {
+namespace tavro::deploy {
 
 // What the caller makes of the platform's reply.
 enum class DeployReply {
@@ -19,7 +19,8 @@ enum class DeployReply {
 
 // Builds the deploy body of `manifest` (deploy_spec, `image` overriding [deploy].image)
 // and POSTs it to the project's apps. An error of either step is returned unchanged.
-Result<Json> submit_deploy(const Api& api, const std::string& project, const AppToml& manifest,
+Result<Json> submit_deploy(const session::Api& api, const std::string& project,
+                           const manifest::AppToml& manifest,
                            const std::optional<std::string>& image, DeployReply reply);
 
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -11,6 +11,8 @@
 
 namespace tavro::logs {
 
+using session::Api;
+
 namespace {
 
 // The rows kept from the window pages, copied out of each page as it is read (so that a

@@ -9,6 +9,9 @@
 
 namespace tavro::logs {
 
+using session::Api;
+using session::exit_for_status;
+
 bool Page::partial() const {
     if (next_cursor) return true;
     if (!meta || !meta->is_object()) return false;

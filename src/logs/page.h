@@ -36,6 +36,6 @@ std::optional<std::string> link_cursor(std::string_view link);
 Rows rows_from_body(std::string&& body);
 
 // GET `path` (from query_url) with the API's base and bearer token.
-Result<Page> get_log_page(const Api& api, std::string_view path);
+Result<Page> get_log_page(const session::Api& api, std::string_view path);
 
 }  // namespace tavro::logs

@@ -8,6 +8,8 @@
 
 namespace tavro::logs {
 
+namespace routes = session::routes;
+
 std::int64_t severity_of(std::string_view level) {
     if (level == "trace") return 1;
     if (level == "debug") return 5;

@@ -10,7 +10,7 @@
 
 #include "core/expected.h"
 
-namespace tavro {
+namespace tavro::manifest {
 
 struct DeployTable {
     std::optional<std::string> image;
@@ -92,4 +92,4 @@ Result<AppToml> app_toml_from_bytes(std::string_view bytes);
 // shown after "invalid app.toml: ".
 Expected<AppToml, std::string> parse_app_toml(std::string_view text);
 
-}  // namespace tavro
+}  // namespace tavro::manifest

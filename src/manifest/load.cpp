@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/input_limits.h"
 
-namespace tavro {
+namespace tavro::manifest {
 
 namespace {
 
@@ -31,4 +31,4 @@ Result<AppToml> load_app_toml() {
     return app_toml_from_bytes(*text);
 }
 
-}  // namespace tavro
+}  // namespace tavro::manifest

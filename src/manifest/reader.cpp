@@ -14,9 +14,8 @@
 #include "manifest/nesting.h"
 #include "manifest/toml_error.h"
 
-namespace tavro {
+namespace tavro::manifest {
 
-namespace manifest {
 namespace {
 
 using Done = Expected<void, TomlError>;
@@ -294,10 +293,8 @@ Expected<AppToml, TomlError> read_root(const toml::table& root) {
 }
 
 }  // namespace
-}  // namespace manifest
 
 Expected<AppToml, std::string> parse_app_toml(std::string_view text) {
-    using namespace manifest;
     if (auto at = too_deep(text)) {
         return Unexpected(render_report(
             TomlError{fmt::format("tables and arrays nested too deeply (more than {} levels)",
@@ -324,4 +321,4 @@ Expected<AppToml, std::string> parse_app_toml(std::string_view text) {
     return std::move(read).value();
 }
 
-}  // namespace tavro
+}  // namespace tavro::manifest

@@ -6,12 +6,9 @@
 #include "manifest/app_toml.h"
 #include "manifest/toml_text.h"
 
-namespace tavro {
+namespace tavro::manifest {
 
 namespace {
-
-using manifest::toml_key;
-using manifest::toml_string;
 
 struct Section {
     std::string body;
@@ -92,4 +89,4 @@ std::string AppToml::serialize() const {
     return out;
 }
 
-}  // namespace tavro
+}  // namespace tavro::manifest

@@ -9,7 +9,9 @@
 #include "platform/input_limits.h"
 #include "session/credentials.h"
 
-namespace tavro {
+namespace tavro::session {
+
+using cli::GlobalOptions;
 
 namespace {
 
@@ -139,4 +141,4 @@ const Json* find_named(const Json& list, std::string_view name) {
     return nullptr;
 }
 
-}  // namespace tavro
+}  // namespace tavro::session

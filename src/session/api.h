@@ -12,7 +12,7 @@
 #include "core/url.h"  // urlencode, for the query strings callers build
 #include "http/client.h"
 
-namespace tavro {
+namespace tavro::session {
 
 // The exit code of an HTTP status outside 200..299: 400 and 422 usage, 401 and 403 auth,
 // 404 not found, 409 and 412 conflict, any other failure.
@@ -24,7 +24,7 @@ struct Api {
 
     // Resolves credentials (for the --api base when given) and a fresh session; Auth (3)
     // on failure.
-    static Result<Api> connect(const GlobalOptions& options);
+    static Result<Api> connect(const cli::GlobalOptions& options);
 
     Result<Json> get(std::string_view path) const;
     Result<Json> post(std::string_view path, const Json& body) const;
@@ -54,4 +54,4 @@ bool has_name(const Json& record, std::string_view name);
 // string `name`; nothing otherwise. The pointer is into `list`.
 const Json* find_named(const Json& list, std::string_view name);
 
-}  // namespace tavro
+}  // namespace tavro::session

@@ -10,7 +10,7 @@
 #include "session/env.h"
 #include "session/json_record.h"
 
-namespace tavro {
+namespace tavro::session {
 
 namespace {
 
@@ -112,4 +112,4 @@ bool Credentials::is_static() const {
     return refresh_token.empty() && !session_token.empty();
 }
 
-}  // namespace tavro
+}  // namespace tavro::session

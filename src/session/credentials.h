@@ -8,7 +8,7 @@
 
 #include "core/expected.h"
 
-namespace tavro {
+namespace tavro::session {
 
 inline constexpr const char* kDefaultApiBase = TAVRO_DEFAULT_API_BASE;
 
@@ -58,4 +58,4 @@ std::optional<std::int64_t> jwt_exp(const std::string& token);
 // overflowing), or nothing when the expiry cannot be read.
 std::optional<std::int64_t> seconds_left(const std::string& token);
 
-}  // namespace tavro
+}  // namespace tavro::session

@@ -2,7 +2,7 @@
 #include "core/json.h"
 #include "session/credentials.h"
 
-namespace tavro {
+namespace tavro::session {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::optional<std::int64_t> jwt_exp(const std::string& token) {
     return json_i64(*doc, "/exp");
 }
 
-}  // namespace tavro
+}  // namespace tavro::session

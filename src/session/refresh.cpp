@@ -11,7 +11,7 @@
 #include "session/credentials.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::session {
 
 namespace {
 
@@ -73,4 +73,4 @@ Expected<void, std::string> Credentials::refresh() {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::session

@@ -9,7 +9,11 @@
 #include "session/env.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::session {
+
+using cli::GlobalOptions;
+using manifest::AppToml;
+using manifest::load_app_toml;
 
 Result<std::string> resolve_project(const GlobalOptions& options, const AppToml* manifest) {
     std::optional<std::string> found = options.project;
@@ -99,4 +103,4 @@ Result<AppTarget> resolve_app_target(const GlobalOptions& options) {
     return t;
 }
 
-}  // namespace tavro
+}  // namespace tavro::session

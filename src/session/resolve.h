@@ -11,7 +11,7 @@
 #include "manifest/app_toml.h"
 #include "session/api.h"
 
-namespace tavro {
+namespace tavro::session {
 
 struct SizeRow {
     const char* name;
@@ -30,10 +30,12 @@ inline constexpr SizeRow SIZE_CATALOG[] = {
 // The value is returned as it is, untrimmed. A value that is empty or only blanks does not
 // fall through to the next source: like no value at all, it is Usage (2)
 // "no project — pass --project, set it in app.toml, or `tavro projects use <p>`".
-Result<std::string> resolve_project(const GlobalOptions& options, const AppToml* manifest);
+Result<std::string> resolve_project(const cli::GlobalOptions& options,
+                                    const manifest::AppToml* manifest);
 // The app: the -a/--app option, else the manifest's `app` when a manifest is given;
 // untrimmed. None, or a blank one (which does not fall through either), is Usage (2).
-Result<std::string> resolve_app(const GlobalOptions& options, const AppToml* manifest);
+Result<std::string> resolve_app(const cli::GlobalOptions& options,
+                                const manifest::AppToml* manifest);
 // $HOME/.config/tavro/context.json; nothing without a usable HOME.
 std::optional<std::string> context_path();
 // The saved default project: the context file's "project" string. Any failure on the way
@@ -57,21 +59,21 @@ std::pair<std::int64_t, std::int64_t> resolve_size(const std::optional<std::stri
 // The names an app command works on: the manifest of ./app.toml (failures ignored),
 // then the project and the app, the project's error first. Nothing is sent.
 struct AppNames {
-    std::optional<AppToml> manifest;
+    std::optional<manifest::AppToml> manifest;
     std::string project;
     std::string app;
 };
-Result<AppNames> resolve_app_names(const GlobalOptions& options);
+Result<AppNames> resolve_app_names(const cli::GlobalOptions& options);
 
 // The shared start of the app commands: the names, then connect, app id, app path.
 struct AppTarget {
-    std::optional<AppToml> manifest;
+    std::optional<manifest::AppToml> manifest;
     std::string project;
     std::string app;
     Api api;
     std::string app_id;
     std::string base;  // routes::app(project, app_id)
 };
-Result<AppTarget> resolve_app_target(const GlobalOptions& options);
+Result<AppTarget> resolve_app_target(const cli::GlobalOptions& options);
 
-}  // namespace tavro
+}  // namespace tavro::session

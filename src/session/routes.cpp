@@ -4,7 +4,7 @@
 
 #include "core/url.h"
 
-namespace tavro::routes {
+namespace tavro::session::routes {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::string service_endpoints(std::string_view project) {
     return project_path(project, "/service-endpoints");
 }
 
-}  // namespace tavro::routes
+}  // namespace tavro::session::routes

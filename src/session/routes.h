@@ -8,7 +8,7 @@
 
 #include "core/expected.h"
 
-namespace tavro::routes {
+namespace tavro::session::routes {
 
 // An id the server gave, checked before a path names one resource with it: the empty text
 // would make the path name the collection instead. Failure (1)
@@ -58,4 +58,4 @@ std::string service_instance(std::string_view project, std::string_view instance
 std::string service_instance_endpoints(std::string_view project, std::string_view instance_id);
 std::string service_endpoints(std::string_view project);
 
-}  // namespace tavro::routes
+}  // namespace tavro::session::routes

@@ -8,8 +8,8 @@
 namespace {
 
 using namespace tavro::test;  // NOLINT
-using tavro::Credentials;
 using tavro::Json;
+using tavro::session::Credentials;
 
 const std::string kNotLoggedIn =
     "error: not logged in — run `tavro login` or set TAVRO_API_TOKEN\n";

@@ -11,9 +11,9 @@
 namespace {
 
 using namespace tavro::test;  // NOLINT
-using tavro::Api;
 using tavro::Exit;
 using tavro::Json;
+using tavro::session::Api;
 
 TEST(ApiClient, MapsEveryFailureStatusToItsExitCodeAndMessage) {
     struct Case {
@@ -189,14 +189,14 @@ TEST(AppIdByName, FirstMatchingNameDecides) {
                                 {"spec":{"name":"web"},"metadata":{"id":"w2"}},
                                 {"spec":{"name":"noid"},"metadata":{"id":7}},
                                 {"spec":{"name":"noid"},"metadata":{"id":"late"}}])"));
-    EXPECT_EQ(*tavro::app_id_by_name(api, "p q", "web"), "w1");
-    auto noid = tavro::app_id_by_name(api, "p q", "noid");
+    EXPECT_EQ(*tavro::session::app_id_by_name(api, "p q", "web"), "w1");
+    auto noid = tavro::session::app_id_by_name(api, "p q", "noid");
     EXPECT_EQ(noid.error(), tavro::CliError::not_found("app 'noid' not found in project p q"));
-    EXPECT_EQ(tavro::app_id_by_name(api, "p q", "Web").error().code, Exit::NotFound);
+    EXPECT_EQ(tavro::session::app_id_by_name(api, "p q", "Web").error().code, Exit::NotFound);
     fake.on("GET", "/v1/projects/obj/apps", Reply::json(200, R"({"spec":{"name":"web"}})"));
-    EXPECT_EQ(tavro::app_id_by_name(api, "obj", "web").error().code, Exit::NotFound);
+    EXPECT_EQ(tavro::session::app_id_by_name(api, "obj", "web").error().code, Exit::NotFound);
     fake.on("GET", "/v1/projects/gone/apps", Reply::json(403, R"({"detail":"no access"})"));
-    EXPECT_EQ(tavro::app_id_by_name(api, "gone", "web").error(),
+    EXPECT_EQ(tavro::session::app_id_by_name(api, "gone", "web").error(),
               tavro::CliError::auth("no access"));
 }
 

@@ -61,7 +61,7 @@ TEST_F(TavroTest, CommandsConnectWithTheRightCredentials) {
     // A service key wins over the saved login, and its base comes from --api.
     FakeApi other;
     other.on_prefix("*", "/v1/projects/", Reply::json(409, R"({"detail":"other"})"));
-    write_credentials(home.path, tavro::Credentials{api.base(), "a", "not-a-jwt", "r"});
+    write_credentials(home.path, tavro::session::Credentials{api.base(), "a", "not-a-jwt", "r"});
     r = tavro({"deploy", "--project", "p", "--api", other.base() + "/"},
               options({{"TAVRO_API_TOKEN", " key "}}));
     EXPECT_EQ(r.err, "error: other\n");
@@ -83,7 +83,8 @@ TEST_F(TavroTest, SavedFilesWithTextAfterANulByte) {
     api.on_prefix("*", "/v1/projects/", Reply::json(409, R"({"detail":"stop here"})"));
 
     // A credentials file that holds more than one record is no saved login.
-    const tavro::Credentials saved{api.base(), account, make_jwt(unix_now() + 3600), refresh_token};
+    const tavro::session::Credentials saved{api.base(), account, make_jwt(unix_now() + 3600),
+                                            refresh_token};
     write_file(credentials_path(home.path), credentials_text(saved) + "\0junk"s, 0600);
     auto r = tavro({"deploy", "--project", "p"});
     EXPECT_EQ(r.code, 3);
@@ -94,7 +95,8 @@ TEST_F(TavroTest, SavedFilesWithTextAfterANulByte) {
     // is refreshed first.
     const std::string payload = "{\"exp\":4102444800}\0junk"s;
     const std::string token = b64url(R"({"alg":"none"})") + "." + b64url(payload) + ".c2ln";
-    write_credentials(home.path, tavro::Credentials{api.base(), account, token, refresh_token});
+    write_credentials(home.path,
+                      tavro::session::Credentials{api.base(), account, token, refresh_token});
     api.on("POST", "/v1/auth/cli/refresh", Reply::json(200, Json{{"token", "fresh.token.x"}}));
     r = tavro({"deploy", "--project", "p"});
     EXPECT_EQ(r.err, "error: stop here\n");

@@ -10,23 +10,23 @@ namespace {
 using namespace tavro::test;  // NOLINT
 using tavro::CliError;
 using tavro::Exit;
-using tavro::GlobalOptions;
+using tavro::cli::GlobalOptions;
 
 class AppTarget : public InProcessTest {};
 
 TEST_F(AppTarget, ResolutionErrorsComeBeforeAnyRequest) {
     login();
     GlobalOptions options;
-    auto r = tavro::resolve_app_target(options);
+    auto r = tavro::session::resolve_app_target(options);
     EXPECT_EQ(r.error(),
               CliError::usage(
                   "no project — pass --project, set it in app.toml, or `tavro projects use <p>`"));
     write_context(home.path, "proj");
-    r = tavro::resolve_app_target(options);
+    r = tavro::session::resolve_app_target(options);
     EXPECT_EQ(r.error(),
               CliError::usage("no app — pass -a/--app or run inside a directory with an app.toml"));
     options.app = "  ";
-    EXPECT_EQ(tavro::resolve_app_target(options).error().code, Exit::Usage);
+    EXPECT_EQ(tavro::session::resolve_app_target(options).error().code, Exit::Usage);
     EXPECT_TRUE(api.requests().empty());
 }
 
@@ -34,7 +34,7 @@ TEST_F(AppTarget, NotLoggedInComesBeforeTheLookup) {
     GlobalOptions options;
     options.project = "p";
     options.app = "web";
-    EXPECT_EQ(tavro::resolve_app_target(options).error(),
+    EXPECT_EQ(tavro::session::resolve_app_target(options).error(),
               CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
     EXPECT_TRUE(api.requests().empty());
 }
@@ -47,7 +47,7 @@ TEST_F(AppTarget, FindsTheAppAndItsPath) {
     GlobalOptions options;
     options.project = "my proj";
     options.app = "web";
-    auto t = tavro::resolve_app_target(options);
+    auto t = tavro::session::resolve_app_target(options);
     ASSERT_TRUE(t.ok()) << t.error().message;
     EXPECT_EQ(t->project, "my proj");
     EXPECT_EQ(t->app, "web");

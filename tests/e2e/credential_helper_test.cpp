@@ -12,9 +12,9 @@
 namespace {
 
 using namespace tavro::test;  // NOLINT
-using tavro::Credentials;
 using tavro::dump_compact;
 using tavro::Json;
+using tavro::session::Credentials;
 
 const std::string kNotLoggedIn = "not logged in — run `tavro login` or set TAVRO_API_TOKEN\n";
 

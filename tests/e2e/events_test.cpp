@@ -101,14 +101,14 @@ class EventsFollowInProcess : public InProcessTest {
     void SetUp() override { env.set("TAVRO_API_TOKEN", "svc-key").set("TAVRO_API", api.base()); }
     // Runs `events --follow` in-process with the output captured; returns (stdout, result).
     std::pair<std::string, tavro::Result<void>> follow(bool json) {
-        tavro::Cli cli;
+        tavro::cli::Cli cli;
         cli.json = json;
         cli.project = "proj";
         cli.app = "web";
-        cli.cmd = tavro::cmd::Events{true};
+        cli.cmd = tavro::cli::cmd::Events{true};
         Captured streams;
         tavro::Output o("events", json, streams.out, streams.err);
-        tavro::Result<void> s = tavro::run(cli, tavro::cmd::Events{true}, o);
+        tavro::Result<void> s = tavro::commands::run(cli, tavro::cli::cmd::Events{true}, o);
         return {streams.out_text(), std::move(s)};
     }
     VirtualClock clock;

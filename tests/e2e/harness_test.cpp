@@ -108,8 +108,8 @@ TEST(RunnerTest, RunsTheRealBinary) {
 }
 
 TEST(JwtTest, MintedTokensCarryTheirExpiry) {
-    EXPECT_EQ(tavro::jwt_exp(make_jwt(1234)), 1234);
-    EXPECT_EQ(tavro::jwt_exp(make_jwt(-1)), -1);
+    EXPECT_EQ(tavro::session::jwt_exp(make_jwt(1234)), 1234);
+    EXPECT_EQ(tavro::session::jwt_exp(make_jwt(-1)), -1);
 }
 
 TEST_F(TavroTest, FixtureGivesAHomeACwdAndALogin) {
@@ -118,7 +118,7 @@ TEST_F(TavroTest, FixtureGivesAHomeACwdAndALogin) {
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->api_base, api.base());
     EXPECT_EQ(saved->session_token, session_token);
-    EXPECT_GT(*tavro::jwt_exp(session_token), unix_now() + 3500);
+    EXPECT_GT(*tavro::session::jwt_exp(session_token), unix_now() + 3500);
     EXPECT_EQ(file_mode(credentials_path(home.path)), 0600u);
     RunOptions o;
     o.program = "/bin/sh";

@@ -10,8 +10,8 @@
 namespace {
 
 using namespace tavro::test;  // NOLINT
-using tavro::Credentials;
 using tavro::Json;
+using tavro::session::Credentials;
 
 class BrowserLogin : public TavroTest {
   protected:

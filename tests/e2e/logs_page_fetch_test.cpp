@@ -7,10 +7,10 @@
 namespace {
 
 using namespace tavro::test;  // NOLINT
-using tavro::Api;
 using tavro::Exit;
 using tavro::Json;
 using tavro::logs::get_log_page;
+using tavro::session::Api;
 
 TEST(LogPageFetch, UrlAuthorizationRowsAndHeaders) {
     FakeApi fake;

@@ -32,8 +32,8 @@ class LogRepliesTest : public TavroTest {
     }
     // Runs tavro against `server` instead of the fake API.
     RunResult tavro_at(const RawServer& server, const std::vector<std::string>& args) {
-        write_credentials(home.path,
-                          tavro::Credentials{server.base(), account, session_token, refresh_token});
+        write_credentials(home.path, tavro::session::Credentials{server.base(), account,
+                                                                 session_token, refresh_token});
         return tavro(args, quick());
     }
 };

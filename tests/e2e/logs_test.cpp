@@ -277,7 +277,7 @@ TEST_F(LogsTest, ErrorMappingWithTheScanBudget) {
 
 TEST_F(LogsTest, UnreachableServerIsNetwork) {
     TempDir h2;
-    tavro::Credentials c{"http://127.0.0.1:1", "acct", session_token, refresh_token};
+    tavro::session::Credentials c{"http://127.0.0.1:1", "acct", session_token, refresh_token};
     write_credentials(h2.path, c);
     RunOptions o;
     o.home = h2.path;
@@ -291,8 +291,8 @@ TEST_F(LogsTest, BodyBrokenAfterSuccessStatusIsNetwork) {
     RawServer server({"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n[{\"id\":\"a\"}"},
                      {.repeat_last = false});
     TempDir h2;
-    write_credentials(h2.path,
-                      tavro::Credentials{server.base(), "acct", session_token, refresh_token});
+    write_credentials(
+        h2.path, tavro::session::Credentials{server.base(), "acct", session_token, refresh_token});
     RunOptions o;
     o.home = h2.path;
     RunResult r = tavro({"--json", "logs", "--platform", "--since", "1h"}, o);

@@ -22,6 +22,7 @@
 namespace {
 
 using namespace tavro::test;  // NOLINT
+using tavro::commands::run;
 
 // A stream each of whose write(2) calls reaches the reader as one record (a
 // sequenced-packet socket), read on a thread of its own.
@@ -90,8 +91,8 @@ class OutputFlushing : public InProcessTest {
         api.on("GET", "/v1/projects/proj/apps",
                Reply::json(200, R"([{"metadata":{"id":"a1"},"spec":{"name":"web"}}])"));
     }
-    static tavro::Cli cli(bool json) {
-        tavro::Cli c;
+    static tavro::cli::Cli cli(bool json) {
+        tavro::cli::Cli c;
         c.json = json;
         c.project = "proj";
         c.app = "web";
@@ -116,12 +117,16 @@ TEST_F(OutputFlushing, ListingsLeaveInFewLargeWrites) {
     struct Case {
         const char* name;
         bool json;
-        std::function<tavro::Result<void>(const tavro::Cli&, tavro::Output&)> run;
+        std::function<tavro::Result<void>(const tavro::cli::Cli&, tavro::Output&)> run;
     } cases[] = {
         {"releases", false,
-         [](const tavro::Cli& c, tavro::Output& o) { return run(c, tavro::cmd::Releases{}, o); }},
+         [](const tavro::cli::Cli& c, tavro::Output& o) {
+             return run(c, tavro::cli::cmd::Releases{}, o);
+         }},
         {"events", true,
-         [](const tavro::Cli& c, tavro::Output& o) { return run(c, tavro::cmd::Events{}, o); }},
+         [](const tavro::cli::Cli& c, tavro::Output& o) {
+             return run(c, tavro::cli::cmd::Events{}, o);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,24 +170,26 @@ TEST_F(OutputFlushing, WaitsShowTheirLinesBeforeEachPause) {
     } cases[] = {
         {"logs --follow",
          [](tavro::Output& o) {
-             tavro::cmd::Logs l;
+             tavro::cli::cmd::Logs l;
              l.follow = true;
              l.utc = true;
              (void)run(cli(false), l, o);
          },
          {"first row", "second row"}},
         {"events --follow",
-         [](tavro::Output& o) { (void)run(cli(false), tavro::cmd::Events{true}, o); },
+         [](tavro::Output& o) { (void)run(cli(false), tavro::cli::cmd::Events{true}, o); },
          {"first event", "second event"}},
         {"device pairing",
-         [this](tavro::Output& o) { (void)tavro::login_pairing(o, api.base(), std::nullopt); },
+         [this](tavro::Output& o) {
+             (void)tavro::commands::login_pairing(o, api.base(), std::nullopt);
+         },
          {"Waiting for you to finish signing in", ""}},
         {"deploy's wait",
          [&converge](tavro::Output& o) {
              std::size_t poll = 0;
-             (void)tavro::converge_loop(
+             (void)tavro::deploy::converge_loop(
                  [&]() -> tavro::Result<tavro::Json> { return converge.at(poll++); },
-                 tavro::MonoClock::time_point::max(), o);
+                 tavro::deploy::MonoClock::time_point::max(), o);
          },
          {"Pending (0 ready)", "Starting (0 ready)"}},
     };

@@ -34,9 +34,9 @@ class Pairing : public ::testing::Test {
             {"expiresIn",
              expires}}.dump());
     }
-    tavro::Result<void> run(bool json = false, tavro::OptText email = std::nullopt) {
+    tavro::Result<void> run(bool json = false, tavro::cli::OptText email = std::nullopt) {
         tavro::Output o("login", json, streams.out, streams.err);
-        return tavro::login_pairing(o, api.base(), email);
+        return tavro::commands::login_pairing(o, api.base(), email);
     }
     std::string out() { return streams.out_text(); }
 
@@ -73,7 +73,7 @@ TEST_F(Pairing, CompletesAndSavesTheLogin) {
     EXPECT_EQ(reqs[1].body, R"({"pairing_id":"p-1","secret":"s3cret"})");
     EXPECT_EQ(reqs[6].header("Authorization"), "Bearer tk");
     EXPECT_EQ(read_file(credentials_path(home.path)),
-              credentials_text(tavro::Credentials{api.base(), "ac", "tk", "rf"}));
+              credentials_text(tavro::session::Credentials{api.base(), "ac", "tk", "rf"}));
 }
 
 TEST_F(Pairing, JsonModeWritesOnlyTheEnvelope) {
@@ -176,7 +176,8 @@ TEST_F(Pairing, EndsOnTheDocumentedFailures) {
         closed = gone.port();
     }
     tavro::Output o("login", false, streams.out, streams.err);
-    auto r = tavro::login_pairing(o, "http://127.0.0.1:" + std::to_string(closed), std::nullopt);
+    auto r = tavro::commands::login_pairing(o, "http://127.0.0.1:" + std::to_string(closed),
+                                            std::nullopt);
     EXPECT_EQ(r.error().code, Exit::Network);
 }
 

@@ -14,11 +14,11 @@ using tavro::Json;
 TEST(PgNetwork, ChoosesByTheRulesInListOrder) {
     clear_proxy_env();
     FakeApi api;
-    const tavro::PgSession s{tavro::Api{api.base(), "tok"}, "proj"};
+    const tavro::commands::PgSession s{tavro::session::Api{api.base(), "tok"}, "proj"};
     struct Case {
         const char* what;
         const char* networks;
-        tavro::OptText wanted;
+        tavro::cli::OptText wanted;
         std::string id;    // expected result
         tavro::Exit code;  // Ok, or the failure
         std::string message;
@@ -55,7 +55,7 @@ TEST(PgNetwork, ChoosesByTheRulesInListOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         api.on("GET", "/v1/projects/proj/networks", Reply::json(200, c.networks));
-        auto got = tavro::resolve_pg_network(s, c.wanted);
+        auto got = tavro::commands::resolve_pg_network(s, c.wanted);
         if (c.code == tavro::Exit::Ok) {
             ASSERT_TRUE(got.ok()) << got.error().message;
             EXPECT_EQ(*got, c.id);

@@ -57,9 +57,10 @@ class PgWait : public ::testing::Test {
     std::pair<tavro::Result<void>, std::string> create(bool json = false) {
         Captured streams;
         tavro::Output out("pg", json, streams.out, streams.out);
-        tavro::pg_cmd::Create c;
+        tavro::cli::pg_cmd::Create c;
         c.name = "shop";
-        tavro::Result<void> st = tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out);
+        tavro::Result<void> st =
+            tavro::commands::pg_create({tavro::session::Api{api.base(), "tok"}, "proj"}, c, out);
         return {std::move(st), streams.out_text()};
     }
 
@@ -90,13 +91,14 @@ TEST_F(PgWait, TimeOutNamesTheLastPhaseEvenWhenNoneWasSeen) {
     auto [st, text] = [&] {
         Captured streams;
         tavro::Output out("pg", true, streams.out, streams.out);
-        tavro::pg_cmd::Create c;
+        tavro::cli::pg_cmd::Create c;
         c.name = "shop";
         struct Jumpy : VirtualClock {
             int calls = 0;
             std::int64_t unix_secs() override { return calls++ == 0 ? 0 : 181; }
         } jumpy;
-        tavro::Result<void> r = tavro::pg_create({tavro::Api{api.base(), "tok"}, "proj"}, c, out);
+        tavro::Result<void> r =
+            tavro::commands::pg_create({tavro::session::Api{api.base(), "tok"}, "proj"}, c, out);
         EXPECT_TRUE(jumpy.sleeps.empty()) << "no sleep expected";
         return std::make_pair(std::move(r), streams.out_text());
     }();

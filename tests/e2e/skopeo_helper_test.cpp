@@ -7,9 +7,9 @@
 namespace {
 
 using namespace tavro::test;  // NOLINT
-using tavro::Credentials;
 using tavro::dump_compact;
 using tavro::Json;
+using tavro::session::Credentials;
 
 std::string base64(const std::string& in) {
     static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

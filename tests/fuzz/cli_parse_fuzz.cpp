@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input.empty()) args.pop_back();
     check_numbers(args.back());
 
-    const tavro::ParseOutcome outcome = tavro::parse_args(args);
-    if (const auto* exit = std::get_if<tavro::ParseExit>(&outcome)) {
+    const tavro::cli::ParseOutcome outcome = tavro::cli::parse_args(args);
+    if (const auto* exit = std::get_if<tavro::cli::ParseExit>(&outcome)) {
         FUZZ_CHECK(exit->code == 0 || exit->code == 2);
         FUZZ_CHECK(exit->to_stderr == (exit->code == 2));
         FUZZ_CHECK(!exit->text.empty() && exit->text.back() == '\n');

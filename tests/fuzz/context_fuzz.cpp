@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto project = tavro::context_project(text);
+    auto project = tavro::session::context_project(text);
     // A NUL byte never belongs to a readable file: the reader must have seen it.
     FUZZ_CHECK(!project || text.find('\0') == std::string_view::npos);
     return 0;

@@ -9,11 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto creds = tavro::Credentials::parse(text);
+    auto creds = tavro::session::Credentials::parse(text);
     if (!creds) return 0;
     // A NUL byte never belongs to a readable file: the reader must have seen it.
     FUZZ_CHECK(text.find('\0') == std::string_view::npos);
-    auto again = tavro::Credentials::parse(creds->file_text());
+    auto again = tavro::session::Credentials::parse(creds->file_text());
     FUZZ_CHECK(again && *again == *creds);
     return 0;
 }

@@ -43,7 +43,7 @@ struct FloatSpellings : tavro::Json::json_sax_t {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::string registry = "reg.example";
-    auto config = tavro::with_cred_helper(text, registry);
+    auto config = tavro::commands::with_cred_helper(text, registry);
     if (!config) return 0;
 
     if (tavro::is_blank(text)) {
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string written = tavro::dump_pretty(*config);
     auto reread = tavro::parse_json(written);
     FUZZ_CHECK(reread && *reread == *config);
-    auto again = tavro::with_cred_helper(written, registry);
+    auto again = tavro::commands::with_cred_helper(written, registry);
     FUZZ_CHECK(again && tavro::dump_pretty(*again) == written);
     return 0;
 }

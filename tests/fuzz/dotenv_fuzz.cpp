@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto entries = tavro::parse_dotenv(text);
+    const auto entries = tavro::commands::parse_dotenv(text);
 
     std::size_t lines = 1;
     for (char c : text) lines += c == '\n';

@@ -11,12 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    (void)tavro::jwt_exp(std::string(input));
-    (void)tavro::seconds_left(std::string(input));
+    (void)tavro::session::jwt_exp(std::string(input));
+    (void)tavro::session::seconds_left(std::string(input));
 
     // As a payload: an expiry is read only from one JSON object with an integer "exp"
     // that fits 64 bits, and nothing after it.
-    auto exp = tavro::jwt_exp("h." + tavro::test::b64url(input) + ".s");
+    auto exp = tavro::session::jwt_exp("h." + tavro::test::b64url(input) + ".s");
     if (exp) {
         auto doc = tavro::parse_json(input);
         FUZZ_CHECK(doc && doc->is_object() && input.find('\0') == std::string_view::npos);

@@ -9,9 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    auto manifest = tavro::app_toml_from_bytes(bytes);
+    auto manifest = tavro::manifest::app_toml_from_bytes(bytes);
     if (!manifest) return 0;
-    auto again = tavro::parse_app_toml(manifest.value().serialize());
+    auto again = tavro::manifest::parse_app_toml(manifest.value().serialize());
     FUZZ_CHECK(again && again.value() == manifest.value());
     return 0;
 }

@@ -34,18 +34,18 @@ bool shows(std::string_view shown, std::string_view secret, std::string_view aro
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    (void)tavro::mask_uri_password(input);
+    (void)tavro::commands::mask_uri_password(input);
 
     const std::string secret = password_from(input);
     if (secret.size() < 4) return 0;
     const std::string around =
         "postgres://app:****@db.internal:5432/main?sslmode=require&password=";
     const std::string uri = "postgres://app:" + secret + "@db.internal:5432/main?sslmode=require";
-    FUZZ_CHECK(!shows(tavro::mask_uri_password(uri), secret, around));
+    FUZZ_CHECK(!shows(tavro::commands::mask_uri_password(uri), secret, around));
     const std::string with_param = uri + "&password=" + secret;
-    FUZZ_CHECK(!shows(tavro::mask_uri_password(with_param), secret, around));
+    FUZZ_CHECK(!shows(tavro::commands::mask_uri_password(with_param), secret, around));
     const std::string setting = "host=db.internal password=" + secret + " dbname=main";
-    FUZZ_CHECK(!shows(tavro::mask_uri_password(setting), secret,
+    FUZZ_CHECK(!shows(tavro::commands::mask_uri_password(setting), secret,
                       "host=db.internal password=**** dbname=main"));
     return 0;
 }

@@ -111,7 +111,7 @@ class TavroTest : public ::testing::Test {
     RunOptions options(std::map<std::string, std::optional<std::string>> env = {}) const;
     // Runs tavro with options() merged under `extra` (extra's home/cwd/env win).
     RunResult tavro(const std::vector<std::string>& args, RunOptions extra = {}) const;
-    std::optional<Credentials> saved_credentials() const;
+    std::optional<session::Credentials> saved_credentials() const;
 };
 
 // TavroTest for the program's code run in the test process: HOME and the working folder

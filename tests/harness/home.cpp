@@ -6,6 +6,8 @@
 
 namespace tavro::test {
 
+using session::Credentials;
+
 std::string credentials_path(const std::string& home) {
     return home + "/.config/tavro/credentials.json";
 }

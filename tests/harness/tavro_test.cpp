@@ -3,6 +3,8 @@
 
 namespace tavro::test {
 
+using session::Credentials;
+
 std::string envelope(const std::string& command, const std::string& data) {
     return R"({"command":")" + command + R"(","data":)" + data + R"(,"ok":true})" + "\n";
 }

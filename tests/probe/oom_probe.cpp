@@ -63,7 +63,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 }
 
 int main(int argc, char** argv) {
-    int code = tavro::run_main(argc, argv);
+    int code = tavro::commands::run_main(argc, argv);
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(code);

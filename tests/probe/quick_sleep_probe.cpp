@@ -28,7 +28,7 @@ class QuickSleepClock final : public tavro::platform::Clock {
 int main(int argc, char** argv) {
     static QuickSleepClock quick(tavro::platform::clock());
     tavro::platform::replace_clock_for_tests(&quick);
-    int code = tavro::run_main(argc, argv);
+    int code = tavro::commands::run_main(argc, argv);
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(code);

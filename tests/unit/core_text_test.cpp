@@ -63,4 +63,16 @@ TEST(Text, QuotedDebugEscapesEveryDirectionControl) {
     }
 }
 
+TEST(Text, TrimCountAndPad) {
+    EXPECT_EQ(tavro::trim(" \t x y \n"), "x y");
+    EXPECT_EQ(tavro::trim("\u00a0\u3000name\u2003"), "name");
+    EXPECT_TRUE(tavro::is_blank(" \u00a0 "));
+    EXPECT_EQ(tavro::char_count("héllo→"), 6u);
+    EXPECT_EQ(tavro::pad_right("é", 3), "é  ");
+    EXPECT_EQ(tavro::pad_left("é", 3), "  é");
+    EXPECT_EQ(tavro::pad_right("long", 2), "long");
+    EXPECT_TRUE(tavro::starts_with_ci("HTTPS://x", "https://"));
+    EXPECT_FALSE(tavro::starts_with_ci("ftp", "https://"));
+}
+
 }  // namespace

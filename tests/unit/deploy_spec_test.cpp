@@ -4,8 +4,10 @@
 
 #include "deploy/spec.h"
 
-namespace tavro {
+namespace tavro::deploy {
 namespace {
+
+using manifest::AppToml;
 
 AppToml base(const char* image = "shop:1") {
     AppToml t;
@@ -157,4 +159,4 @@ TEST(Durations, Table) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -21,9 +21,15 @@ namespace tavro {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using cli::Cli;
+using commands::login_pairing;
+using commands::run;
+using session::Api;
+using session::Credentials;
 using std::chrono::milliseconds;
 
 using Script = test::RawScript;
+namespace cmd = cli::cmd;
 
 // Serves connection i with scripts[i] (the last script for every later one). After its
 // script a connection is closed, or held open and silent when `hold` is set.

@@ -9,10 +9,9 @@
 #include "manifest/app_toml.h"
 #include "manifest/nesting.h"
 
-namespace tavro {
+namespace tavro::manifest {
 namespace {
 
-using manifest::kMaxNesting;
 using test::last_line;
 
 const std::string kTooDeep = "tables and arrays nested too deeply (more than 100 levels)";
@@ -200,4 +199,4 @@ TEST(ManifestNesting, StringEndsAreFoundAsTheReaderFindsThem) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::manifest

@@ -5,7 +5,7 @@
 #include "harness/text.h"
 #include "manifest/app_toml.h"
 
-namespace tavro {
+namespace tavro::manifest {
 namespace {
 
 using test::last_line;
@@ -286,4 +286,4 @@ TEST(ManifestReader, SyntaxErrorsArePlaced) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::manifest

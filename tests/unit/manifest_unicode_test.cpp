@@ -10,7 +10,7 @@
 #include "harness/encode.h"
 #include "manifest/app_toml.h"
 
-namespace tavro {
+namespace tavro::manifest {
 namespace {
 
 std::string hex(char32_t c) {
@@ -83,4 +83,4 @@ TEST(ManifestUnicode, EveryPlaceWhereBlanksMayStand) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::manifest

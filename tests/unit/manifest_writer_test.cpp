@@ -5,7 +5,7 @@
 #include "manifest/app_toml.h"
 #include "manifest/toml_text.h"
 
-namespace tavro {
+namespace tavro::manifest {
 namespace {
 
 AppToml init_like(const std::string& name, const std::string& kind) {
@@ -128,4 +128,4 @@ TEST(ManifestWriter, AwkwardTextsReadBackEqual) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::manifest

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace test = tavro::test;
-using tavro::Credentials;
+using tavro::session::Credentials;
 
 class CredentialsFile : public ::testing::Test {
   protected:
@@ -76,7 +76,7 @@ TEST_F(CredentialsFile, HomeNotSet) {
     EXPECT_EQ(Credentials::clear().error(), "HOME not set");
     EXPECT_EQ((Credentials{}).save().error(), "HOME not set");
     EXPECT_EQ(Credentials::load(), std::nullopt);
-    EXPECT_EQ(tavro::context_path(), std::nullopt);
+    EXPECT_EQ(tavro::session::context_path(), std::nullopt);
     setenv("HOME", "\xff", 1);
     EXPECT_EQ(Credentials::path().error(), "HOME not set");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using tavro::jwt_exp;
+using tavro::session::jwt_exp;
 using tavro::test::b64url;
 
 std::string jwt(const std::string& payload) {
@@ -41,9 +41,9 @@ TEST(JwtExp, RejectsEverythingElse) {
 }
 
 TEST(JwtExp, SecondsLeftSaturates) {
-    EXPECT_EQ(tavro::seconds_left(jwt(R"({"exp":-9223372036854775808})")), INT64_MIN);
-    EXPECT_GT(*tavro::seconds_left(jwt(R"({"exp":9223372036854775807})")), 0);
-    EXPECT_EQ(tavro::seconds_left("x"), std::nullopt);
+    EXPECT_EQ(tavro::session::seconds_left(jwt(R"({"exp":-9223372036854775808})")), INT64_MIN);
+    EXPECT_GT(*tavro::session::seconds_left(jwt(R"({"exp":9223372036854775807})")), 0);
+    EXPECT_EQ(tavro::session::seconds_left("x"), std::nullopt);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 namespace {
 
 namespace test = tavro::test;
-using tavro::AppToml;
 using tavro::CliError;
-using tavro::GlobalOptions;
+using tavro::cli::GlobalOptions;
+using tavro::manifest::AppToml;
 
 const CliError kNoProject =
     CliError::usage("no project — pass --project, set it in app.toml, or `tavro projects use <p>`");
@@ -33,47 +33,56 @@ TEST_F(Resolution, ProjectComesFromTheFirstPresentSource) {
     GlobalOptions options;
     AppToml m;
     m.project = "from-toml";
-    EXPECT_EQ(*tavro::resolve_project(options, nullptr), "saved");
-    EXPECT_EQ(*tavro::resolve_project(options, &m), "from-toml");
+    EXPECT_EQ(*tavro::session::resolve_project(options, nullptr), "saved");
+    EXPECT_EQ(*tavro::session::resolve_project(options, &m), "from-toml");
     options.project = " flag ";
-    EXPECT_EQ(*tavro::resolve_project(options, &m), " flag ");
+    EXPECT_EQ(*tavro::session::resolve_project(options, &m), " flag ");
     options.project = " \t";
-    EXPECT_EQ(tavro::resolve_project(options, &m).error(), kNoProject);
+    EXPECT_EQ(tavro::session::resolve_project(options, &m).error(), kNoProject);
     options.project.reset();
     m.project = "";
-    EXPECT_EQ(tavro::resolve_project(options, &m).error(), kNoProject);
+    EXPECT_EQ(tavro::session::resolve_project(options, &m).error(), kNoProject);
     m.project.reset();
-    EXPECT_EQ(*tavro::resolve_project(options, &m), "saved");
+    EXPECT_EQ(*tavro::session::resolve_project(options, &m), "saved");
 }
 
 TEST_F(Resolution, SavedProjectMustBeAString) {
     GlobalOptions options;
     for (const char* text : {R"({"project":5})", "[]", "nope", R"({"other":"x"})"}) {
         context(text);
-        EXPECT_EQ(tavro::saved_project(), std::nullopt) << text;
-        EXPECT_EQ(tavro::resolve_project(options, nullptr).error(), kNoProject) << text;
+        EXPECT_EQ(tavro::session::saved_project(), std::nullopt) << text;
+        EXPECT_EQ(tavro::session::resolve_project(options, nullptr).error(), kNoProject) << text;
     }
     context(R"({"project":"p","extra":1})");
-    EXPECT_EQ(tavro::saved_project(), "p");
+    EXPECT_EQ(tavro::session::saved_project(), "p");
     unsetenv("HOME");
-    EXPECT_EQ(tavro::saved_project(), std::nullopt);
+    EXPECT_EQ(tavro::session::saved_project(), std::nullopt);
     setenv("HOME", "", 1);
-    EXPECT_EQ(tavro::context_path(), ".config/tavro/context.json");
+    EXPECT_EQ(tavro::session::context_path(), ".config/tavro/context.json");
 }
 
 TEST_F(Resolution, AppComesFromTheFlagElseTheManifest) {
     GlobalOptions options;
     AppToml m;
     m.app = "web";
-    EXPECT_EQ(tavro::resolve_app(options, nullptr).error(), kNoApp);
-    EXPECT_EQ(*tavro::resolve_app(options, &m), "web");
+    EXPECT_EQ(tavro::session::resolve_app(options, nullptr).error(), kNoApp);
+    EXPECT_EQ(*tavro::session::resolve_app(options, &m), "web");
     options.app = "api ";
-    EXPECT_EQ(*tavro::resolve_app(options, &m), "api ");
+    EXPECT_EQ(*tavro::session::resolve_app(options, &m), "api ");
     options.app = "";
-    EXPECT_EQ(tavro::resolve_app(options, &m).error(), kNoApp);
+    EXPECT_EQ(tavro::session::resolve_app(options, &m).error(), kNoApp);
     options.app.reset();
     m.app = " ";
-    EXPECT_EQ(tavro::resolve_app(options, &m).error(), kNoApp);
+    EXPECT_EQ(tavro::session::resolve_app(options, &m).error(), kNoApp);
+}
+
+TEST(ResolveSize, ExactNamesOnly) {
+    using P = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(tavro::session::resolve_size("small-2"), P(500, 512));
+    EXPECT_EQ(tavro::session::resolve_size("large-1"), P(4000, 4096));
+    EXPECT_EQ(tavro::session::resolve_size("Small-2"), P(0, 0));
+    EXPECT_EQ(tavro::session::resolve_size(" small-2"), P(0, 0));
+    EXPECT_EQ(tavro::session::resolve_size(std::nullopt), P(0, 0));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace routes = tavro::routes;
+namespace routes = tavro::session::routes;
 
 TEST(Routes, EachNameOrIdIsOneSegmentInItsPlace) {
     // A different hostile text in each position, so that swapped or unencoded arguments

@@ -119,5 +119,14 @@ TEST(UpgradeCurrentExe, IsTheRunningProgram) {
     EXPECT_EQ(p->filename(), "unit_tests");
 }
 
+TEST(UpgradeReplace, BackupPathChangesTheExtension) {
+    EXPECT_EQ(backup_path("/opt/bin/tavro"), "/opt/bin/tavro.old");
+    EXPECT_EQ(backup_path("/opt/bin/tool.exe"), "/opt/bin/tool.old");
+    EXPECT_EQ(backup_path("/opt/bin/docker-credential-tavro"),
+              "/opt/bin/docker-credential-tavro.old");
+    // Never the target itself: removing "the backup" must not remove the target.
+    EXPECT_EQ(backup_path("/opt/bin/tavro.old"), "/opt/bin/tavro.old.old");
+}
+
 }  // namespace
 }  // namespace tavro::upgrade

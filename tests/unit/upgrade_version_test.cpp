@@ -5,10 +5,6 @@
 
 #include "core/text.h"
 #include "core/url.h"
-#include "harness/env.h"
-#include "upgrade/endpoints.h"
-#include "upgrade/fetch.h"
-#include "upgrade/replace.h"
 #include "upgrade/version.h"
 
 namespace tavro::upgrade {
@@ -55,28 +51,6 @@ TEST(UpgradeSemver, IsNewerComparesMajorMinorPatch) {
     EXPECT_FALSE(is_newer("9.9.9", "dev"));
 }
 
-TEST(UpgradeEndpoints, AssetNameFollowsTheTarget) {
-    EXPECT_EQ(asset_name(), "tavro-x86_64-unknown-linux-gnu");
-    EXPECT_EQ(asset_name_for("x86_64-pc-windows-gnu"), "tavro-x86_64-pc-windows-gnu.exe");
-    EXPECT_EQ(asset_name_for("riscv64gc-unknown-linux-gnu"), std::nullopt);
-}
-
-TEST(UpgradeEndpoints, OverridesWinAndLoseTrailingSlashes) {
-    test::ScopedEnv env;
-    env.set("TAVRO_CLI_BASE", "https://example.test/cli//").set("TAVRO_PKG_BASE", "");
-    EXPECT_EQ(cli_base(), "https://example.test/cli");
-    EXPECT_EQ(pkg_base(), "");                               // set and empty is still used
-    env.set("TAVRO_CLI_BASE", "https://example.test/\xff");  // not UTF-8: ignored
-    EXPECT_EQ(cli_base(), std::string(TAVRO_DEFAULT_CLI_BASE));
-    env.unset("TAVRO_CLI_BASE").unset("TAVRO_PKG_BASE");
-    EXPECT_EQ(cli_base(), std::string(TAVRO_DEFAULT_CLI_BASE));
-    EXPECT_EQ(pkg_base(), std::string(TAVRO_DEFAULT_PKG_BASE));
-    EXPECT_FALSE(cli_base().ends_with("/"));
-    // The package registry's default is its generic-package path, not the bare host.
-    EXPECT_TRUE(pkg_base().starts_with("https://")) << pkg_base();
-    EXPECT_TRUE(pkg_base().ends_with("/api/packages/tavro/generic/tavro-cli")) << pkg_base();
-}
-
 TEST(UpgradeTexts, QuotedEscapesLikeALiteral) {
     EXPECT_EQ(quoted_debug("<html>\n\t\"x\" \\ \x01"), R"("<html>\n\t\"x\" \\ \u{1}")");
     EXPECT_EQ(quoted_debug("héllo"), "\"héllo\"");
@@ -95,15 +69,6 @@ TEST(UpgradeTexts, PathSegmentKeepsVersionsAndEscapesStructure) {
               "1.2.3-rc%2F..%2F..%2Fx%3Fy%23z");
     EXPECT_EQ(path_segment("..", NonAscii::encoded), "%2E%2E");
     EXPECT_EQ(path_segment("a b%", NonAscii::encoded), "a%20b%25");
-}
-
-TEST(UpgradeReplace, BackupPathChangesTheExtension) {
-    EXPECT_EQ(backup_path("/opt/bin/tavro"), "/opt/bin/tavro.old");
-    EXPECT_EQ(backup_path("/opt/bin/tool.exe"), "/opt/bin/tool.old");
-    EXPECT_EQ(backup_path("/opt/bin/docker-credential-tavro"),
-              "/opt/bin/docker-credential-tavro.old");
-    // Never the target itself: removing "the backup" must not remove the target.
-    EXPECT_EQ(backup_path("/opt/bin/tavro.old"), "/opt/bin/tavro.old.old");
 }
 
 }  // namespace

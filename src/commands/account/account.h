@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "cli/cli.h"
+#include "commands/command_line.h"
 #include "core/expected.h"
 #include "core/json.h"
 #include "core/output.h"
 #include "http/client.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 Result<void> run(const Cli& cli, const cmd::Login& c, Output& out);
 Result<void> run(const Cli& cli, const cmd::Logout& c, Output& out);
@@ -43,4 +43,4 @@ http::Request auth_json_post(const std::string& url, const Json& body);
 // monotonic clock of platform::clock().
 Result<void> login_pairing(Output& out, const std::string& api_base, const OptText& email);
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -10,7 +10,7 @@
 #include "platform/loopback.h"
 #include "platform/random.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -133,4 +133,4 @@ Result<CallbackTokens> LoopbackListener::wait_for_callback() {
     return CallbackTokens{*q.token, *q.refresh, *q.account};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

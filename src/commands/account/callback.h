@@ -7,7 +7,7 @@
 #include "core/expected.h"
 #include "platform/fd.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 struct CallbackTokens {
     std::string token;
@@ -55,4 +55,4 @@ std::string urldecode(std::string_view text);
 // The complete HTTP response sent to the browser with `message` in its page.
 std::string callback_reply(std::string_view message);
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -4,7 +4,7 @@
 #include "commands/account/callback.h"
 #include "core/utf8.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::string callback_reply(std::string_view message) {
         body.size(), body);
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -16,7 +16,7 @@
 #include "session/env.h"
 #include "upgrade/replace.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -137,4 +137,4 @@ Result<void> run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

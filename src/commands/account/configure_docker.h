@@ -6,7 +6,7 @@
 #include "core/expected.h"
 #include "core/json.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 // The Docker client configuration with "credHelpers"[registry] set to "tavro" and every
 // other member kept. `text` is the file's content (empty or blank for a new file); an
@@ -21,4 +21,4 @@ Expected<Json, std::string> with_cred_helper(std::string_view text, const std::s
 Expected<std::string, std::string> install_cred_shim(const std::string& dir,
                                                      const std::string& exe);
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -15,7 +15,9 @@
 #include "platform/input_limits.h"
 #include "session/credentials.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using session::Credentials;
 
 namespace {
 
@@ -66,4 +68,4 @@ Result<void> run(const Cli&, const cmd::CredentialHelper& c, Output&) {
     std::exit(credential_helper(c.verb));
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -14,7 +14,13 @@
 #include "session/credentials.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using session::Api;
+using session::api_base_for_run;
+using session::Credentials;
+using session::service_account_key;
+namespace routes = session::routes;
 
 namespace {
 
@@ -94,4 +100,4 @@ Result<void> run(const Cli&, const cmd::Logout&, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -10,7 +10,9 @@
 #include "session/json_record.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+namespace routes = session::routes;
 
 namespace {
 
@@ -169,4 +171,4 @@ Result<void> login_pairing(Output& out, const std::string& api_base, const OptTe
     }
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -10,7 +10,11 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using session::Api;
+using session::context_path;
+namespace routes = session::routes;
 
 namespace {
 
@@ -60,4 +64,4 @@ Result<void> run(const Cli& cli, const cmd::Projects& c, Output& out) {
     return list(cli, out);
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -6,7 +6,12 @@
 #include "session/credentials.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using session::Api;
+using session::Credentials;
+using session::seconds_left;
+namespace routes = session::routes;
 
 Result<void> run(const Cli& cli, const cmd::Whoami&, Output& out) {
     auto creds = Credentials::resolve(cli.api_base);
@@ -49,4 +54,4 @@ Result<void> run(const Cli& cli, const cmd::Whoami&, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
+#include "commands/command_line.h"
 #include "core/expected.h"
 #include "core/json.h"
 #include "core/output.h"
 #include "manifest/app_toml.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 // Writing the manifest and deploying it: init.cpp, deploy.cpp.
 Result<void> run(const Cli& cli, const cmd::Init& c, Output& out);
@@ -66,9 +66,9 @@ std::vector<std::string> size_lines();
 Json sizes_data();
 
 // `validate`: the problem texts, in check order.
-std::vector<std::string> manifest_problems(const AppToml& m);
+std::vector<std::string> manifest_problems(const manifest::AppToml& m);
 // `diff`: the differences between the manifest and the app object, image first.
-Json manifest_diff(const AppToml& m, const Json& app_object);
+Json manifest_diff(const manifest::AppToml& m, const Json& app_object);
 // `diff`: "~ {field}: local={} server={}" for one difference.
 std::string diff_line(const Json& difference);
 
@@ -82,4 +82,4 @@ std::optional<std::string> dns_host(const std::string& url);
 
 }  // namespace views
 
-}  // namespace tavro
+}  // namespace tavro::commands

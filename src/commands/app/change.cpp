@@ -8,7 +8,16 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using session::Api;
+using session::app_id_by_name;
+using session::resolve_app_names;
+using session::resolve_app_target;
+using session::resolve_size;
+using session::SIZE_CATALOG;
+using session::SizeRow;
+namespace routes = session::routes;
 
 namespace {
 
@@ -142,4 +151,4 @@ Result<void> run(const Cli& cli, const cmd::Destroy& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

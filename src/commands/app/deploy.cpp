@@ -15,7 +15,19 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using deploy::deadline_after;
+using deploy::DeployReply;
+using deploy::parse_duration_secs;
+using deploy::static_site_step;
+using deploy::submit_deploy;
+using deploy::wait_for_converge;
+using manifest::AppToml;
+using manifest::load_app_toml;
+using session::Api;
+using session::resolve_project;
+namespace routes = session::routes;
 
 namespace {
 
@@ -84,4 +96,4 @@ Result<void> run(const Cli& cli, const cmd::Launch& c, Output& out) {
     return run(cli, cmd::Deploy{c.image, c.detach, c.timeout}, out);
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

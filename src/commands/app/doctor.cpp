@@ -6,7 +6,14 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using manifest::AppToml;
+using manifest::load_app_toml;
+using session::Api;
+using session::app_id_by_name;
+using session::resolve_project;
+namespace routes = session::routes;
 
 namespace views {
 
@@ -90,4 +97,4 @@ Result<void> run(const Cli& cli, const cmd::Doctor&, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -9,7 +9,12 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using session::Api;
+using session::AppTarget;
+using session::resolve_app_target;
+namespace routes = session::routes;
 
 namespace {
 
@@ -101,4 +106,4 @@ Result<void> run(const Cli& cli, const cmd::Domains& c, Output& out) {
     return std::visit([&](const auto& sub) { return run_sub(target, sub, out); }, c.cmd);
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

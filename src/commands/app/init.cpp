@@ -8,7 +8,10 @@
 #include "platform/files.h"
 #include "platform/process.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using manifest::AppToml;
+using manifest::kAppTomlPath;
 
 namespace {
 
@@ -53,4 +56,4 @@ Result<void> run(const Cli&, const cmd::Init& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

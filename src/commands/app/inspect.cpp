@@ -11,7 +11,10 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using session::resolve_app_target;
+namespace routes = session::routes;
 
 namespace views {
 
@@ -145,4 +148,4 @@ Result<void> run(const Cli& cli, const cmd::Events& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

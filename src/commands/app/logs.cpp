@@ -20,7 +20,15 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using cli::LogsCmd;
+using manifest::AppToml;
+using manifest::load_app_toml;
+using session::Api;
+using session::resolve_app;
+using session::resolve_project;
+namespace routes = session::routes;
 
 namespace {
 
@@ -178,4 +186,4 @@ Result<void> run(const Cli& cli, const cmd::Logs& l, Output& out) {
     return follow(api, scope, f, std::move(page), now_ns, opts, out);
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

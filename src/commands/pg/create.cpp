@@ -13,7 +13,10 @@
 #include "platform/clock.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using session::find_named;
+namespace routes = session::routes;
 
 namespace {
 
@@ -208,4 +211,4 @@ Result<void> pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out)
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

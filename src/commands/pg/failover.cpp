@@ -8,7 +8,9 @@
 #include "core/text.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+namespace routes = session::routes;
 
 namespace {
 
@@ -71,4 +73,4 @@ Result<void> pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& 
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

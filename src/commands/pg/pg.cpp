@@ -12,7 +12,14 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using manifest::AppToml;
+using manifest::load_app_toml;
+using session::Api;
+using session::find_named;
+using session::resolve_project;
+namespace routes = session::routes;
 
 namespace {
 
@@ -124,4 +131,4 @@ Result<void> pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& ou
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

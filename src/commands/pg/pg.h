@@ -8,19 +8,19 @@
 #include <string>
 #include <string_view>
 
-#include "cli/cli.h"
+#include "commands/command_line.h"
 #include "core/expected.h"
 #include "core/json.h"
 #include "core/output.h"
 #include "session/api.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 Result<void> run(const Cli& cli, const cmd::Pg& c, Output& out);
 
 // The opening of every `pg` sub-command: the project and a connected API client.
 struct PgSession {
-    Api api;
+    session::Api api;
     std::string project;
 };
 
@@ -56,4 +56,4 @@ Result<void> pg_uri(const PgSession& s, const pg_cmd::Uri& c, Output& out);
 Result<void> pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out);
 Result<void> pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& out);
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -10,7 +10,10 @@
 #include "manifest/toml_text.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using session::find_named;
+namespace routes = session::routes;
 
 namespace {
 
@@ -117,4 +120,4 @@ Result<void> pg_attach(const PgSession& s, const pg_cmd::Attach& c, Output& out)
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -3,7 +3,7 @@
 #include "core/text.h"
 #include "core/utf8.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -34,4 +34,4 @@ std::vector<DotenvEntry> parse_dotenv(std::string_view text) {
     return out;
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace tavro {
+namespace tavro::commands {
 
 struct DotenvEntry {
     std::string key;
@@ -20,4 +20,4 @@ struct DotenvEntry {
 // trailing comments have no special meaning.
 std::vector<DotenvEntry> parse_dotenv(std::string_view text);
 
-}  // namespace tavro
+}  // namespace tavro::commands

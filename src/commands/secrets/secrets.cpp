@@ -15,7 +15,15 @@
 #include "session/resolve.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using deploy::DeployReply;
+using deploy::submit_deploy;
+using manifest::load_app_toml;
+using session::Api;
+using session::find_named;
+using session::resolve_app_names;
+namespace routes = session::routes;
 
 namespace {
 
@@ -142,4 +150,4 @@ Result<void> run(const Cli& cli, const cmd::Secrets& secrets, Output& out) {
     return std::visit([&](const auto& c) { return run_sub(t, c, out); }, secrets.cmd);
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

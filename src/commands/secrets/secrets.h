@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "cli/cli.h"
+#include "commands/command_line.h"
 #include "core/expected.h"
 #include "core/output.h"
 #include "session/api.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 Result<void> run(const Cli& cli, const cmd::Secrets& c, Output& out);
 
@@ -23,12 +23,12 @@ using SecretMap = std::map<std::string, std::string>;
 std::string secret_name_for(std::string_view app);
 
 // The current values (revealed), or the empty map when the secret does not exist.
-Result<SecretMap> current_secret_map(const Api& api, const std::string& project,
+Result<SecretMap> current_secret_map(const session::Api& api, const std::string& project,
                                      const std::string& name);
 
 // Writes the whole map: PATCH an existing secret, POST a new one, DELETE the secret
 // when the map is empty (nothing is sent when it is empty and does not exist).
-Result<void> write_secret(const Api& api, const std::string& project, const std::string& name,
-                          const SecretMap& map);
+Result<void> write_secret(const session::Api& api, const std::string& project,
+                          const std::string& name, const SecretMap& map);
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -4,7 +4,11 @@
 #include "commands/secrets/secrets.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using session::Api;
+using session::find_named;
+namespace routes = session::routes;
 
 namespace {
 
@@ -59,4 +63,4 @@ Result<void> write_secret(const Api& api, const std::string& project, const std:
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

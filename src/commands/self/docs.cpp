@@ -11,7 +11,10 @@
 #include "core/json.h"
 #include "session/routes.h"
 
-namespace tavro {
+namespace tavro::commands {
+
+using cli::completion_script;
+namespace routes = session::routes;
 
 namespace {
 
@@ -92,4 +95,4 @@ Result<void> run(const Cli&, const cmd::Completions& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -14,7 +14,7 @@ extern const char SKILL_md[];
 extern const std::size_t SKILL_md_size;
 }  // namespace tavro::resources
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -67,4 +67,4 @@ Result<void> run(const Cli&, const cmd::Skill& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

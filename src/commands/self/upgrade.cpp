@@ -8,7 +8,7 @@
 #include "upgrade/replace.h"
 #include "upgrade/version.h"
 
-namespace tavro {
+namespace tavro::commands {
 
 namespace {
 
@@ -91,4 +91,4 @@ Result<void> run(const Cli&, const cmd::Upgrade& c, Output& out) {
     return {};
 }
 
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -7,7 +7,7 @@
 
 #include "cli/parse.h"
 
-namespace tavro {
+namespace tavro::cli {
 namespace {
 
 ParseExit exit_of(const std::vector<std::string>& words) {
@@ -154,4 +154,4 @@ TEST(Help, CommandPagesCarryTheirTexts) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::cli

@@ -1,6 +1,6 @@
-#include "core/upper.h"
-
 #include <gtest/gtest.h>
+
+#include "core/upper.h"
 
 namespace tavro {
 namespace {

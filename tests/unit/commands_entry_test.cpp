@@ -3,7 +3,7 @@
 
 #include "commands/entry.h"
 
-namespace tavro {
+namespace tavro::commands {
 namespace {
 
 TEST(EntryStem, OnlyTheExactHelperStemSelectsHelperMode) {
@@ -28,4 +28,4 @@ TEST(EntryStem, OnlyTheExactHelperStemSelectsHelperMode) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -1,10 +1,10 @@
 // The percent-encoders, byte by byte: which of the 256 byte values each one encodes; and
 // whole texts, among them names that would climb or split a request path.
-#include "core/url.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "core/url.h"
 
 namespace {
 
@@ -67,6 +67,21 @@ TEST(Url, WholeTexts) {
         EXPECT_EQ(tavro::path_segment(c.in), c.path) << c.in;
         EXPECT_EQ(tavro::path_segment(c.in, tavro::NonAscii::encoded), c.ascii_path) << c.in;
     }
+}
+
+TEST(Urlencode, KeepsUnreservedAndEncodesBytes) {
+    EXPECT_EQ(tavro::urlencode("Az09-._~"), "Az09-._~");
+    EXPECT_EQ(tavro::urlencode("a b/c+d"), "a%20b%2Fc%2Bd");
+    EXPECT_EQ(tavro::urlencode("\xc3\xa9"), "%C3%A9");
+    EXPECT_EQ(tavro::urlencode(""), "");
+}
+
+TEST(PathSegment, EncodesOnlyWhatChangesTheRequest) {
+    EXPECT_EQ(tavro::path_segment("my-app"), "my-app");
+    EXPECT_EQ(tavro::path_segment("a b"), "a%20b");
+    EXPECT_EQ(tavro::path_segment("x?y#z%"), "x%3Fy%23z%25");
+    EXPECT_EQ(tavro::path_segment("t\tn\n\x7f"), "t%09n%0A%7F");
+    EXPECT_EQ(tavro::path_segment("a/b\xc3\xa9+"), "a%2Fb\xc3\xa9+");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "commands/pg/pg.h"
 
-namespace tavro {
+namespace tavro::commands {
 namespace {
 
 pg_cmd::Create create(OptText topology, OptText persistence, OptText fsync, bool auto_failover,
@@ -93,4 +93,4 @@ TEST(PgFindInstance, FirstExactTextMatch) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::commands

@@ -1,5 +1,3 @@
-#include "commands/account/configure_docker.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "commands/account/configure_docker.h"
 #include "harness/files.h"
 #include "platform/files.h"
 
-namespace tavro {
+namespace tavro::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -172,4 +171,4 @@ TEST_F(ShimDir, ReplaceFileSetsTheModeWhateverTheUmask) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::commands

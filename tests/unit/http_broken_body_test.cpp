@@ -17,6 +17,9 @@
 namespace tavro {
 namespace {
 
+using commands::login_pairing;
+using session::Api;
+using session::Credentials;
 using test::RawServer;
 
 // One connection per scripted reply, in order; no more are accepted.

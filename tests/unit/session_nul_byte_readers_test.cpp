@@ -16,6 +16,10 @@ namespace tavro {
 namespace {
 
 using namespace std::string_literals;
+using commands::with_cred_helper;
+using session::Credentials;
+using session::jwt_exp;
+using session::saved_project;
 
 class NulByte : public ::testing::Test {
   protected:

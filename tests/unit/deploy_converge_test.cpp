@@ -1,15 +1,14 @@
-#include "deploy/converge.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <limits>
 #include <vector>
 
+#include "deploy/converge.h"
 #include "harness/capture.h"
 #include "harness/virtual_clock.h"
 
-namespace tavro {
+namespace tavro::deploy {
 namespace {
 
 using test::read_stream;
@@ -120,4 +119,4 @@ TEST(Converge, DeadlineSaturates) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/json.h"
-#include "core/text.h"
 
 namespace tavro {
 namespace {
@@ -112,18 +111,6 @@ TEST(Json, LenientPointerReaders) {
     EXPECT_EQ(json_string(doc, "/spec/list/1/id"), std::nullopt);
     EXPECT_EQ(json_i64(doc, "/a~1b/~0"), 1);
     EXPECT_EQ(json_at(doc, "/missing/x"), nullptr);
-}
-
-TEST(Text, TrimCountAndPad) {
-    EXPECT_EQ(trim(" \t x y \n"), "x y");
-    EXPECT_EQ(trim("\u00a0\u3000name\u2003"), "name");
-    EXPECT_TRUE(is_blank(" \u00a0 "));
-    EXPECT_EQ(char_count("héllo→"), 6u);
-    EXPECT_EQ(pad_right("é", 3), "é  ");
-    EXPECT_EQ(pad_left("é", 3), "  é");
-    EXPECT_EQ(pad_right("long", 2), "long");
-    EXPECT_TRUE(starts_with_ci("HTTPS://x", "https://"));
-    EXPECT_FALSE(starts_with_ci("ftp", "https://"));
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // Command lines the grammar accepts (with the values they yield) and rejects.
-#include "cli/parse.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace tavro {
+#include "cli/parse.h"
+
+namespace tavro::cli {
 namespace {
 
 std::vector<std::string> argv_of(std::initializer_list<const char*> words) {
@@ -504,9 +504,9 @@ TEST(Parse, ErrorsShowTheUsageOfTheCommandConcerned) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::cli
 
-namespace tavro {
+namespace tavro::cli {
 namespace {
 
 // Every command reports its own fixed name, also through a verb, a sub-command or an alias.
@@ -587,4 +587,4 @@ TEST(Parse, OddArgumentListsAreHandled) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::cli

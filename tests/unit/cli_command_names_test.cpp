@@ -11,7 +11,7 @@
 #include "cli/cli.h"
 #include "cli/grammar.h"
 
-namespace tavro {
+namespace tavro::cli {
 namespace {
 
 template <class V, std::size_t... I>
@@ -55,4 +55,4 @@ TEST(CommandNames, GrammarAndStructsAgree) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::cli

@@ -1,10 +1,9 @@
-#include "core/output.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "core/output.h"
 #include "harness/capture.h"
 
 namespace tavro {

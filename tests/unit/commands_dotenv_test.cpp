@@ -1,14 +1,13 @@
-#include "commands/secrets/dotenv.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "commands/secrets/dotenv.h"
 #include "core/utf8.h"
 
-namespace tavro {
+namespace tavro::commands {
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -58,4 +57,4 @@ TEST(Dotenv, Utf8Check) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::commands

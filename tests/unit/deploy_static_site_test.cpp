@@ -1,5 +1,3 @@
-#include "deploy/static_site.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 
 #include "core/json.h"
 #include "core/output.h"
+#include "deploy/static_site.h"
 #include "harness/capture.h"
 #include "harness/env.h"
 #include "harness/fake_api.h"
@@ -16,11 +15,13 @@
 #include "harness/text.h"
 #include "harness/tls.h"
 
-namespace tavro {
+namespace tavro::deploy {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tavro::test;  // NOLINT
+using manifest::AppToml;
+using session::Api;
 
 // Runs the step in a temporary working directory and captures what it prints.
 struct StepRun {
@@ -236,4 +237,4 @@ TEST_F(StaticSiteStep, FailuresAndTheirExitCodes) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::deploy

@@ -31,28 +31,28 @@ TEST(CallbackRequest, TakesTheQueryOfTheLoginPathOnly) {
         {"", {}, {}},
     };
     for (const auto& c : cases) {
-        const auto q = tavro::read_callback_request(c.request, path);
+        const auto q = tavro::commands::read_callback_request(c.request, path);
         EXPECT_EQ(q.token, c.token) << c.request;
         EXPECT_EQ(q.error, c.error) << c.request;
     }
 }
 
 TEST(Urldecode, DecodesLikeAFormValue) {
-    EXPECT_EQ(tavro::urldecode("a+b%20c"), "a b c");
-    EXPECT_EQ(tavro::urldecode("%zz"), "%zz");
-    EXPECT_EQ(tavro::urldecode("x%4"), "x%4");
-    EXPECT_EQ(tavro::urldecode("%"), "%");
-    EXPECT_EQ(tavro::urldecode("%e2%82%ac"), "€");
-    EXPECT_EQ(tavro::urldecode("%ff"), "\xEF\xBF\xBD");
-    EXPECT_EQ(tavro::urldecode("%\xc3\xa9%41"),
+    EXPECT_EQ(tavro::commands::urldecode("a+b%20c"), "a b c");
+    EXPECT_EQ(tavro::commands::urldecode("%zz"), "%zz");
+    EXPECT_EQ(tavro::commands::urldecode("x%4"), "x%4");
+    EXPECT_EQ(tavro::commands::urldecode("%"), "%");
+    EXPECT_EQ(tavro::commands::urldecode("%e2%82%ac"), "€");
+    EXPECT_EQ(tavro::commands::urldecode("%ff"), "\xEF\xBF\xBD");
+    EXPECT_EQ(tavro::commands::urldecode("%\xc3\xa9%41"),
               "%\xc3\xa9"
               "A");
-    EXPECT_EQ(tavro::urldecode("%2B+"), "+ ");
+    EXPECT_EQ(tavro::commands::urldecode("%2B+"), "+ ");
 }
 
 TEST(CallbackReply, PagesHaveTheDocumentedLengths) {
     auto body_length = [](std::string_view msg) {
-        std::string reply = tavro::callback_reply(msg);
+        std::string reply = tavro::commands::callback_reply(msg);
         auto split = reply.find("\r\n\r\n");
         return reply.size() - split - 4;
     };
@@ -61,7 +61,7 @@ TEST(CallbackReply, PagesHaveTheDocumentedLengths) {
                   "You're signed in to tavro. You can close this tab and return to the terminal."),
               251u);
     EXPECT_EQ(body_length("Unexpected callback. You can close this tab."), 218u);
-    std::string reply = tavro::callback_reply("x");
+    std::string reply = tavro::commands::callback_reply("x");
     EXPECT_EQ(
         reply.rfind(
             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 175\r\n"
@@ -72,19 +72,20 @@ TEST(CallbackReply, PagesHaveTheDocumentedLengths) {
 }
 
 TEST(AccountLabel, FirstNonBlankDisplayKey) {
-    EXPECT_EQ(tavro::account_label(
+    EXPECT_EQ(tavro::commands::account_label(
                   Json::parse(R"({"displayName":"  ","username":"  bob  ","email":"e"})"), "acc"),
               "bob");
-    EXPECT_EQ(tavro::account_label(Json::parse(R"({"displayName":5,"display_name":"Ann"})"), "acc"),
+    EXPECT_EQ(tavro::commands::account_label(
+                  Json::parse(R"({"displayName":5,"display_name":"Ann"})"), "acc"),
               "Ann");
-    EXPECT_EQ(tavro::account_label(Json::parse(R"({"email":"a@b"})"), "acc"), "a@b");
-    EXPECT_EQ(tavro::account_label(Json::parse(R"({"id":"x"})"), "acc"), "acc");
-    EXPECT_EQ(tavro::account_label(Json::parse(R"(["bob"])"), "acc"), "acc");
+    EXPECT_EQ(tavro::commands::account_label(Json::parse(R"({"email":"a@b"})"), "acc"), "a@b");
+    EXPECT_EQ(tavro::commands::account_label(Json::parse(R"({"id":"x"})"), "acc"), "acc");
+    EXPECT_EQ(tavro::commands::account_label(Json::parse(R"(["bob"])"), "acc"), "acc");
 }
 
 TEST(Loopback, ListenerHasANoncePath) {
-    auto a = tavro::LoopbackListener::bind();
-    auto b = tavro::LoopbackListener::bind();
+    auto a = tavro::commands::LoopbackListener::bind();
+    auto b = tavro::commands::LoopbackListener::bind();
     ASSERT_TRUE(a.ok() && b.ok());
     EXPECT_GT(a->port(), 0);
     EXPECT_EQ(a->path().size(), std::string("/callback/").size() + 32);

@@ -1,7 +1,5 @@
 // The streamed compact writer must give exactly the bytes of dump_compact, whatever
 // the value holds.
-#include "core/json_stream.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "core/json_stream.h"
 #include "harness/capture.h"
 
 namespace tavro {
