@@ -38,24 +38,6 @@ inline std::uint64_t special8(std::uint64_t w) {
            high;
 }
 
-void put_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 class Reader {
   public:
     explicit Reader(std::string_view text)
@@ -351,10 +333,10 @@ class Reader {
                     char e[6];
                     out->append(e, json_escape(static_cast<unsigned char>(cp), e));
                 } else {
-                    put_utf8(*out, cp);
+                    append_utf8(*out, cp);
                 }
             }
-            if (decoded) put_utf8(*decoded, cp);
+            if (decoded) append_utf8(*decoded, cp);
         }
     }
 
