@@ -24,6 +24,13 @@ bool starts_with_ci(std::string_view s, std::string_view prefix);
 bool equals_ci(std::string_view a, std::string_view b);
 // `s` with the ASCII letters in lower case; other bytes unchanged.
 std::string ascii_lower(std::string_view s);
+// The value of a hexadecimal digit of either case; -1 for any other byte.
+inline int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 // True when every byte is a tab or printable ASCII (0x20..0x7E): a header value that
 // can be used as it came.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/text.h"
+
 namespace tavro::logs {
 
 namespace {
@@ -12,10 +14,6 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::size_t kKeptCapacity = 4096;
 // The largest object put in order as soon as it closes.
 constexpr std::size_t kAtOnce = 64 * 1024;
-
-unsigned hex_digit(char c) {
-    return c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'a' + 10);
-}
 
 // One byte of a key's decoded text, read from its canonical text at `i`: the writer
 // escapes only '"', '\\' and control characters, each to one byte.
@@ -35,7 +33,7 @@ unsigned char key_byte(std::string_view s, std::size_t& i) {
             return '\t';
         case 'u':  // \u00xx in lower case
             i += 4;
-            return static_cast<unsigned char>(hex_digit(s[i - 2]) * 16 + hex_digit(s[i - 1]));
+            return static_cast<unsigned char>(hex_value(s[i - 2]) * 16 + hex_value(s[i - 1]));
         default:
             return static_cast<unsigned char>(s[i - 1]);  // '"' and '\\'
     }

@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "core/json_internals.h"
+#include "core/text.h"
 #include "core/utf8.h"
 #include "logs/member_order.h"
 
@@ -207,16 +208,9 @@ class Reader {
         if (end_ - p_ < 4) return false;
         v = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = *p_++;
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                v |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                v |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else
-                return false;
+            const int digit = hex_value(*p_++);
+            if (digit < 0) return false;
+            v = v << 4 | static_cast<std::uint32_t>(digit);
         }
         return true;
     }

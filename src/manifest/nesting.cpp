@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace tavro::manifest {
@@ -55,11 +56,7 @@ std::string unescape(std::string_view body) {
             std::uint32_t cp = 0;
             bool hex = true;
             for (std::size_t d = 0; d < digits && hex; ++d) {
-                const char h = body[k + 2 + d];
-                const int v = h >= '0' && h <= '9'   ? h - '0'
-                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                                     : -1;
+                const int v = hex_value(body[k + 2 + d]);
                 hex = v >= 0;
                 cp = cp * 16 + static_cast<std::uint32_t>(v < 0 ? 0 : v);
             }

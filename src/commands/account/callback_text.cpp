@@ -2,20 +2,10 @@
 #include <fmt/format.h>
 
 #include "commands/account/callback.h"
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace tavro::commands {
-
-namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::string urldecode(std::string_view text) {
     std::string plus(text);
