@@ -10,29 +10,23 @@
 #                  (its output must be byte-identical; it is not run on the hostile page)
 #   EMPTY_MB=n     size of the hostile page (default 50; 0 skips it)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 rows=${1:-100000}
 rounds=${2:-5}
 tavro=${TAVRO:-$root/build/tavro}
 baseline=${BASELINE:-}
 empty_mb=${EMPTY_MB:-50}
-work=$(mktemp -d)
-servers=()
-trap 'for s in "${servers[@]}"; do kill "$s" 2>/dev/null || true; done; rm -rf "$work"' EXIT
-unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY all_proxy NO_PROXY no_proxy
+bench_work
 
 # serve KIND COUNT NAME: starts a page server and sets `port` to its port
 serve() {
-  python3 "$root/bench/logs_page_server.py" "$1" "$2" "$work/$3.json" "$work/$3.port" >/dev/null 2>&1 &
-  servers+=($!)
-  for _ in $(seq 1 600); do [ -s "$work/$3.port" ] && break; sleep 0.1; done
-  port=$(cat "$work/$3.port")
+  bench_serve -q "$work/$3.port" logs_page_server.py "$1" "$2" "$work/$3.json" "$work/$3.port"
 }
 
 serve rows "$rows" page
 bytes=$(stat -c %s "$work/page.json")
 echo "page: $rows rows, $bytes bytes; $rounds rounds"
-export TAVRO_API_TOKEN=bench-token HOME="$work"
 projection='.[] | {id, ts: .createdAt, ts_origin: .tsOrigin, ts_observed: .tsObserved,
   time: ((.createdAt / 1000000000) | todate), level, severity: .severityNumber, source, stream,
   process, instance, resource: .resourceId, component, node: .nodeId, message, attributes,

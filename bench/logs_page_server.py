@@ -7,10 +7,11 @@ usage: logs_page_server.py rows N FILE PORTFILE     N realistic rows
 The server answers every GET with the file (with its Content-Length and a scan-meta
 header) until killed; the chosen port is written to PORTFILE once it listens.
 """
-import http.server
 import json
 import random
 import sys
+
+from fake_api import serve_log_page, write_file
 
 kind, count, path, portfile = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 
@@ -56,28 +57,5 @@ elif kind == "empty":
     body = b"[" + b",".join([b"{}"] * max(1, count // 3)) + b"]"
 else:
     sys.exit("usage: logs_page_server.py rows N|empty BYTES FILE PORTFILE")
-with open(path, "wb") as f:
-    f.write(body)
-
-meta = json.dumps({"segmentsListed": 40, "segmentsFetched": 38, "bytesScanned": len(body), "partial": False})
-
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def do_GET(self):
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.send_header("x-tavro-log-meta", meta)
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(portfile, "w") as f:
-    f.write(str(server.server_address[1]))
-server.serve_forever()
+write_file(path, body)
+serve_log_page(body, portfile)

@@ -15,24 +15,18 @@
 #   TAVRO=path     the tavro to measure (default build/tavro)
 #   BASELINE=path  another tavro measured the same way, e.g. a build of main
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 rounds=${1:-3}
 tavro=${TAVRO:-$root/build/tavro}
 baseline=${BASELINE:-}
-work=$(mktemp -d)
-servers=()
-trap 'for s in "${servers[@]}"; do kill "$s" 2>/dev/null || true; done; rm -rf "$work"' EXIT
-unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY all_proxy NO_PROXY no_proxy
-export TAVRO_API_TOKEN=bench-token HOME="$work"
+bench_work
 
 # serve NAME ARGS...: starts a page server and sets `port` to its port (NAME must be new)
 serve() {
   local name=$1
   shift
-  python3 "$root/bench/memory_logs_server.py" "$@" "$work/$name.json" "$work/$name.port" >/dev/null 2>&1 &
-  servers+=($!)
-  for _ in $(seq 1 600); do [ -s "$work/$name.port" ] && break; sleep 0.1; done
-  port=$(cat "$work/$name.port")
+  bench_serve -q "$work/$name.port" memory_logs_server.py "$@" "$work/$name.json" "$work/$name.port"
 }
 
 # peak PORT BINARY ARGS...: the median peak (KiB) of ROUNDS runs
@@ -44,6 +38,23 @@ peak() {
       >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
     tail -n 1 "$work/rss"
   done | sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'
+}
+
+# ratio_rows BINARY NAME RUN GOAL PORT ARGS BASE_PORT BASE_ARGS: for each output mode, the
+# median peak of BINARY with the array named ARGS against PORT, the same with BASE_ARGS
+# against BASE_PORT, and their ratio against GOAL, one row labelled NAME and RUN
+ratio_rows() {
+  local bin=$1 name=$2 run=$3 goal=$4 port=$5 base_port=$7 mode measured base
+  local -n run_args=$6 base_args=$8
+  for mode in human json; do
+    local j=()
+    [ $mode = json ] && j=(--json)
+    base=$(peak "$base_port" "$bin" "${j[@]}" "${base_args[@]}")
+    measured=$(peak "$port" "$bin" "${j[@]}" "${run_args[@]}")
+    awk -v b="$name" -v n="$run ($mode)" -v a="$measured" -v r="$base" -v g="$goal" 'BEGIN {
+      printf "%-9s %-34s %10.1f %10.1f %7.2fx %s\n", b, n, a / 1024, r / 1024, a / r,
+        "<= " g "x: " (a / r <= g + 0 ? "met" : "NOT met") }'
+  done
 }
 
 bins=("$tavro")
@@ -66,29 +77,14 @@ echo "nested row: $(stat -c %s "$work/nested-1.json") bytes at depth 1, $(stat -
 echo "context: window page of 100000 rows, $(stat -c %s "$work/ctx.json") bytes; 200 hits; $rounds rounds"
 
 one=(logs --project p -a web --since 1h --no-color)
+# shellcheck disable=SC2034  # ctx and plain are read through ratio_rows
 ctx=(logs --project p -a web -q x --context 30s --limit 100000 --no-color)
+# shellcheck disable=SC2034
 plain=(logs --project p -a web --since 1h --limit 100000 --no-color)
 printf '%-9s %-34s %10s %10s %8s %s\n' binary run "peak MiB" "vs MiB" ratio goal
 for i in "${!bins[@]}"; do
-  bin=${bins[$i]}
-  for mode in human json; do
-    j=()
-    [ $mode = json ] && j=(--json)
-    flat=$(peak "$flat_port" "$bin" "${j[@]}" "${one[@]}")
-    deep=$(peak "$deep_port" "$bin" "${j[@]}" "${one[@]}")
-    awk -v b="${names[$i]}" -v m="$mode" -v a="$deep" -v r="$flat" 'BEGIN {
-      printf "%-9s %-34s %10.1f %10.1f %7.2fx %s\n", b, "nested 120 vs depth 1 (" m ")", a / 1024,
-        r / 1024, a / r, (a / r <= 1.25 ? "<= 1.25x: met" : "<= 1.25x: NOT met") }'
-  done
-  for mode in human json; do
-    j=()
-    [ $mode = json ] && j=(--json)
-    single=$(peak "$ctx_port" "$bin" "${j[@]}" "${plain[@]}")
-    merged=$(peak "$ctx_port" "$bin" "${j[@]}" "${ctx[@]}")
-    awk -v b="${names[$i]}" -v m="$mode" -v a="$merged" -v r="$single" 'BEGIN {
-      printf "%-9s %-34s %10.1f %10.1f %7.2fx %s\n", b, "context vs one plain read (" m ")", a / 1024,
-        r / 1024, a / r, (a / r <= 2 ? "<= 2x: met" : "<= 2x: NOT met") }'
-  done
+  ratio_rows "${bins[$i]}" "${names[$i]}" "nested 120 vs depth 1" 1.25 "$deep_port" one "$flat_port" one
+  ratio_rows "${bins[$i]}" "${names[$i]}" "context vs one plain read" 2 "$ctx_port" ctx "$ctx_port" plain
 done
 
 printf '\n%-9s %-26s %10s %10s %10s %5s\n' binary "shape (human)" "peak MiB" "body MiB" peak/body rows

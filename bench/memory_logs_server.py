@@ -13,10 +13,11 @@ usage: memory_logs_server.py nested LEVELS BYTES FILE PORTFILE
            (one object of N members out of order), arrays (N arrays nested)
 The server answers until killed; the chosen port is written to PORTFILE once it listens.
 """
-import http.server
 import json
 import random
 import sys
+
+from fake_api import serve_log_page, write_file
 
 T0 = 1_714_564_800_000_000_000
 
@@ -83,37 +84,11 @@ elif kind == "context":
     rows, count, path, portfile = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
     body = realistic(rows)
     hits = hits_page(count)
-    with open(path + ".hits", "wb") as f:
-        f.write(hits)
+    write_file(path + ".hits", hits)
 elif kind == "shape":
     name, n, path, portfile = sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
     body = shape(name, n)
 else:
     sys.exit(__doc__)
-with open(path, "wb") as f:
-    f.write(body)
-
-meta = json.dumps({"segmentsListed": 40, "segmentsFetched": 38, "bytesScanned": len(body),
-                   "partial": False})
-
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def do_GET(self):
-        reply = hits if hits is not None and "&q=" in self.path else body
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(reply)))
-        self.send_header("x-tavro-log-meta", meta)
-        self.end_headers()
-        self.wfile.write(reply)
-
-    def log_message(self, *args):
-        pass
-
-
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(portfile, "w") as f:
-    f.write(str(server.server_address[1]))
-server.serve_forever()
+write_file(path, body)
+serve_log_page(body, portfile, hits)

@@ -9,27 +9,15 @@
 # usage: bench/memory_reply.sh [[LABEL=]TAVRO ...]   (default: build/tavro, built when missing)
 #   ROUNDS=3 EMPTY=16777216 RELEASES=100000 bench/memory_reply.sh before=old/tavro after=build/tavro
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 rounds=${ROUNDS:-3}
 empty=${EMPTY:-16777216}
 releases=${RELEASES:-100000}
-[ $# -gt 0 ] || set -- "$root/build/tavro"
-labels=() bins=()
-for arg in "$@"; do
-  if [[ $arg == *=* ]]; then labels+=("${arg%%=*}"); bins+=("${arg#*=}"); else labels+=("$arg"); bins+=("$arg"); fi
-done
-[ -x "${bins[0]}" ] || "$root/scripts/build" normal >/dev/null
-
-work=$(mktemp -d)
-server=""
-trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
-unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY all_proxy NO_PROXY no_proxy
-
-python3 "$root/bench/memory_reply_server.py" "$work/port" "$empty" "$releases" &
-server=$!
-for _ in $(seq 1 600); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(cat "$work/port")
-export TAVRO_API_TOKEN=bench-token TAVRO_API="http://127.0.0.1:$port" HOME="$work"
+bench_executables "$@"
+bench_work
+bench_serve "$work/port" memory_reply_server.py "$work/port" "$empty" "$releases"
+export TAVRO_API="http://127.0.0.1:$port"
 
 cases=("status, $empty empty objects|--project empty status -a web"
        "status --json, $empty empty objects|--project empty --json status -a web"

@@ -8,28 +8,16 @@
 # usage: bench/scale.sh [[LABEL=]TAVRO ...]   (default: build/tavro, built when missing)
 #   ROUNDS=7 PG="1000 10000" RELEASES=100000 bench/scale.sh before=old/tavro after=build/tavro
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 rounds=${ROUNDS:-7}
 pg_counts=${PG:-1000 10000}
 releases=${RELEASES:-100000}
-[ $# -gt 0 ] || set -- "$root/build/tavro"
-labels=() bins=()
-for arg in "$@"; do
-  if [[ $arg == *=* ]]; then labels+=("${arg%%=*}"); bins+=("${arg#*=}"); else labels+=("$arg"); bins+=("$arg"); fi
-done
-[ -x "${bins[0]}" ] || "$root/scripts/build" normal >/dev/null
-
-work=$(mktemp -d)
-server=""
-trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
-unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY all_proxy NO_PROXY no_proxy
-
+bench_executables "$@"
+bench_work
 # shellcheck disable=SC2086
-python3 "$root/bench/scale_server.py" "$work/port" $pg_counts --releases "$releases" &
-server=$!
-for _ in $(seq 1 600); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(cat "$work/port")
-export TAVRO_API_TOKEN=bench-token TAVRO_API="http://127.0.0.1:$port" HOME="$work"
+bench_serve "$work/port" scale_server.py "$work/port" $pg_counts --releases "$releases"
+export TAVRO_API="http://127.0.0.1:$port"
 
 cases=()
 for n in $pg_counts; do cases+=("pg list $n|--project pg$n pg list"); done
