@@ -18,8 +18,11 @@ TEST_F(Change, RollbackWithoutVersionSendsNull) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Rolled back web to v6.\n");
     EXPECT_EQ(body_of("POST", kWeb + std::string("/rollback")), R"({"spec":{"toVersion":null}})");
-    EXPECT_EQ(
-        api.requests().back().header("Content-Type").value_or("").rfind("application/json", 0), 0u);
+    EXPECT_EQ(api.only("POST", kWeb + std::string("/rollback"))
+                  .header("Content-Type")
+                  .value_or("")
+                  .rfind("application/json", 0),
+              0u);
 
     auto j = tavro({"rollback", "-a", "web", "--json"});
     EXPECT_EQ(j.out, envelope("rollback", tavro::dump_compact(*tavro::parse_json(reply))));
@@ -172,7 +175,7 @@ TEST_F(Destroy, YesSkipsTheQuestion) {
     EXPECT_EQ(j.out, envelope("destroy", R"({"app":"web","destroying":true})"));
     EXPECT_EQ(api.calls(),
               (Strings{"GET /v1/projects/proj/apps", "DELETE /v1/projects/proj/apps/a1"}));
-    EXPECT_EQ(api.requests().back().body, "");
+    EXPECT_EQ(api.only("DELETE", kWeb).body, "");
 
     auto r = tavro({"destroy", "-a", "web", "--yes"});
     EXPECT_EQ(r.code, 0) << r.err;

@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the app command tests: a logged-in HOME, the saved project "proj" and
 // a project holding the apps "api" (id "x9") and "web" (id "a1").
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,10 @@ class AppTest : public TavroTest {
 
     void manifest(const std::string& text) const { write_file(cwd / "app.toml", text); }
 
-    // The compact JSON body of the only request with this method and path.
-    std::string body_of(const std::string& method, const std::string& path) const {
-        auto reqs = api.requests(method, path);
-        if (reqs.size() != 1) return "<" + std::to_string(reqs.size()) + " requests>";
-        return dump_compact(reqs[0].json());
+    // The compact JSON body of the only request with this method and path (see FakeApi::only).
+    std::string body_of(const std::string& method, const std::string& path,
+                        std::source_location where = std::source_location::current()) const {
+        return dump_compact(api.only(method, path, where).json());
     }
 };
 

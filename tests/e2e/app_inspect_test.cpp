@@ -24,7 +24,7 @@ TEST_F(Inspect, StatusShowsEveryLineAndTheWholeObject) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(api.calls(),
               (Strings{"GET /v1/projects/proj/apps", "GET /v1/projects/proj/apps/a1"}));
-    EXPECT_EQ(api.requests()[1].header("Authorization"), "Bearer " + session_token);
+    EXPECT_EQ(api.only("GET", kWeb).header("Authorization"), "Bearer " + session_token);
 
     auto j = tavro({"status", "-a", "web", "--json"});
     EXPECT_EQ(j.code, 0) << j.err;

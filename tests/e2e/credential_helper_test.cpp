@@ -211,7 +211,7 @@ TEST_F(CredentialHelper, EmptyTokensCountAsALogin) {
     auto r = helper({"get"}, "h");
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.err, "refresh rejected (401 Unauthorized) — run `tavro login`\n");
-    EXPECT_EQ(api.requests()[0].body, R"({"refresh_token":""})");
+    EXPECT_EQ(api.only("POST", "/v1/auth/cli/refresh").body, R"({"refresh_token":""})");
 }
 
 TEST_F(CredentialHelper, ConcurrentRefreshesAllSucceed) {

@@ -1,6 +1,7 @@
 // The harness itself: the fake API's scripting and recording, and the runner.
 #include "harness/harness.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "http/client.h"
@@ -54,9 +55,27 @@ TEST(FakeApiTest, AnswersFromScriptsAndRecordsEverything) {
     EXPECT_EQ(all[1].body, "b1");
     EXPECT_LE(all[0].at, all[8].at);
     EXPECT_EQ(api.count("POST", "/v1/seq"), 3u);
-    EXPECT_EQ(api.requests("PATCH", "/v1/none")[0].json(), tavro::Json::object());
+    EXPECT_EQ(api.only("PATCH", "/v1/none").json(), tavro::Json::object());
     api.clear_requests();
     EXPECT_TRUE(api.requests().empty());
+}
+
+// `only` gives the one matching request; none or two fail the test without ending it, and
+// the failure names what did arrive.
+TEST(FakeApiTest, OnlyFailsTheTestUnlessExactlyOneMatched) {
+    FakeApi api;
+    api.on("POST", "/v1/two", Reply::empty(204));
+    fetch(api, "POST", "/v1/two", "first");
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(api.only("GET", "/v1/none").body, ""),
+                            "expected one GET /v1/none, received 0; every request received:\n"
+                            "  POST /v1/two");
+    fetch(api, "POST", "/v1/two", "second");
+    fetch(api, "GET", "/v1/other");
+    EXPECT_NONFATAL_FAILURE(api.only("POST", "/v1/two"), "expected one POST /v1/two, received 2");
+    EXPECT_EQ(api.only("GET", "/v1/other").method, "GET");
+    api.clear_requests();
+    EXPECT_NONFATAL_FAILURE(api.only("GET", "/v1/other"),
+                            "received 0; every request received: none");
 }
 
 TEST(FakeApiTest, LaterRoutesOverrideEarlierOnes) {

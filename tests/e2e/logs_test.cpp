@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ class LogsTest : public TavroTest {
   protected:
     void SetUp() override { login("shop"); }
     std::vector<Recorded> log_requests() const { return api.requests("GET", "/v1/logs"); }
+    Recorded log_request(std::source_location where = std::source_location::current()) const {
+        return api.only("GET", "/v1/logs", where);
+    }
 };
 
 TEST_F(LogsTest, SchemaNeedsNoLoginAndPrintsBeforeTheEnvelope) {
@@ -188,9 +192,9 @@ TEST_F(LogsTest, Scopes) {
         EXPECT_EQ(reqs[0].query.rfind(c.prefix + "&limit=200&", 0), 0u) << reqs[0].query;
         EXPECT_EQ(Json::parse(r.err)["scope"], Json::parse(c.kind));
     }
-    auto reqs = log_requests();
-    EXPECT_EQ(param(reqs[0], "severityMin"), "13");
-    EXPECT_EQ(param(reqs[0], "q"), "a%26b");
+    Recorded last = log_request();
+    EXPECT_EQ(param(last, "severityMin"), "13");
+    EXPECT_EQ(param(last, "q"), "a%26b");
 }
 
 TEST_F(LogsTest, ManifestGivesProjectAndAppAndABrokenOneIsIgnored) {
@@ -198,8 +202,7 @@ TEST_F(LogsTest, ManifestGivesProjectAndAppAndABrokenOneIsIgnored) {
     write_file(cwd / "app.toml", "app = \"api\"\nproject = \"store\"\n");
     RunResult r = tavro({"logs", "--no-follow"});
     ASSERT_EQ(r.code, 0) << r.err;
-    ASSERT_EQ(log_requests().size(), 1u);
-    EXPECT_EQ(log_requests()[0].query.rfind("scope=app&scopeId=store&app=api&", 0), 0u);
+    EXPECT_EQ(log_request().query.rfind("scope=app&scopeId=store&app=api&", 0), 0u);
 
     api.clear_requests();
     write_file(cwd / "app.toml", "this is not toml [");
@@ -208,7 +211,7 @@ TEST_F(LogsTest, ManifestGivesProjectAndAppAndABrokenOneIsIgnored) {
     EXPECT_EQ(r.err, "error: no app — pass -a/--app or run inside a directory with an app.toml\n");
     r = tavro({"logs", "--no-follow", "-a", "web"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(log_requests()[0].query.rfind("scope=app&scopeId=shop&app=web&", 0), 0u);
+    EXPECT_EQ(log_request().query.rfind("scope=app&scopeId=shop&app=web&", 0), 0u);
 }
 
 TEST_F(LogsTest, FollowsByDefaultUntilAPollFails) {

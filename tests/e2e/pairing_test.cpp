@@ -83,7 +83,7 @@ TEST_F(Pairing, JsonModeWritesOnlyTheEnvelope) {
     EXPECT_EQ(out(), R"({"command":"login","data":{"account":"ac","api":")" + api.base() +
                          R"(","label":"ac"},"ok":true})"
                          "\n");
-    EXPECT_EQ(api.requests()[0].body, R"({"login_hint":null})");
+    EXPECT_EQ(api.only("POST", "/v1/auth/cli/pair").body, R"({"login_hint":null})");
 }
 
 TEST_F(Pairing, IntervalAndLifetimeAreClamped) {

@@ -68,11 +68,10 @@ TEST_F(PgCreate, OrdersWiresWaitsAndMasksThePassword) {
                                "GET /v1/projects/proj/secrets",
                                "POST /v1/projects/proj/secrets/sec-1/reveal",
                            }));
-    EXPECT_EQ(api.requests("POST", kPgInstances)[0].json(),
+    EXPECT_EQ(api.only("POST", kPgInstances).json(),
               Json::parse(R"J({"spec":{"name":"shop","offering":"off-pg","plan":"dev"}})J"));
-    EXPECT_EQ(api.requests("POST", kEndpoints)[0].json(),
-              Json::parse(R"J({"spec":{"network":"n-2"}})J"));
-    EXPECT_EQ(api.requests("POST", "/v1/projects/proj/secrets/sec-1/reveal")[0].body, "{}");
+    EXPECT_EQ(api.only("POST", kEndpoints).json(), Json::parse(R"J({"spec":{"network":"n-2"}})J"));
+    EXPECT_EQ(api.only("POST", "/v1/projects/proj/secrets/sec-1/reveal").body, "{}");
     for (const Recorded& req : api.requests())
         EXPECT_EQ(req.header("Authorization"), "Bearer " + session_token);
 }
@@ -144,12 +143,12 @@ TEST_F(PgCreate, DetachedOrderCarriesEveryOption) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Ordered kv (valkey/ha).\n✓ Wiring private endpoint into your network…\n");
     EXPECT_EQ(
-        api.requests("POST", kPgInstances)[0].json(),
+        api.only("POST", kPgInstances).json(),
         Json::parse(
             R"J({"spec":{"name":"kv","offering":"off-kv","plan":"ha","params":{"autoFailover":true,
                   "autoFailoverGraceSeconds":30,"persistence":{"fsync":"everysec","mode":"aof"},"topology":"replica"}}})J"));
     // --network matched by name; the security groups keep their order.
-    EXPECT_EQ(api.requests("POST", kEndpoints)[0].json(),
+    EXPECT_EQ(api.only("POST", kEndpoints).json(),
               Json::parse(R"J({"spec":{"network":"n-1","securityGroups":["sg-b","sg-a"]}})J"));
     EXPECT_EQ(api.count("GET", kInstance), 0u);
     EXPECT_EQ(api.count("GET", kPgSecrets), 0u);
@@ -237,7 +236,7 @@ TEST_F(PgCreate, RefusesAReplicaThatForgets) {
     r = tavro(
         {"pg", "create", "shop", "--topology", "Replica", "--persistence", "none", "--detach"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(api.requests("POST", kPgInstances)[0].json()["spec"]["params"],
+    EXPECT_EQ(api.only("POST", kPgInstances).json()["spec"]["params"],
               Json::parse(R"J({"persistence":{"mode":"none"},"topology":"Replica"})J"));
 }
 

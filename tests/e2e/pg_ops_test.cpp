@@ -38,7 +38,7 @@ TEST_F(PgOps, FailoverOnWithAGracePeriod) {
     EXPECT_EQ(api.calls(),
               (std::vector<std::string>{"GET /v1/projects/proj/service-instances",
                                         "PATCH /v1/projects/proj/service-instances/i-1"}));
-    EXPECT_EQ(api.requests("PATCH", kShop)[0].json(),
+    EXPECT_EQ(api.only("PATCH", kShop).json(),
               Json::parse(
                   R"J({"spec":{"params":{"autoFailover":true,"autoFailoverGraceSeconds":30}}})J"));
 
@@ -62,7 +62,7 @@ TEST_F(PgOps, FailoverGraceTextComesFromTheReply) {
               "✓ shop: the platform promotes the replica after the provider's default of an "
               "unreachable primary.");
     EXPECT_EQ(
-        api.requests("PATCH", kShop)[0].json(),
+        api.only("PATCH", kShop).json(),
         Json::parse(
             R"J({"spec":{"params":{"autoFailover":true,"autoFailoverGraceSeconds":null}}})J"));
 
@@ -73,8 +73,7 @@ TEST_F(PgOps, FailoverGraceTextComesFromTheReply) {
     r = tavro({"pg", "failover", "shop", "YES", "--after", "0"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("after 0 s of an unreachable primary."), std::string::npos) << r.out;
-    EXPECT_EQ(api.requests("PATCH", kShop)[0].json()["spec"]["params"]["autoFailoverGraceSeconds"],
-              0);
+    EXPECT_EQ(api.only("PATCH", kShop).json()["spec"]["params"]["autoFailoverGraceSeconds"], 0);
 
     // A reply without params: the data carries null.
     api.on("PATCH", kShop, Reply::empty(204));
@@ -92,7 +91,7 @@ TEST_F(PgOps, FailoverOff) {
               "the replica "
               "yourself.\n");
     EXPECT_EQ(
-        api.requests("PATCH", kShop)[0].json(),
+        api.only("PATCH", kShop).json(),
         Json::parse(
             R"J({"spec":{"params":{"autoFailover":false,"autoFailoverGraceSeconds":null}}})J"));
 
@@ -242,7 +241,7 @@ TEST_F(PgOps, UriRevealsTheConnectionString) {
     EXPECT_EQ(api.calls(),
               (std::vector<std::string>{"GET /v1/projects/proj/secrets",
                                         "POST /v1/projects/proj/secrets/sec-1/reveal"}));
-    EXPECT_EQ(api.requests("POST", "/v1/projects/proj/secrets/sec-1/reveal")[0].body, "{}");
+    EXPECT_EQ(api.only("POST", "/v1/projects/proj/secrets/sec-1/reveal").body, "{}");
 
     r = tavro({"--json", "pg", "uri", "shop"});
     EXPECT_EQ(r.code, 0) << r.err;

@@ -100,7 +100,7 @@ TEST_F(Secrets, SetMergesThenRedeploysTheManifestApp) {
     EXPECT_EQ(
         patch[0].json(),
         Json::parse(R"({"spec":{"data":{"":"v"," K":"sp","A":"x=y","E":"","OLD":"keep-me"}}})"));
-    EXPECT_EQ(api.requests("POST", kReveal)[0].json(), Json::object());
+    EXPECT_EQ(api.only("POST", kReveal).json(), Json::object());
     auto deploy = api.requests("POST", kApps);
     ASSERT_EQ(deploy.size(), 1u);
     EXPECT_EQ(deploy[0].json(),
@@ -180,8 +180,7 @@ TEST_F(Secrets, UnsetLastKeyDeletesTheSecret) {
     EXPECT_EQ(r.out, R"({"command":"secrets","data":{"app":"web","applied":true},"ok":true})"
                      "\n");
     ASSERT_EQ(api.count("PATCH", kSecret), 1u);
-    EXPECT_EQ(api.requests("PATCH", kSecret)[0].json(),
-              Json::parse(R"({"spec":{"data":{"B":"2"}}})"));
+    EXPECT_EQ(api.only("PATCH", kSecret).json(), Json::parse(R"({"spec":{"data":{"B":"2"}}})"));
 }
 
 TEST_F(Secrets, UnsetOfAnUnknownKey) {
@@ -216,7 +215,7 @@ TEST_F(Secrets, ImportReadsADotenvFileFromStdin) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "✓ Secrets imported 5 key(s) (staged — deploy to apply).\n");
     ASSERT_EQ(api.count("PATCH", kSecret), 1u);
-    EXPECT_EQ(api.requests("PATCH", kSecret)[0].json(),
+    EXPECT_EQ(api.only("PATCH", kSecret).json(),
               Json::parse(R"({"spec":{"data":{"B":"two","C":"'3'","E":"5 # note","F":"q","KEEP":"k",
                                                "export A":"1"}}})"));
 }

@@ -233,7 +233,7 @@ TEST_F(StaticDeploy, EachNameIsOneComponentOfTheRepository) {
     EXPECT_EQ(api.calls(),
               (std::vector<std::string>{"GET " + p + "/registry", "GET " + p + "/apps",
                                         "GET /v1/registry/token", "POST " + p + "/apps"}));
-    EXPECT_EQ(api.requests("GET", "/v1/registry/token")[0].param("scope"),
+    EXPECT_EQ(api.only("GET", "/v1/registry/token").param("scope"),
               "repository:my proj/..site:push,pull");
     auto calls = registry.calls();
     ASSERT_EQ(calls.size(), 5u);

@@ -1,6 +1,8 @@
 // The scripted fake of an HTTP peer.
 #include "harness/fake_api.h"
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <regex>
@@ -242,6 +244,18 @@ std::vector<Recorded> FakeApi::requests(const std::string& method, const std::st
         if (r.method == method && r.path == path) out.push_back(r);
     }
     return out;
+}
+
+Recorded FakeApi::only(const std::string& method, const std::string& path,
+                       std::source_location where) const {
+    auto matched = requests(method, path);
+    if (matched.size() == 1) return matched[0];
+    std::string received;
+    for (const std::string& call : calls()) received += "\n  " + call;
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        << "expected one " << method << " " << path << ", received " << matched.size()
+        << "; every request received:" << (received.empty() ? " none" : received);
+    return Recorded{};
 }
 
 std::size_t FakeApi::count(const std::string& method, const std::string& path) const {

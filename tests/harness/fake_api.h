@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,11 @@ class FakeApi {
     std::vector<Recorded> requests() const;
     // Those with this method and exact path.
     std::vector<Recorded> requests(const std::string& method, const std::string& path) const;
+    // The one request with this method and exact path. Unless exactly one arrived, the test
+    // fails (at the caller's line, naming every call received) and goes on with an empty
+    // request, so a missing request fails its test instead of ending the test binary.
+    Recorded only(const std::string& method, const std::string& path,
+                  std::source_location where = std::source_location::current()) const;
     std::size_t count(const std::string& method, const std::string& path) const;
     // "METHOD /path" of every request, in arrival order.
     std::vector<std::string> calls() const;

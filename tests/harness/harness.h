@@ -53,9 +53,8 @@
 //       RunResult r = tavro({"status", "-a", "web", "--json"});
 //       EXPECT_EQ(r.code, 0) << r.err;
 //       EXPECT_EQ(r.out, "...\n");
-//       auto reqs = api.requests("GET", "/v1/projects/proj/apps/a1");
-//       ASSERT_EQ(reqs.size(), 1u);
-//       EXPECT_EQ(reqs[0].header("Authorization"), "Bearer " + session_token);
+//       Recorded got = api.only("GET", "/v1/projects/proj/apps/a1");  // fails unless one
+//       EXPECT_EQ(got.header("Authorization"), "Bearer " + session_token);
 //       EXPECT_EQ(api.requests().size(), 2u);  // nothing else was asked
 //   }
 //
