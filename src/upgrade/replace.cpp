@@ -11,6 +11,8 @@
 
 namespace tavro::upgrade {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr mode_t kDefaultMode = 0755;

@@ -12,12 +12,10 @@
 
 namespace tavro::upgrade {
 
-namespace fs = std::filesystem;
-
 // The backup of `target`: its extension changed to "old" (tool.exe -> tool.old,
 // tavro -> tavro.old); a target that already ends in ".old" gets ".old" appended so
 // the backup is never the target itself.
-fs::path backup_path(const fs::path& target);
+std::filesystem::path backup_path(const std::filesystem::path& target);
 
 // The staged file's name in the target's folder: ".tavro-upgrade-{pid}".
 std::string staged_name();
@@ -25,15 +23,16 @@ std::string staged_name();
 // Replaces the file at `exe` with `bytes`. The staged file is created without following
 // a link planted under its name, gets the mode of the replaced file (0755 when it cannot
 // be read) and is flushed to the device before anything is moved.
-Expected<void, std::string> replace_executable(const fs::path& exe, std::string_view bytes);
+Expected<void, std::string> replace_executable(const std::filesystem::path& exe,
+                                               std::string_view bytes);
 
 // As above with the rename operation given (tests make it fail on purpose).
 using RenameFn = std::function<int(const char* from, const char* to)>;
-Expected<void, std::string> replace_executable(const fs::path& exe, std::string_view bytes,
-                                               const RenameFn& rename_fn);
+Expected<void, std::string> replace_executable(const std::filesystem::path& exe,
+                                               std::string_view bytes, const RenameFn& rename_fn);
 
 // The credential-helper copy in `folder` (the folder of the executable it copies).
-fs::path helper_copy_path(const fs::path& folder);
+std::filesystem::path helper_copy_path(const std::filesystem::path& folder);
 
 // Writes `bytes` as the helper copy in `folder`: through a temporary file and a rename
 // (a running copy cannot be overwritten in place), so that the copy is whole at every
@@ -41,14 +40,16 @@ fs::path helper_copy_path(const fs::path& folder);
 // are not carried over). Whatever is at that name is replaced, a link included: callers
 // leave a link alone before calling. Returns the copy's path or the operating system's
 // error text.
-Expected<fs::path, std::string> write_helper_copy(const fs::path& folder, std::string_view bytes);
+Expected<std::filesystem::path, std::string> write_helper_copy(const std::filesystem::path& folder,
+                                                               std::string_view bytes);
 
 // Replaces the credential-helper copy beside `exe` when it exists as a regular file
 // (a symbolic link is left alone, a missing copy is not created). Returns its path when
 // it was replaced; never fails.
-std::optional<fs::path> refresh_cred_helper(const fs::path& exe, std::string_view bytes);
+std::optional<std::filesystem::path> refresh_cred_helper(const std::filesystem::path& exe,
+                                                         std::string_view bytes);
 
 // The path of the running executable.
-Expected<fs::path, std::string> current_exe();
+Expected<std::filesystem::path, std::string> current_exe();
 
 }  // namespace tavro::upgrade
