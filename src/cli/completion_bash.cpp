@@ -24,6 +24,46 @@ std::string joined(const std::vector<std::string>& items, const char* sep) {
     return s;
 }
 
+// The line as the shell splits it into words.
+void append_words(std::string& s) {
+    s += "# Splits the text $1 into words as the shell does (at blanks outside quotes, with the\n";
+    s +=
+        "# quotes and backslashes removed): \"words\" gets the whole words, \"cur\" the word the\n";
+    s += "# text ends in (empty after a blank).\n";
+    s += "_tavro_words() {\n";
+    s += "    local line=$1 c q= started=0 i\n";
+    s += "    words=() cur=\n";
+    s += "    for (( i = 0; i < ${#line}; i++ )); do\n";
+    s += "        c=${line:i:1}\n";
+    s += "        if [[ $q == \\' ]]; then\n";
+    s += "            [[ $c == \\' ]] && q= || cur+=$c\n";
+    s += "        elif [[ $q == \\\" ]]; then\n";
+    s += "            if [[ $c == \\\" ]]; then\n";
+    s += "                q=\n";
+    s += "            elif [[ $c == \\\\ && ${line:i+1:1} == [\\\"\\\\\\$\\`] ]]; then\n";
+    s += "                (( i += 1 ))\n";
+    s += "                cur+=${line:i:1}\n";
+    s += "            else\n";
+    s += "                cur+=$c\n";
+    s += "            fi\n";
+    s += "        elif [[ $c == [$' \\t\\n'] ]]; then\n";
+    s += "            (( started )) && words+=(\"$cur\")\n";
+    s += "            cur= started=0\n";
+    s += "        else\n";
+    s += "            started=1\n";
+    s += "            if [[ $c == [\\'\\\"] ]]; then\n";
+    s += "                q=$c\n";
+    s += "            elif [[ $c == \\\\ ]]; then\n";
+    s += "                (( i += 1 ))\n";
+    s += "                cur+=${line:i:1}\n";
+    s += "            else\n";
+    s += "                cur+=$c\n";
+    s += "            fi\n";
+    s += "        fi\n";
+    s += "    done\n";
+    s += "}\n\n";
+}
+
 }  // namespace
 
 std::string bash_script(const std::vector<CompletionNode>& nodes) {
@@ -31,11 +71,21 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
     s.reserve(48 * 1024);
     s += "# bash completion for tavro\n";
     s += "_tavro() {\n";
-    s +=
-        "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" node=tavro subs=1 slots= npos=0 mode=normal\n";
-    s += "    local given=' ' skip=0 i w k t b\n";
+    s += "    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 i w k t b cur\n";
+    s += "    local -a words=()\n";
     s += "    COMPREPLY=()\n";
-    append_posix_walk(s, "i = 1; i < COMP_CWORD; i++", "\"${COMP_WORDS[i]}\"", true);
+    s += "    # bash also splits the words it passes at \":\" and \"=\" (\"nginx:1.27\" arrives "
+         "as\n";
+    s += "    # three): read the line up to the cursor again, split as the shell splits it.\n";
+    s += "    _tavro_words \"${COMP_LINE:0:COMP_POINT}\"\n";
+    append_posix_walk(
+        s, "i = 1; i < ${#words[@]}; i++", "${words[i]}",
+        "    # At \"--name=value\" bash completes the text after the \"=\": the option's value.\n"
+        "    if (( ! skip )) && [[ $mode == normal && $cur == -?*=* ]]; then\n"
+        "        w=${cur%%=*}\n"
+        "        _tavro_option_word\n"
+        "        (( skip )) || mode=normal\n"
+        "    fi\n");
     s += "    local commands= values= offered= j\n";
     s += "    local -a options=() keys=()\n";
     s += "    case \"$node\" in\n";
@@ -58,11 +108,7 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
     }
     s += "    esac\n";
     s += "    case $mode in\n";
-    s += "        value)\n";
-    s += "            COMPREPLY=($(compgen -f -- \"$cur\"))\n";
-    s += "            return 0\n";
-    s += "            ;;\n";
-    s += "        rest|any)\n";
+    s += "        value|rest|any)\n";
     s += "            # Any word is accepted: the shell's default completion (file names).\n";
     s += "            return 0\n";
     s += "            ;;\n";
@@ -91,6 +137,7 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
     s += "    compopt +o default +o bashdefault 2>/dev/null\n";
     s += "    return 0\n";
     s += "}\n\n";
+    append_words(s);
     append_posix_tables(s, nodes);
     s += "\ncomplete -F _tavro -o bashdefault -o default tavro\n";
     return s;

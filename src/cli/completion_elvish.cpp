@@ -31,7 +31,8 @@ void append_tables(std::string& s, const std::vector<CompletionNode>& nodes) {
             fmt::format_to(std::back_inserter(s), "        &{}={}\n", quote_doubled(n.id), n.slots);
     s += "    ]\n";
     s += "    # What an option form does at a node (0 a flag, 1 it takes a value, 2 it ends the\n";
-    s += "    # parse), the argument it sets (empty: nothing to record) and those it rules out.\n";
+    s += "    # parse, 3 it takes a number), the argument it sets (empty: nothing to record) and\n";
+    s += "    # those it rules out.\n";
     s += "    var options = [\n";
     for (const auto& n : nodes) {
         for (const auto& o : n.options) {
@@ -79,12 +80,14 @@ void append_walk(std::string& s) {
     s += "    # mode: normal; dashdash after a bare \"--\"; help after the help command; rest once "
          "a\n";
     s += "    # list that takes every remaining word has started; any once help or version ended\n";
-    s += "    # the parse; dead once the parser refuses the line; value on an option's value.\n";
+    s += "    # the parse; dead once the parser refuses the line; value on an option's value,\n";
+    s += "    # number when that value is a number.\n";
     s += "    var node = tavro\n";
     s += "    var mode = normal\n";
     s += "    var npos = (num 0)\n";
     s += "    var given = [&]\n";
-    s += "    var skip = $false\n";
+    s += "    # The digit of the option whose value is the next word, else ''.\n";
+    s += "    var skip = ''\n";
     s += "    fn node-slots {\n";
     s += "        if (has-key $slots $node) { put $slots[$node] } else { put '' }\n";
     s += "    }\n";
@@ -121,8 +124,8 @@ void append_walk(std::string& s) {
     s += "                if $has-eq { set mode = dead } else { set mode = any }\n";
     s += "            } elif (or (not (record $o)) (and (eq $o[0] 0) $has-eq)) {\n";
     s += "                set mode = dead\n";
-    s += "            } elif (and (eq $o[0] 1) (not $has-eq)) {\n";
-    s += "                set skip = $true\n";
+    s += "            } elif (and (has-value [1 3] $o[0]) (not $has-eq)) {\n";
+    s += "                set skip = $o[0]\n";
     s += "            }\n";
     s += "            return\n";
     s += "        }\n";
@@ -146,17 +149,17 @@ void append_walk(std::string& s) {
     s += "                set mode = dead\n";
     s += "                return\n";
     s += "            }\n";
-    s += "            if (eq $o[0] 1) {\n";
-    s += "                if (eq $after '') { set skip = $true }\n";
+    s += "            if (has-value [1 3] $o[0]) {\n";
+    s += "                if (eq $after '') { set skip = $o[0] }\n";
     s += "                return\n";
     s += "            }\n";
     s += "        }\n";
     s += "    }\n";
     s += "    for w $words[1..-1] {\n";
-    s += "        if $skip {\n";
+    s += "        if (not-eq $skip '') {\n";
     s += "            # A value in a word of its own may not look like an option.\n";
     s += "            if (and (str:has-prefix $w -) (> (count $w) 1)) { set mode = dead }\n";
-    s += "            set skip = $false\n";
+    s += "            set skip = ''\n";
     s += "            continue\n";
     s += "        }\n";
     s += "        if (eq $mode normal) {\n";
@@ -191,9 +194,13 @@ void append_walk(std::string& s) {
     s += "        } elif (not-eq $mode dashdash) {\n";
     s += "            break\n";
     s += "        }\n";
-    s += "        # A positional word fills the next slot.\n";
+    s += "        # A positional word fills the next slot; a fixed value must be one of the "
+         "node's.\n";
     s += "        var slot = (next-slot)\n";
-    s += "        if (has-value [f v] $slot) {\n";
+    s += "        if (eq $slot v) {\n";
+    s += "            if (not (has-value $values[$node] $w)) { set mode = dead }\n";
+    s += "            set npos = (+ $npos 1)\n";
+    s += "        } elif (eq $slot f) {\n";
     s += "            set npos = (+ $npos 1)\n";
     s += "        } elif (eq $slot t) {\n";
     s += "            set mode = rest\n";
@@ -201,8 +208,10 @@ void append_walk(std::string& s) {
     s += "            set mode = dead\n";
     s += "        }\n";
     s += "    }\n";
-    s += "    if $skip {\n";
+    s += "    if (eq $skip 1) {\n";
     s += "        set mode = value\n";
+    s += "    } elif (eq $skip 3) {\n";
+    s += "        set mode = number\n";
     s += "    }\n";
 }
 

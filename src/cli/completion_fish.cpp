@@ -24,7 +24,8 @@ void append_state(std::string& s) {
     s += "    # mode: normal; dashdash after a bare \"--\"; help after the help command; rest once "
          "a\n";
     s += "    # list that takes every remaining word has started; any once help or version ended\n";
-    s += "    # the parse; dead once the parser refuses the line; value on an option's value.\n";
+    s += "    # the parse; dead once the parser refuses the line; value on an option's value,\n";
+    s += "    # number when that value is a number.\n";
     s += "    set -l node tavro\n";
     s += "    set -l subs 1\n";
     s += "    set -l slots -\n";
@@ -33,7 +34,7 @@ void append_state(std::string& s) {
     s += "    set -l given\n";
     s += "    set -l skip 0\n";
     s += "    for w in $typed[2..-1]\n";
-    s += "        if test $skip = 1\n";
+    s += "        if test $skip != 0\n";
     s += "            # A value in a word of its own may not look like an option.\n";
     s += "            string match -q -- '-?*' $w; and set mode dead\n";
     s += "            set skip 0\n";
@@ -59,8 +60,8 @@ void append_state(std::string& s) {
     s += "                else\n";
     s += "                    test $o[2] != -; and set -a given $o[2]\n";
     s += "                    set -a given $o[3..-1]\n";
-    s += "                    test $o[1] = 1; and not string match -q -- '*=*' $w; and set skip "
-         "1\n";
+    s += "                    contains -- $o[1] 1 3; and not string match -q -- '*=*' $w; and set "
+         "skip $o[1]\n";
     s += "                end\n";
     s += "                continue\n";
     s += "            else if string match -q -- '-?*' $w\n";
@@ -86,8 +87,8 @@ void append_state(std::string& s) {
     s += "                    end\n";
     s += "                    test $o[2] != -; and set -a given $o[2]\n";
     s += "                    set -a given $o[3..-1]\n";
-    s += "                    if test $o[1] = 1\n";
-    s += "                        test -z \"$after\"; and set skip 1\n";
+    s += "                    if contains -- $o[1] 1 3\n";
+    s += "                        test -z \"$after\"; and set skip $o[1]\n";
     s += "                        break\n";
     s += "                    end\n";
     s += "                end\n";
@@ -121,10 +122,14 @@ void append_state(std::string& s) {
     s += "        else if test $mode != dashdash\n";
     s += "            break\n";
     s += "        end\n";
-    s += "        # A positional word fills the next slot.\n";
+    s += "        # A positional word fills the next slot; a fixed value must be one of the "
+         "node's.\n";
     s += "        set -l slot (string sub -s (math $npos + 1) -l 1 -- $slots)\n";
     s += "        switch \"$slot\"\n";
-    s += "            case f v\n";
+    s += "            case f\n";
+    s += "                set npos (math $npos + 1)\n";
+    s += "            case v\n";
+    s += "                __tavro_value $node $w; or set mode dead\n";
     s += "                set npos (math $npos + 1)\n";
     s += "            case m\n";
     s += "            case t\n";
@@ -134,6 +139,7 @@ void append_state(std::string& s) {
     s += "        end\n";
     s += "    end\n";
     s += "    test $skip = 1; and set mode value\n";
+    s += "    test $skip = 3; and set mode number\n";
     s += "    set -l slot (string sub -s (math $npos + 1) -l 1 -- $slots)\n";
     s += "    set -l offer none\n";
     s += "    switch $mode\n";
@@ -162,9 +168,10 @@ void append_state(std::string& s) {
     s += "    test \"$s[1]\" = $argv[1] -a \"$s[2]\" = $argv[2]\n";
     s += "end\n\n";
     s += "function __tavro_takes --description 'True when the typed words leave tavro at node "
-         "$argv[1] where options apply'\n";
+         "$argv[1] where options apply, and the word at the cursor starts with a dash'\n";
     s += "    set -l s (__tavro_state)\n";
     s += "    test \"$s[1]\" = $argv[1] -a \"$s[3]\" = 1\n";
+    s += "    and string match -q -- '-*' (commandline -ct)\n";
     s += "end\n\n";
     s += "function __tavro_unused --description 'True when argument $argv[1] was not given yet'\n";
     s += "    set -l s (__tavro_state)\n";
@@ -191,9 +198,21 @@ void append_tables(std::string& s, const std::vector<CompletionNode>& nodes) {
     }
     s += "    end\n";
     s += "end\n\n";
+    s += "function __tavro_value --description 'True when word $argv[2] is one of the fixed values "
+         "of node $argv[1]'\n";
+    s += "    switch \"$argv[1]:$argv[2]\"\n";
+    for (const auto& n : nodes) {
+        if (n.values.empty()) continue;
+        s += "        case";
+        for (const auto& v : n.values) s += " " + quote_fish(n.id + ":" + v);
+        s += "\n            return 0\n";
+    }
+    s += "    end\n";
+    s += "    return 1\n";
+    s += "end\n\n";
     s += "function __tavro_option --description 'What option form $argv[2] does at node $argv[1] "
-         "(0 a flag, 1 it takes a value, 2 it ends the parse), the argument it sets and those it "
-         "rules out'\n";
+         "(0 a flag, 1 it takes a value, 2 it ends the parse, 3 it takes a number), the argument "
+         "it sets and those it rules out'\n";
     s += "    switch \"$argv[1]:$argv[2]\"\n";
     for (const auto& g : option_groups(nodes)) {
         s += "        case";
@@ -236,9 +255,15 @@ std::string fish_script(const std::vector<CompletionNode>& nodes) {
             fmt::format_to(std::back_inserter(s), "complete -c tavro -n '__tavro_takes {}'", n.id);
             if (!o.key.empty())
                 fmt::format_to(std::back_inserter(s), " -n '__tavro_unused {}'", o.key);
-            fmt::format_to(std::back_inserter(s), " {} {}", is_long ? "-l" : "-s",
-                           o.word.substr(is_long ? 2 : 1));
-            if (o.effect == OptionEffect::Value) s += " -r";
+            // A short form is offered as a plain word: fish would join every short form it
+            // knows, whatever its condition, into clusters the parser refuses ("-fa" where
+            // no "-f" is accepted).
+            if (is_long)
+                fmt::format_to(std::back_inserter(s), " -l {}", o.word.substr(2));
+            else
+                fmt::format_to(std::back_inserter(s), " -a {}", quote_fish(o.word));
+            if (is_long && (o.effect == OptionEffect::Value || o.effect == OptionEffect::Number))
+                s += " -r";
             if (!o.help.empty()) s += " -d " + quote_fish(o.help);
             s += "\n";
         }

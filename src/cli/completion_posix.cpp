@@ -9,25 +9,17 @@
 namespace tavro::cli {
 
 void append_posix_walk(std::string& s, std::string_view loop, std::string_view word,
-                       bool split_equals) {
+                       std::string_view after_loop) {
     s += "    # Walk the typed words as the parser does. mode: normal; dashdash after a bare\n";
     s += "    # \"--\"; help after the help command; rest once a list that takes every remaining\n";
     s += "    # word has started; any once help or version ended the parse; dead once the\n";
-    s += "    # parser refuses the line; value when the cursor is on an option's value.\n";
+    s += "    # parser refuses the line; value when the cursor is on an option's value, number\n";
+    s += "    # when that value is a number.\n";
     fmt::format_to(std::back_inserter(s), "    for (( {} )); do\n", loop);
     fmt::format_to(std::back_inserter(s), "        w={}\n", word);
     s += "        if (( skip )); then\n";
-    if (split_equals) {
-        s += "            # Bash splits \"--opt=value\" into three words: step over the \"=\" as "
-             "well;\n";
-        s += "            # the value after it may start with a dash.\n";
-        s += "            if (( skip == 1 )) && [[ $w == = ]]; then\n";
-        s += "                skip=2\n";
-        s += "                continue\n";
-        s += "            fi\n";
-    }
     s += "            # A value in a word of its own may not look like an option.\n";
-    s += "            (( skip == 1 )) && [[ $w == -?* ]] && mode=dead\n";
+    s += "            [[ $w == -?* ]] && mode=dead\n";
     s += "            skip=0\n";
     s += "            continue\n";
     s += "        fi\n";
@@ -49,20 +41,27 @@ void append_posix_walk(std::string& s, std::string_view loop, std::string_view w
     s += "        elif [[ $mode != dashdash ]]; then\n";
     s += "            break\n";
     s += "        fi\n";
-    s += "        # A positional word fills the next slot.\n";
+    s += "        # A positional word fills the next slot; a fixed value must be one of the "
+         "node's.\n";
     s += "        case ${slots:$npos:1} in\n";
-    s += "            f|v) (( npos += 1 )) ;;\n";
+    s += "            f) (( npos += 1 )) ;;\n";
+    s += "            v) _tavro_value || mode=dead; (( npos += 1 )) ;;\n";
     s += "            m) ;;\n";
     s += "            t) mode=rest ;;\n";
     s += "            *) mode=dead ;;\n";
     s += "        esac\n";
     s += "    done\n";
-    s += "    (( skip )) && mode=value\n";
+    s += after_loop;
+    s += "    case $skip in\n";
+    s += "        1) mode=value ;;\n";
+    s += "        3) mode=number ;;\n";
+    s += "    esac\n";
 }
 
 void append_posix_tables(std::string& s, const std::vector<CompletionNode>& nodes) {
     s += "# The option word $w at $node: records its argument, sets skip when the next word is\n";
-    s += "# its value, and changes mode where the parser stops or refuses.\n";
+    s += "# its value (to the digit of its form), and changes mode where the parser stops or\n";
+    s += "# refuses.\n";
     s += "_tavro_option_word() {\n";
     s += "    local j\n";
     s += "    if [[ $w == --* ]]; then\n";
@@ -73,8 +72,8 @@ void append_posix_tables(std::string& s, const std::vector<CompletionNode>& node
     s += "            [[ $w == *=* ]] && mode=dead || mode=any\n";
     s += "        elif ! _tavro_record || [[ $t == 0 && $w == *=* ]]; then\n";
     s += "            mode=dead\n";
-    s += "        elif [[ $t == 1 && $w != *=* ]]; then\n";
-    s += "            skip=1\n";
+    s += "        elif [[ $t == [13] && $w != *=* ]]; then\n";
+    s += "            skip=$t\n";
     s += "        fi\n";
     s += "        return 0\n";
     s += "    fi\n";
@@ -93,8 +92,8 @@ void append_posix_tables(std::string& s, const std::vector<CompletionNode>& node
     s += "            mode=dead\n";
     s += "            return 0\n";
     s += "        fi\n";
-    s += "        if [[ $t == 1 ]]; then\n";
-    s += "            (( j + 1 == ${#w} )) && skip=1\n";
+    s += "        if [[ $t == [13] ]]; then\n";
+    s += "            (( j + 1 == ${#w} )) && skip=$t\n";
     s += "            return 0\n";
     s += "        fi\n";
     s += "    done\n";
@@ -104,6 +103,19 @@ void append_posix_tables(std::string& s, const std::vector<CompletionNode>& node
     s += "_tavro_record() {\n";
     s += "    [[ -n $k && $given == *\" $k \"* ]] && return 1\n";
     s += "    given+=\"${k:+$k }${b:+$b }\"\n";
+    s += "}\n\n";
+    s += "# Succeeds when $w is one of the fixed values of node $node.\n";
+    s += "_tavro_value() {\n";
+    s += "    case \"$node:$w\" in\n";
+    for (const auto& n : nodes) {
+        if (n.values.empty()) continue;
+        s += "        ";
+        for (std::size_t i = 0; i < n.values.size(); ++i)
+            s += (i ? "|" : "") + n.id + ":" + n.values[i];
+        s += ") return 0 ;;\n";
+    }
+    s += "    esac\n";
+    s += "    return 1\n";
     s += "}\n\n";
     s += "# Moves $node to its sub-command $w, if $w names one.\n";
     s += "_tavro_next() {\n";
@@ -120,8 +132,9 @@ void append_posix_tables(std::string& s, const std::vector<CompletionNode>& node
     s += "    npos=0\n";
     s += "}\n\n";
     s += "# Sets t to what option form $2 does at node $1 (0 a flag, 1 it takes a value, 2 it\n";
-    s += "# ends the parse), k to the argument it sets (empty: nothing to record) and b to the\n";
-    s += "# arguments it rules out; fails when node $1 does not accept the form.\n";
+    s += "# ends the parse, 3 it takes a number), k to the argument it sets (empty: nothing to\n";
+    s += "# record) and b to the arguments it rules out; fails when node $1 does not accept the\n";
+    s += "# form.\n";
     s += "_tavro_option() {\n";
     s += "    b=\n";
     s += "    case \"$1:$2\" in\n";

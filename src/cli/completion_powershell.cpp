@@ -35,8 +35,17 @@ void append_tables(std::string& s, const std::vector<CompletionNode>& nodes) {
         if (!n.slots.empty())
             fmt::format_to(std::back_inserter(s), "    $slots[{}] = {}\n", quote_doubled(n.id),
                            quote_doubled(n.slots));
+    s += "    $values = [Collections.Hashtable]::new([StringComparer]::Ordinal)\n";
+    for (const auto& n : nodes) {
+        if (n.values.empty()) continue;
+        fmt::format_to(std::back_inserter(s), "    $values[{}] = ", quote_doubled(n.id));
+        for (std::size_t i = 0; i < n.values.size(); ++i)
+            s += (i ? ", " : "") + quote_doubled(n.values[i]);
+        s += "\n";
+    }
     s += "    # What an option form does at a node (0 a flag, 1 it takes a value, 2 it ends the\n";
-    s += "    # parse), the argument it sets (empty: nothing to record) and those it rules out.\n";
+    s += "    # parse, 3 it takes a number), the argument it sets (empty: nothing to record) and\n";
+    s += "    # those it rules out.\n";
     s += "    $options = [Collections.Hashtable]::new([StringComparer]::Ordinal)\n";
     for (const auto& n : nodes) {
         for (const auto& o : n.options) {
@@ -54,12 +63,14 @@ void append_walk(std::string& s) {
     s += "    # mode: normal; dashdash after a bare '--'; help after the help command; rest once "
          "a\n";
     s += "    # list that takes every remaining word has started; any once help or version ended\n";
-    s += "    # the parse; dead once the parser refuses the line; value on an option's value.\n";
+    s += "    # the parse; dead once the parser refuses the line; value on an option's value,\n";
+    s += "    # number when that value is a number.\n";
     s += "    $node = 'tavro'\n";
     s += "    $nodeSlots = ''\n";
     s += "    $mode = 'normal'\n";
     s += "    $npos = 0\n";
-    s += "    $skip = $false\n";
+    s += "    # The digit of the option whose value is the next word, else 0.\n";
+    s += "    $skip = 0\n";
     s += "    $given = [Collections.Generic.HashSet[string]]::new([StringComparer]::Ordinal)\n";
     s += "    $elements = $commandAst.CommandElements\n";
     s += "    for ($i = 1; $i -lt $elements.Count; $i++) {\n";
@@ -68,7 +79,7 @@ void append_walk(std::string& s) {
     s += "        if ($skip) {\n";
     s += "            # A value in a word of its own may not look like an option.\n";
     s += "            if ($w.Length -gt 1 -and $w[0] -ceq '-') { $mode = 'dead' }\n";
-    s += "            $skip = $false\n";
+    s += "            $skip = 0\n";
     s += "            continue\n";
     s += "        }\n";
     s += "        if ($mode -ceq 'normal') {\n";
@@ -90,7 +101,8 @@ void append_walk(std::string& s) {
     s += "                    } else {\n";
     s += "                        for ($b = 2; $b -lt $o.Count; $b++) { "
          "[void]$given.Add($o[$b]) }\n";
-    s += "                        if ($o[0] -eq 1 -and -not $hasEq) { $skip = $true }\n";
+    s += "                        if (($o[0] -eq 1 -or $o[0] -eq 3) -and -not $hasEq) { $skip = "
+         "$o[0] }\n";
     s += "                    }\n";
     s += "                    continue\n";
     s += "                }\n";
@@ -116,8 +128,8 @@ void append_walk(std::string& s) {
     s += "                        break\n";
     s += "                    }\n";
     s += "                    for ($b = 2; $b -lt $o.Count; $b++) { [void]$given.Add($o[$b]) }\n";
-    s += "                    if ($o[0] -eq 1) {\n";
-    s += "                        if ($after -ceq '') { $skip = $true }\n";
+    s += "                    if ($o[0] -eq 1 -or $o[0] -eq 3) {\n";
+    s += "                        if ($after -ceq '') { $skip = $o[0] }\n";
     s += "                        break\n";
     s += "                    }\n";
     s += "                }\n";
@@ -148,14 +160,17 @@ void append_walk(std::string& s) {
     s += "        } elseif ($mode -cne 'dashdash') {\n";
     s += "            break\n";
     s += "        }\n";
-    s += "        # A positional word fills the next slot.\n";
+    s += "        # A positional word fills the next slot; a fixed value must be one of the "
+         "node's.\n";
     s += "        $slot = ''\n";
     s += "        if ($npos -lt $nodeSlots.Length) { $slot = [string]$nodeSlots[$npos] }\n";
+    s +=
+        "        if ($slot -ceq 'v' -and -not ($values[$node] -ccontains $w)) { $mode = 'dead' }\n";
     s += "        if ($slot -ceq 'f' -or $slot -ceq 'v') { $npos++ }\n";
     s += "        elseif ($slot -ceq 't') { $mode = 'rest' }\n";
     s += "        elseif ($slot -cne 'm') { $mode = 'dead' }\n";
     s += "    }\n";
-    s += "    if ($skip) { $mode = 'value' }\n";
+    s += "    if ($skip -eq 1) { $mode = 'value' } elseif ($skip -eq 3) { $mode = 'number' }\n";
     s += "    $slot = ''\n";
     s += "    if ($npos -lt $nodeSlots.Length) { $slot = [string]$nodeSlots[$npos] }\n";
     s += "    # Nothing returned leaves PowerShell's own completion (file names): wanted for an\n";

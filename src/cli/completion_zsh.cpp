@@ -27,7 +27,7 @@ std::string zsh_script(const std::vector<CompletionNode>& nodes) {
     s += "_tavro() {\n";
     s += "    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 i w k t b\n";
     s += "    local -a commands options keys values offered\n";
-    append_posix_walk(s, "i = 2; i < CURRENT; i++", "${words[i]}", false);
+    append_posix_walk(s, "i = 2; i < CURRENT; i++", "${words[i]}", "");
     s += "    case $node in\n";
     for (const auto& n : nodes) {
         fmt::format_to(std::back_inserter(s), "        {})\n", n.id);
