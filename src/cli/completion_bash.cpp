@@ -71,15 +71,16 @@ std::string bash_script(const std::vector<CompletionNode>& nodes) {
     s.reserve(48 * 1024);
     s += "# bash completion for tavro\n";
     s += "_tavro() {\n";
-    s += "    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 i w k t b cur\n";
+    s += "    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 w k t b cur\n";
     s += "    local -a words=()\n";
     s += "    COMPREPLY=()\n";
     s += "    # bash also splits the words it passes at \":\" and \"=\" (\"nginx:1.27\" arrives "
          "as\n";
     s += "    # three): read the line up to the cursor again, split as the shell splits it.\n";
     s += "    _tavro_words \"${COMP_LINE:0:COMP_POINT}\"\n";
+    s += "    local -a typed=(\"${words[@]:1}\")\n";
     append_posix_walk(
-        s, "i = 1; i < ${#words[@]}; i++", "${words[i]}",
+        s,
         "    # At \"--name=value\" bash completes the text after the \"=\": the option's value.\n"
         "    if (( ! skip )) && [[ $mode == normal && $cur == -?*=* ]]; then\n"
         "        w=${cur%%=*}\n"

@@ -8,15 +8,13 @@
 
 namespace tavro::cli {
 
-void append_posix_walk(std::string& s, std::string_view loop, std::string_view word,
-                       std::string_view after_loop) {
+void append_posix_walk(std::string& s, std::string_view after_loop) {
     s += "    # Walk the typed words as the parser does. mode: normal; dashdash after a bare\n";
     s += "    # \"--\"; help after the help command; rest once a list that takes every remaining\n";
     s += "    # word has started; any once help or version ended the parse; dead once the\n";
     s += "    # parser refuses the line; value when the cursor is on an option's value, number\n";
     s += "    # when that value is a number.\n";
-    fmt::format_to(std::back_inserter(s), "    for (( {} )); do\n", loop);
-    fmt::format_to(std::back_inserter(s), "        w={}\n", word);
+    s += "    for w in \"${typed[@]}\"; do\n";
     s += "        if (( skip )); then\n";
     s += "            # A value in a word of its own may not look like an option.\n";
     s += "            [[ $w == -?* ]] && mode=dead\n";

@@ -14,11 +14,10 @@ std::string fish_script(const std::vector<CompletionNode>& nodes);
 std::string elvish_script(const std::vector<CompletionNode>& nodes);
 std::string powershell_script(const std::vector<CompletionNode>& nodes);
 
-// Shared by bash and zsh: the loop that walks the typed words (`loop` is the inside of
-// the arithmetic for, `word` the expression of the current word, `after_loop` code run
-// before the cursor's mode is set), and the functions it calls.
-void append_posix_walk(std::string& script, std::string_view loop, std::string_view word,
-                       std::string_view after_loop);
+// Shared by bash and zsh: the loop that walks the typed words before the cursor (the
+// array "typed"; `after_loop` is code run before the cursor's mode is set), and the
+// functions it calls.
+void append_posix_walk(std::string& script, std::string_view after_loop);
 void append_posix_tables(std::string& script, const std::vector<CompletionNode>& nodes);
 
 // Text between single quotes, in the quoting rules of the given shell family.

@@ -26,8 +26,8 @@ std::string zsh_script(const std::vector<CompletionNode>& nodes) {
     s += "#compdef tavro\n\n";
     s += "_tavro() {\n";
     s += "    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 i w k t b\n";
-    s += "    local -a commands options keys values offered\n";
-    append_posix_walk(s, "i = 2; i < CURRENT; i++", "${words[i]}", "");
+    s += "    local -a commands options keys values offered typed=(\"${(@)words[2,CURRENT-1]}\")\n";
+    append_posix_walk(s, "");
     s += "    case $node in\n";
     for (const auto& n : nodes) {
         fmt::format_to(std::back_inserter(s), "        {})\n", n.id);
