@@ -1,4 +1,4 @@
-#include "cli/completion_model.h"
+#include "cli/completion/model.h"
 
 #include <unordered_map>
 
