@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Start-up cost of the executable: `tavro --version` and `tavro completions bash`
-# against /bin/true, measured by hyperfine on this machine. The three commands are
-# measured in alternating rounds so that a change of machine load touches all of them;
-# the medians and minimums are taken over every run of every round.
+# Start-up cost of the executable: `tavro --version` and `tavro completions SHELL` for
+# each of the five shells against /bin/true, measured by hyperfine on this machine. The
+# commands are measured in alternating rounds so that a change of machine load touches
+# all of them; the medians and minimums are taken over every run of every round.
 #   bench/startup.sh [path/to/tavro]   (default: build/tavro, built when missing)
 #   ROUNDS=5 RUNS=200 bench/startup.sh
 set -euo pipefail
@@ -11,26 +11,30 @@ bin=${1:-$root/build/tavro}
 [ -x "$bin" ] || "$root/scripts/build" normal >/dev/null
 command -v hyperfine >/dev/null || { echo "hyperfine is missing (scripts/setup installs it)" >&2; exit 1; }
 
+shells=(bash elvish fish powershell zsh)
+commands=(-n true /bin/true -n version "$bin --version")
+for shell in "${shells[@]}"; do commands+=(-n "completions $shell" "$bin completions $shell"); done
+
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for round in $(seq "${ROUNDS:-5}"); do
+  # The scripts go to /dev/null (hyperfine's default), as they would to a file.
   hyperfine -N --warmup 20 --runs "${RUNS:-200}" --export-json "$out/round-$round.json" \
-    -n true /bin/true \
-    -n version "$bin --version" \
-    -n completions "$bin completions bash" >&2
+    "${commands[@]}" >&2
 done
 
-python3 - "$out" <<'PY'
+python3 - "$out" "${shells[@]}" <<'PY'
 import glob, json, statistics, sys
 times = {}
 for path in sorted(glob.glob(sys.argv[1] + "/round-*.json")):
     for r in json.load(open(path))["results"]:
         times.setdefault(r["command"], []).extend(r["times"])
 base = statistics.median(times["true"])
-print(f"{'command':<14}{'runs':>6}{'median ms':>11}{'min ms':>9}{'median over /bin/true':>24}{'ratio':>7}")
-for name in ("true", "version", "completions"):
+names = ["true", "version"] + ["completions " + s for s in sys.argv[2:]]
+print(f"{'command':<24}{'runs':>6}{'median ms':>11}{'min ms':>9}{'median over /bin/true':>24}{'ratio':>7}")
+for name in names:
     t = times[name]
     m = statistics.median(t)
-    print(f"{name:<14}{len(t):>6}{m * 1e3:>11.3f}{min(t) * 1e3:>9.3f}"
+    print(f"{name:<24}{len(t):>6}{m * 1e3:>11.3f}{min(t) * 1e3:>9.3f}"
           f"{(m - base) * 1e3:>21.3f} ms{m / base:>7.2f}")
 PY

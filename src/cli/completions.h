@@ -1,11 +1,12 @@
 #pragma once
-#include <string>
+#include <string_view>
 
 #include "cli/cli.h"
 
 namespace tavro::cli {
 
-// The completion script of one shell for the whole command tree, program "tavro".
-std::string completion_script(cmd::Shell shell);
+// The completion script of one shell for the whole command tree, program "tavro": built
+// once, with the program.
+std::string_view completion_script(cmd::Shell shell);
 
 }  // namespace tavro::cli

@@ -297,8 +297,8 @@ V Reader::sub() {
 
 }  // namespace
 
-std::optional<Cli> convert(const Levels& levels, std::string& why) {
-    why.clear();
+Expected<Cli, std::string> convert(const Levels& levels) {
+    std::string why;
     Reader r(levels, 0, why);
     Cli cli;
     cli.json = r.flag("json");
@@ -306,7 +306,7 @@ std::optional<Cli> convert(const Levels& levels, std::string& why) {
     cli.project = r.opt_text("project");
     cli.app = r.opt_text("app");
     cli.cmd = r.sub<Cmd>();
-    if (!why.empty()) return std::nullopt;
+    if (!why.empty()) return Unexpected(std::move(why));
     return cli;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
-#include <optional>
 #include <string>
 
 #include "cli/cli.h"
 #include "cli/matches.h"
+#include "core/expected.h"
 
 namespace tavro::cli {
 
-// Turns a finished parse into the Cli value. On failure returns nothing and sets `why`
-// (a guard: a parse the grammar accepted always converts).
-std::optional<Cli> convert(const Levels& levels, std::string& why);
+// Turns a finished parse into the Cli value, or tells why it cannot (a guard: a parse the
+// grammar accepted always converts).
+Expected<Cli, std::string> convert(const Levels& levels);
 
 }  // namespace tavro::cli

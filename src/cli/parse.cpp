@@ -19,12 +19,6 @@ namespace tavro::cli {
 
 namespace {
 
-// The length of the UTF-8 character that starts with `lead` (the words are valid UTF-8).
-std::size_t char_length(char lead) {
-    auto c = static_cast<unsigned char>(lead);
-    return c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-}
-
 // A word the parser reads as an option rather than as a value.
 bool looks_like_option(std::string_view w) {
     return w.size() >= 2 && w[0] == '-';
@@ -38,13 +32,16 @@ std::string program_name(const std::vector<std::string>& args) {
     return p.empty() ? "tavro" : std::string(p);
 }
 
+// Going on with the parse, or what it ends with.
+using Step = Expected<void, ParseExit>;
+
 class Parser {
   public:
     explicit Parser(const std::vector<std::string>& args) : args_(args), bin_(program_name(args)) {
         levels_.push_back(Level{&cli::root_command(), {}, 0, 0});
     }
 
-    ParseOutcome run();
+    Expected<Cli, ParseExit> run();
 
   private:
     // Where an option was found: the argument and the level that declares it.
@@ -58,29 +55,33 @@ class Parser {
         for (const Level& l : levels_) p.push_back(l.cmd);
         return p;
     }
-    ParseExit usage_error(const std::string& message) const {
-        return ParseExit{
-            2,
-            fmt::format("error: {}\n\nUsage: {}\n\nFor more information, try '--help'.\n", message,
-                        cli::render_usage(bin_, path())),
-            true};
+    // Each ends the parse.
+    Unexpected<ParseExit> usage_error(const std::string& message) const {
+        return Unexpected(
+            ParseExit{2,
+                      fmt::format("error: {}\n\nUsage: {}\n\nFor more information, try '--help'.\n",
+                                  message, cli::render_usage(bin_, path())),
+                      true});
     }
-    ParseExit help(const Path& p, bool long_form, bool to_stderr) const {
-        return ParseExit{to_stderr ? 2 : 0, cli::render_help(bin_, p, long_form), to_stderr};
+    Unexpected<ParseExit> help(const Path& p, bool long_form, bool to_stderr) const {
+        return Unexpected(
+            ParseExit{to_stderr ? 2 : 0, cli::render_help(bin_, p, long_form), to_stderr});
+    }
+    static Unexpected<ParseExit> version() {
+        return Unexpected(ParseExit{0, fmt::format("tavro {}\n", TAVRO_VERSION), false});
     }
 
     std::optional<Found> find_long(std::string_view name) const;
     std::optional<Found> find_short(char c) const;
     const Arg* trailing_start() const;
-    std::optional<ParseExit> record(const Found& f, std::optional<std::string> value);
-    std::optional<ParseExit> check_value(const Arg& a, const std::string& value) const;
-    std::optional<ParseExit> long_option(const std::string& word, std::size_t& i, bool& trailing);
-    std::optional<ParseExit> short_cluster(const std::string& word, std::size_t& i, bool& trailing);
-    std::optional<ParseExit> plain_word(const std::string& word, std::size_t i, bool dashdash,
-                                        bool& trailing);
-    std::optional<ParseExit> help_command(std::size_t i) const;
-    std::optional<ParseExit> take_value(const Found& f, std::string_view shown, std::size_t& i);
-    std::optional<ParseExit> finish() const;
+    Step record(const Found& f, std::optional<std::string> value);
+    Step check_value(const Arg& a, const std::string& value) const;
+    Step long_option(const std::string& word, std::size_t& i, bool& trailing);
+    Step short_cluster(const std::string& word, std::size_t& i, bool& trailing);
+    Step plain_word(const std::string& word, std::size_t i, bool dashdash, bool& trailing);
+    Step help_command(std::size_t i) const;
+    Step take_value(const Found& f, std::string_view shown, std::size_t& i);
+    Step finish() const;
 
     const std::vector<std::string>& args_;
     std::string bin_;
@@ -115,7 +116,7 @@ const Arg* Parser::trailing_start() const {
     return nullptr;
 }
 
-std::optional<ParseExit> Parser::check_value(const Arg& a, const std::string& value) const {
+Step Parser::check_value(const Arg& a, const std::string& value) const {
     std::string why;
     if (a.kind == Kind::I64) {
         std::int64_t v = 0;
@@ -125,22 +126,22 @@ std::optional<ParseExit> Parser::check_value(const Arg& a, const std::string& va
         why = parse_u64(value, v);
     } else if (a.kind == Kind::Shell) {
         for (const char* shell : cli::kShellNames)
-            if (value == shell) return std::nullopt;
+            if (value == shell) return {};
         std::string list;
         for (const char* shell : cli::kShellNames)
             list += (list.empty() ? "" : ", ") + std::string(shell);
         return usage_error(fmt::format("invalid value '{}' for '{}'\n  [possible values: {}]",
                                        value, cli::arg_display(a), list));
     }
-    if (why.empty()) return std::nullopt;
+    if (why.empty()) return {};
     return usage_error(
         fmt::format("invalid value '{}' for '{}': {}", value, cli::arg_display(a), why));
 }
 
-std::optional<ParseExit> Parser::record(const Found& f, std::optional<std::string> value) {
+Step Parser::record(const Found& f, std::optional<std::string> value) {
     const Arg& a = *f.arg;
     if (value) {
-        if (auto bad = check_value(a, *value)) return bad;
+        TAVRO_TRY(check_value(a, *value));
     }
     Level& level = levels_[f.level];
     for (Hit& h : level.hits) {
@@ -150,18 +151,17 @@ std::optional<ParseExit> Parser::record(const Found& f, std::optional<std::strin
                                            cli::arg_display(a)));
         }
         if (value) h.values.push_back(std::move(*value));
-        return std::nullopt;
+        return {};
     }
     Hit hit{&a, {}};
     if (value) hit.values.push_back(std::move(*value));
     level.hits.push_back(std::move(hit));
-    return std::nullopt;
+    return {};
 }
 
 // The value of an option given without "=": the next word, unless there is none or it
 // reads as an option itself.
-std::optional<ParseExit> Parser::take_value(const Found& f, std::string_view shown,
-                                            std::size_t& i) {
+Step Parser::take_value(const Found& f, std::string_view shown, std::size_t& i) {
     const Arg& a = *f.arg;
     if (i >= args_.size() || looks_like_option(args_[i])) {
         std::string msg =
@@ -174,8 +174,7 @@ std::optional<ParseExit> Parser::take_value(const Found& f, std::string_view sho
     return record(f, args_[i++]);
 }
 
-std::optional<ParseExit> Parser::long_option(const std::string& word, std::size_t& i,
-                                             bool& trailing) {
+Step Parser::long_option(const std::string& word, std::size_t& i, bool& trailing) {
     std::string_view body = std::string_view(word).substr(2);
     std::optional<std::string> value;
     if (auto eq = body.find('='); eq != std::string_view::npos) {
@@ -188,8 +187,7 @@ std::optional<ParseExit> Parser::long_option(const std::string& word, std::size_
     };
     if (body == "help") return value ? flag_value(body) : help(path(), true, false);
     if (body == "version" && levels_.size() == 1) {
-        return value ? flag_value(body)
-                     : ParseExit{0, fmt::format("tavro {}\n", TAVRO_VERSION), false};
+        return value ? flag_value(body) : version();
     }
     auto found = find_long(body);
     if (!found) {
@@ -209,8 +207,7 @@ std::optional<ParseExit> Parser::long_option(const std::string& word, std::size_
     return take_value(*found, word, i);
 }
 
-std::optional<ParseExit> Parser::short_cluster(const std::string& word, std::size_t& i,
-                                               bool& trailing) {
+Step Parser::short_cluster(const std::string& word, std::size_t& i, bool& trailing) {
     for (std::size_t j = 1; j < word.size(); ++j) {
         char c = word[j];
         bool has_eq = j + 1 < word.size() && word[j + 1] == '=';
@@ -221,7 +218,7 @@ std::optional<ParseExit> Parser::short_cluster(const std::string& word, std::siz
                                 word.substr(j + 2), c));
             }
             if (c == 'h') return help(path(), false, false);
-            return ParseExit{0, fmt::format("tavro {}\n", TAVRO_VERSION), false};
+            return version();
         }
         auto found = find_short(c);
         if (!found) {
@@ -233,7 +230,8 @@ std::optional<ParseExit> Parser::short_cluster(const std::string& word, std::siz
             }
             return usage_error(fmt::format(
                 "unexpected argument '-{}' found\n\n  tip: to pass '{}' as a value, use '-- {}'",
-                std::string_view(word).substr(j, char_length(c)), word, word));
+                std::string_view(word).substr(j, utf8_lead_length(static_cast<unsigned char>(c))),
+                word, word));
         }
         if (found->arg->kind == Kind::Flag) {
             if (has_eq) {
@@ -241,7 +239,7 @@ std::optional<ParseExit> Parser::short_cluster(const std::string& word, std::siz
                     fmt::format("unexpected value '{}' for '-{}' found; no more were expected",
                                 word.substr(j + 2), c));
             }
-            if (auto bad = record(*found, std::nullopt)) return bad;
+            TAVRO_TRY(record(*found, std::nullopt));
             continue;
         }
         std::string rest = word.substr(j + 1);
@@ -249,11 +247,11 @@ std::optional<ParseExit> Parser::short_cluster(const std::string& word, std::siz
         if (!rest.empty() || j + 1 < word.size()) return record(*found, std::move(rest));
         return take_value(*found, fmt::format("-{}", c), i);
     }
-    return std::nullopt;
+    return {};
 }
 
 // `help` as a sub-command: the words after it name the command whose help is wanted.
-std::optional<ParseExit> Parser::help_command(std::size_t i) const {
+Step Parser::help_command(std::size_t i) const {
     Path p = path();
     for (; i < args_.size(); ++i) {
         const std::string& w = args_[i];
@@ -269,15 +267,14 @@ std::optional<ParseExit> Parser::help_command(std::size_t i) const {
     return help(p, true, false);
 }
 
-std::optional<ParseExit> Parser::plain_word(const std::string& word, std::size_t i, bool dashdash,
-                                            bool& trailing) {
+Step Parser::plain_word(const std::string& word, std::size_t i, bool dashdash, bool& trailing) {
     Level& cur = levels_.back();
     if (cur.cmd->has_subs() && !dashdash) {
         if (word == "help") return help_command(i + 1);
         for (const Command& sub : cur.cmd->subs) {
             if (word == sub.name || (sub.hidden_alias && word == sub.hidden_alias)) {
                 levels_.push_back(Level{&sub, {}, 0, i});
-                return std::nullopt;
+                return {};
             }
         }
         return usage_error(fmt::format("unrecognized subcommand '{}'", word));
@@ -295,7 +292,7 @@ std::optional<ParseExit> Parser::plain_word(const std::string& word, std::size_t
 
 // Checks that need the whole command line: a missing sub-command, missing required
 // positionals and conflicting options.
-std::optional<ParseExit> Parser::finish() const {
+Step Parser::finish() const {
     const Level& last = levels_.back();
     if (last.cmd->sub_required) {
         if (last.word_index + 1 == args_.size()) return help(path(), false, true);
@@ -331,10 +328,10 @@ std::optional<ParseExit> Parser::finish() const {
             }
         }
     }
-    return std::nullopt;
+    return {};
 }
 
-ParseOutcome Parser::run() {
+Expected<Cli, ParseExit> Parser::run() {
     for (std::size_t k = 1; k < args_.size(); ++k) {
         if (!valid_utf8(args_[k]))
             return usage_error("invalid UTF-8 was detected in one or more arguments");
@@ -344,38 +341,37 @@ ParseOutcome Parser::run() {
     std::size_t i = 1;
     while (i < args_.size()) {
         const std::string& word = args_[i++];
-        std::optional<ParseExit> stop;
         if (trailing) {
             const Arg* t = nullptr;
             for (const Arg& a : levels_.back().cmd->args)
                 if (a.trailing) t = &a;
-            stop = record(Found{t, levels_.size() - 1}, word);
+            TAVRO_TRY(record(Found{t, levels_.size() - 1}, word));
         } else if (!dashdash && word == "--") {
             dashdash = true;
         } else if (!dashdash && word.size() > 2 && word.starts_with("--")) {
-            stop = long_option(word, i, trailing);
+            TAVRO_TRY(long_option(word, i, trailing));
         } else if (!dashdash && looks_like_option(word)) {
-            stop = short_cluster(word, i, trailing);
+            TAVRO_TRY(short_cluster(word, i, trailing));
         } else {
-            stop = plain_word(word, i - 1, dashdash, trailing);
+            TAVRO_TRY(plain_word(word, i - 1, dashdash, trailing));
         }
-        if (stop) return std::move(*stop);
     }
-    if (auto bad = finish()) return std::move(*bad);
-    std::string why;
-    std::optional<Cli> cli = cli::convert(levels_, why);
+    TAVRO_TRY(finish());
+    auto cli = cli::convert(levels_);
     if (!cli) {
         // Reported against the root, like any parse error.
         levels_.resize(1);
-        return usage_error(why);
+        return usage_error(cli.error());
     }
-    return std::move(*cli);
+    return std::move(cli).value();
 }
 
 }  // namespace
 
 ParseOutcome parse_args(const std::vector<std::string>& args) {
-    return Parser(args).run();
+    auto cli = Parser(args).run();
+    if (!cli) return std::move(cli).error();
+    return std::move(cli).value();
 }
 
 }  // namespace tavro::cli

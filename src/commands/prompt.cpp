@@ -21,8 +21,7 @@ void drop_cut_sequence(std::string& s) {
     for (std::size_t back = 1; back <= 4 && back <= s.size(); ++back) {
         unsigned char c = static_cast<unsigned char>(s[s.size() - back]);
         if (is_utf8_continuation(c)) continue;
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : 4;
-        if (len > back) s.resize(s.size() - back);
+        if (utf8_lead_length(c) > back) s.resize(s.size() - back);
         return;
     }
 }

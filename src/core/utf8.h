@@ -20,6 +20,13 @@ inline bool is_utf8_continuation(unsigned char c) {
     return (c & 0xc0) == 0x80;
 }
 
+// The length of the UTF-8 sequence that the byte `lead` starts, as its high bits tell it:
+// 1 below 80, 2 for 110xxxxx, 3 for 1110xxxx, 4 for any other (meant for the lead bytes
+// of valid text).
+inline std::size_t utf8_lead_length(unsigned char lead) {
+    return lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : 4;
+}
+
 // The UTF-8 sequence at the start of `s` (not empty): its length when it is well-formed,
 // else the length of its maximal invalid prefix (at least 1).
 struct Utf8Sequence {

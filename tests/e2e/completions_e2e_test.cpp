@@ -74,6 +74,57 @@ sys.stdout.write(out.decode(errors='replace'))
         for (const auto& f : files) args.push_back(f.string());
         return run(args, cwd);
     }
+    // A real interactive bash through a pseudo-terminal (in folder `cwd`), started with
+    // `rc` as its start-up file: types each of `keys` at the prompt and waits until the
+    // file `log` has one more line, then returns the log. The start-up file sets the
+    // prompt to "READY> ".
+    Result bash_session(const std::string& rc, const std::vector<std::string>& keys,
+                        const std::string& cwd) {
+        fs::path driver = write("drive_bash.py", R"(import os, pty, select, sys, time
+rc, log = sys.argv[1], sys.argv[2]
+pid, fd = pty.fork()
+if pid == 0:
+    os.execvp('bash', ['bash', '--noprofile', '--rcfile', rc, '-i'])
+out = b''
+def pump(done):
+    global out
+    end = time.time() + 10
+    while time.time() < end and not done():
+        r, _, _ = select.select([fd], [], [], 0.02)
+        if r:
+            try:
+                out += os.read(fd, 65536)
+            except OSError:
+                return
+def logged():
+    try:
+        with open(log) as f:
+            return f.read().count('\n')
+    except FileNotFoundError:
+        return 0
+pump(lambda: b'READY> ' in out)
+for n, keys in enumerate(sys.argv[3:], 1):
+    os.write(fd, keys.encode())
+    pump(lambda: logged() >= n)
+os.write(fd, b'\x05\x15exit\r')
+for _ in range(100):
+    if os.waitpid(pid, os.WNOHANG)[0] == pid:
+        break
+    time.sleep(0.05)
+else:
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+if logged() < len(sys.argv) - 3:
+    sys.stdout.write(out.decode(errors='replace'))
+with open(log) as f:
+    sys.stdout.write(f.read())
+)");
+        fs::path log = fs::path(dir_.path) / "bash.log";
+        std::vector<std::string> args = {"/usr/bin/python3", driver.string(),
+                                         write("rc.bash", rc).string(), log.string()};
+        args.insert(args.end(), keys.begin(), keys.end());
+        return run(args, cwd);
+    }
     static bool has(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
     }
@@ -81,32 +132,55 @@ sys.stdout.write(out.decode(errors='replace'))
     tavro::test::TempDir dir_;
 };
 
-TEST_F(Completions, BashLoadsAndCompletesByPosition) {
+TEST_F(Completions, BashLoadsAndRegisters) {
     fs::path file = write("tavro.bash", script("bash"));
     Result syntax = run({"/usr/bin/bash", "-n", file.string()});
     EXPECT_EQ(syntax.code, 0) << syntax.err;
-    Result r =
-        run({"/usr/bin/bash", "-c",
-             "source " + file.string() +
-                 " && complete -p tavro && "
-                 "t() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); _tavro; "
-                 "echo \"[${COMPREPLY[*]}]\"; }; "
-                 "t tavro se; t tavro --json logs ''; t tavro --project p db ''; t tavro logs "
-                 "--since 2h st; "
-                 "t tavro completions ''; t tavro pg create x --se; t tavro -a; "
-                 "t tavro --project = logs st; t tavro --app = ''"});
+    Result r = run({"/usr/bin/bash", "-c", "source " + file.string() + " && complete -p tavro"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "complete -o bashdefault -o default -F _tavro tavro\n"
-              "[secrets]\n"
-              "[stats sql help]\n"
-              "[create failover list uri attach destroy help]\n"
-              "[stats]\n"
-              "[bash elvish fish powershell zsh]\n"
-              "[--security-group]\n"
-              "[-a]\n"
-              "[status]\n"
-              "[tavro.bash]\n");  // file names for a value (the script is the folder's one file)
+    EXPECT_EQ(r.out, "complete -o bashdefault -o default -F _tavro tavro\n");
+}
+
+// What bash makes of the line once Tab is pressed, in a real interactive bash: the line
+// is then run, and `tavro`, a shell function there, records the words it got. bash
+// passes the function words split at ":" and "=" too, quotes kept; the cursor need not
+// be at the end of the line.
+TEST_F(Completions, BashInsertsWhatItOffers) {
+    fs::path file = write("tavro.bash", script("bash"));
+    fs::path work = fs::path(dir_.path) / "work";
+    tavro::test::write_file(work / "afile", "");
+    std::string log = (fs::path(dir_.path) / "bash.log").string();
+    std::string rc = "PS1='READY> '\nsource " + file.string() + "\ntavro() { echo \"RAN:$*\" >> " +
+                     log + "; }\n";
+    const std::pair<const char*, const char*> cases[] = {
+        {"tavro deploy --image nginx:1.27 --de\t\r", "deploy --image nginx:1.27 --detach"},
+        {"tavro --api http://127.0.0.1:8080 dep\t\r", "--api http://127.0.0.1:8080 deploy"},
+        {"tavro logs -q status=500 --no-f\t\r", "logs -q status=500 --no-follow"},
+        {"tavro --project=p logs st\t\r", "--project=p logs stats"},
+        {"tavro deploy '--de\t\r", "deploy --detach"},
+        {"tavro \"comp\"le\t\r", "completions"},
+        {"tavro dep --json\x02\x02\x02\x02\x02\x02\x02\t\r", "deploy --json"},
+        {"tavro pg create x --se\t\r", "pg create x --security-group"},
+        // File names where a value may be any text: bash completes the part after a
+        // ":" or "=" itself.
+        {"tavro --api x:af\t\r", "--api x:afile"},
+        {"tavro --api=af\t\r", "--api=afile"},
+        {"tavro -a=af\t\r", "-a=afile"},
+        // Nothing where the parser accepts nothing: a number, a refused line.
+        {"tavro rollback --to \t\r", "rollback --to"},
+        {"tavro rollback --to=\t\r", "rollback --to="},
+        {"tavro status --help=x \t\r", "status --help=x"},
+        {"tavro completions Bash --\t\r", "completions Bash --"},
+    };
+    std::vector<std::string> keys;
+    std::string expect;
+    for (auto [typed, ran] : cases) {
+        keys.push_back(std::string("\x05\x15") + typed);
+        expect += std::string("RAN:") + ran + "\n";
+    }
+    Result r = bash_session(rc, keys, work.string());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, expect);
 }
 
 TEST_F(Completions, ZshParsesRegistersAndDescribes) {
@@ -243,6 +317,28 @@ const Offer kOffers[] = {
     {{"tavro", "--api", "-", "completions", ""}, "bash elvish fish powershell zsh"},
     {{"tavro", "--api=-x", "completions", ""}, "bash elvish fish powershell zsh"},
     {{"tavro", "Logs", ""}, ""},
+    // Values holding ":" or "=" (bash splits its words there).
+    {{"tavro", "deploy", "--image", "nginx:1.27", "--de"}, "--detach"},
+    {{"tavro", "--api", "http://127.0.0.1:8080", "dep"}, "deploy"},
+    {{"tavro", "logs", "--since", "2024-01-01T00:00:00Z", "--no-f"}, "--no-follow"},
+    {{"tavro", "logs", "-q", "status=500", "--no-f"}, "--no-follow"},
+    {{"tavro", "configure-docker", "--registry", "localhost:5000", "--"},
+     "--api --app --help --json --project"},
+    {{"tavro", "--api=https://api.example", "deploy", "--"},
+     "--app --detach --help --image --json --project --timeout"},
+    // A refused word ends the offers: a flag or help given a value, a value not among
+    // the positional's.
+    {{"tavro", "secrets", "set", "--json=1", "--"}, ""},
+    {{"tavro", "status", "--help=x", ""}, ""},
+    {{"tavro", "completions", "Bash", "--"}, ""},
+    // Short forms join only where the parser accepts them.
+    {{"tavro", "sizes", "-f"}, ""},
+    {{"tavro", "logs", "-f"}, "-f"},
+    // Nothing to offer for a number, whatever the kind or form.
+    {{"tavro", "rollback", "--to", ""}, ""},
+    {{"tavro", "logs", "--limit", ""}, ""},
+    {{"tavro", "logs", "stats", "--buckets", ""}, ""},
+    {{"tavro", "pg", "failover", "x", "on", "--after", ""}, ""},
 };
 
 class CompletionsOffer : public Completions {
@@ -276,23 +372,34 @@ class CompletionsOffer : public Completions {
     }
 };
 
+// Each line is typed into a real interactive bash and completed with Tab, so the
+// function sees the words and the line exactly as bash passes them.
 TEST_F(CompletionsOffer, BashOffersWhatTheParserAccepts) {
     fs::path file = write("tavro.bash", script("bash"));
+    std::string log = (fs::path(dir_.path) / "bash.log").string();
+    // The script's own registration, its function wrapped to record the candidates.
     // Without candidates bash falls back to file names unless the function turned that
-    // default off: the stand-in compopt records it.
-    std::string probe =
-        "source " + file.string() +
-        "\ncompopt() { [[ $* == *'+o default'* ]] && nofiles=1; }\n"
-        "t() {\n"
-        "    COMP_WORDS=(\"$@\"); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); nofiles=0\n"
-        "    _tavro\n"
-        "    (( ${#COMPREPLY[@]} || nofiles )) || "
-        "COMPREPLY=($(compgen -f -- \"${COMP_WORDS[COMP_CWORD]}\"))\n"
-        "    echo \"OFFER:$(printf '%s\\n' \"${COMPREPLY[@]}\" | sort | xargs)\"\n"
-        "}\n";
-    for (const auto& c : kOffers) probe += "t" + quoted_words(c.words) + "\n";
-    Result r = run({"/usr/bin/bash", write("probe.bash", probe).string()}, folder());
-    EXPECT_EQ(r.err, "");
+    // default off: the wrapped compopt records it.
+    std::string rc =
+        "PS1='READY> '\nsource " + file.string() +
+        "\ncompopt() { [[ $* == *'+o default'* ]] && nofiles=1; builtin compopt \"$@\"; }\n"
+        "_probe() {\n"
+        "    nofiles=0\n"
+        "    _tavro \"$@\"\n"
+        "    local got=(\"${COMPREPLY[@]}\")\n"
+        "    (( ${#got[@]} || nofiles )) || got=($(compgen -f -- \"$2\"))\n"
+        "    echo \"OFFER:$(printf '%s\\n' \"${got[@]}\" | sort | xargs)\" >> " +
+        log +
+        "\n}\n"
+        "eval \"$(complete -p tavro | sed 's/ -F _tavro / -F _probe /')\"\n";
+    std::vector<std::string> keys;
+    for (const auto& c : kOffers) {
+        std::string line;
+        for (const auto& w : c.words) line += (line.empty() ? "" : " ") + w;
+        keys.push_back("\x05\x15" + line + "\t");
+    }
+    Result r = bash_session(rc, keys, folder());
+    EXPECT_EQ(r.code, 0) << r.err;
     expect_table(lines(r.out, "OFFER:"), "bash");
 }
 

@@ -465,6 +465,7 @@ TEST(Parse, RejectedCommandLinesAreUsageErrorsOnStderr) {
         {{"secrets", "set", "A=\xe2\x82"}, "invalid UTF-8"},     // cut short
         {{"status", "-\xc3\xa9"}, "unexpected argument '-\xc3\xa9' found"},
         {{"logs", "-f\xe2\x82\xac"}, "unexpected argument '-\xe2\x82\xac' found"},
+        {{"logs", "-\xf0\x9f\x9a\x80"}, "unexpected argument '-\xf0\x9f\x9a\x80' found"},
     };
     for (const Rejected& r : cases) {
         SCOPED_TRACE(joined(r.words));

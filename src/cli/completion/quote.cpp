@@ -1,4 +1,4 @@
-#include "cli/completion_scripts.h"
+#include "cli/completion/pieces.h"
 
 namespace tavro::cli {
 

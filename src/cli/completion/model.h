@@ -19,9 +19,10 @@ struct CompletionItem {
 
 // What an option form does when the walk meets it (the digit the scripts use).
 enum class OptionEffect : std::uint8_t {
-    Flag = 0,   // sets its argument
-    Value = 1,  // sets its argument with a value: the next word, or the text after "="
-    Ends = 2,   // help or version: the parser stops there and ignores the rest
+    Flag = 0,    // sets its argument
+    Value = 1,   // sets its argument with a value: the next word, or the text after "="
+    Ends = 2,    // help or version: the parser stops there and ignores the rest
+    Number = 3,  // as Value, for a number: there is nothing to offer for the value
 };
 
 struct CompletionOption {

@@ -1,4 +1,4 @@
-#include "cli/completion_model.h"
+#include "cli/completion/model.h"
 
 #include <unordered_map>
 
@@ -22,11 +22,26 @@ std::vector<std::string> conflicting(const Arg& a, const Step& declarer) {
     return keys;
 }
 
+OptionEffect effect_of(Kind kind) {
+    switch (kind) {
+        case Kind::Flag:
+            return OptionEffect::Flag;
+        case Kind::I64:
+        case Kind::U64:
+        case Kind::Size:
+            return OptionEffect::Number;
+        case Kind::Text:
+        case Kind::Shell:
+            break;
+    }
+    return OptionEffect::Value;
+}
+
 void add_option(CompletionNode& node, const Arg& a, const Step& declarer) {
     std::string_view help = a.help ? a.help : "";
     std::string key = a.multiple ? "" : declarer.id + "." + a.id;
     std::vector<std::string> blocks = conflicting(a, declarer);
-    OptionEffect effect = a.kind == Kind::Flag ? OptionEffect::Flag : OptionEffect::Value;
+    OptionEffect effect = effect_of(a.kind);
     node.options.push_back({std::string("--") + a.long_name, help, key, blocks, effect, &a});
     if (a.short_name)
         node.options.push_back({std::string{'-', a.short_name}, help, key, blocks, effect, &a});

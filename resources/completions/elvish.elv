@@ -1,0 +1,189 @@
+# elvish completion for tavro
+use str
+
+set edit:completion:arg-completer[tavro] = {|@words|
+    fn cand {|text desc|
+        if (eq $desc '') {
+            edit:complex-candidate $text
+        } else {
+            edit:complex-candidate $text &display=$text' ('$desc')'
+        }
+    }
+    var next = [
+@@NEXT@@
+    ]
+    # The nodes whose plain words name a sub-command, and the positionals of the others.
+    var subs = [
+@@SUBS@@
+    ]
+    var slots = [
+@@SLOTS@@
+    ]
+    # What an option form does at a node (0 a flag, 1 it takes a value, 2 it ends the
+    # parse, 3 it takes a number), the argument it sets (empty: nothing to record) and
+    # those it rules out.
+    var options = [
+@@OPTIONS@@
+    ]
+    var commands = [
+@@COMMANDS@@
+    ]
+    var values = [
+@@VALUES@@
+    ]
+    var node-options = [
+@@NODE_OPTIONS@@
+    ]
+    # mode: normal; dashdash after a bare "--"; help after the help command; rest once a
+    # list that takes every remaining word has started; any once help or version ended
+    # the parse; dead once the parser refuses the line; value on an option's value,
+    # number when that value is a number.
+    var node = tavro
+    var mode = normal
+    var npos = (num 0)
+    var given = [&]
+    # The digit of the option whose value is the next word, else ''.
+    var skip = ''
+    fn node-slots {
+        if (has-key $slots $node) { put $slots[$node] } else { put '' }
+    }
+    fn next-slot {
+        var s = (node-slots)
+        if (< $npos (count $s)) { put $s[$npos] } else { put '' }
+    }
+    # Records the argument of option entry $o as given, and those it rules out; false
+    # when it was given or ruled out before.
+    fn record {|o|
+        var k = $o[1]
+        if (and (not-eq $k '') (has-key $given $k)) {
+            put $false
+        } else {
+            if (not-eq $k '') { set given[$k] = $true }
+            for b $o[2..] { set given[$b] = $true }
+            put $true
+        }
+    }
+    # An unknown option starts a trailing list that has not started yet.
+    fn unknown {
+        if (str:contains (node-slots) t) { set mode = rest } else { set mode = dead }
+    }
+    fn option-word {|w|
+        if (str:has-prefix $w --) {
+            var form = (str:split &max=2 = $w | take 1)
+            var has-eq = (str:contains $w =)
+            if (not (has-key $options $node':'$form)) {
+                unknown
+                return
+            }
+            var o = $options[$node':'$form]
+            if (eq $o[0] 2) {
+                if $has-eq { set mode = dead } else { set mode = any }
+            } elif (or (not (record $o)) (and (eq $o[0] 0) $has-eq)) {
+                set mode = dead
+            } elif (and (has-value [1 3] $o[0]) (not $has-eq)) {
+                set skip = $o[0]
+            }
+            return
+        }
+        # A cluster of short forms: flags, then at most one option whose value is the
+        # rest of the word or the next word.
+        var cs = [(str:split '' $w)]
+        for j [(range 1 (count $cs))] {
+            var form = '-'$cs[$j]
+            if (not (has-key $options $node':'$form)) {
+                if (== $j 1) { unknown } else { set mode = dead }
+                return
+            }
+            var after = ''
+            if (< (+ $j 1) (count $cs)) { set after = $cs[(+ $j 1)] }
+            var o = $options[$node':'$form]
+            if (eq $o[0] 2) {
+                if (eq $after =) { set mode = dead } else { set mode = any }
+                return
+            }
+            if (or (not (record $o)) (and (eq $o[0] 0) (eq $after =))) {
+                set mode = dead
+                return
+            }
+            if (has-value [1 3] $o[0]) {
+                if (eq $after '') { set skip = $o[0] }
+                return
+            }
+        }
+    }
+    for w $words[1..-1] {
+        if (not-eq $skip '') {
+            # A value in a word of its own may not look like an option.
+            if (and (str:has-prefix $w -) (> (count $w) 1)) { set mode = dead }
+            set skip = ''
+            continue
+        }
+        if (eq $mode normal) {
+            if (eq $w --) {
+                set mode = dashdash
+                continue
+            }
+            if (and (str:has-prefix $w -) (> (count $w) 1)) {
+                option-word $w
+                continue
+            }
+            if (has-key $subs $node) {
+                if (has-key $next $node':'$w) {
+                    set node = $next[$node':'$w]
+                    set npos = (num 0)
+                } elif (eq $w help) {
+                    set mode = help
+                } else {
+                    set mode = dead
+                }
+                continue
+            }
+        } elif (eq $mode help) {
+            if (has-key $next $node':'$w) {
+                set node = $next[$node':'$w]
+            } elif (and (eq $w help) (has-key $subs $node)) {
+                set mode = any
+            } else {
+                set mode = dead
+            }
+            continue
+        } elif (not-eq $mode dashdash) {
+            break
+        }
+        # A positional word fills the next slot; a fixed value must be one of the node's.
+        var slot = (next-slot)
+        if (eq $slot v) {
+            if (not (has-value $values[$node] $w)) { set mode = dead }
+            set npos = (+ $npos 1)
+        } elif (eq $slot f) {
+            set npos = (+ $npos 1)
+        } elif (eq $slot t) {
+            set mode = rest
+        } elif (not-eq $slot m) {
+            set mode = dead
+        }
+    }
+    if (eq $skip 1) {
+        set mode = value
+    } elif (eq $skip 3) {
+        set mode = number
+    }
+    var slot = (next-slot)
+    if (has-value [value rest any] $mode) {
+        # Any word is accepted: file names.
+        edit:complete-filename $words[-1]
+    } elif (or (eq $mode help) (and (eq $mode normal) (has-key $subs $node))) {
+        if (has-key $commands $node) {
+            for c $commands[$node] { cand $c[0] $c[1] }
+        }
+    } elif (and (has-value [normal dashdash] $mode) (eq $slot v)) {
+        for v $values[$node] { cand $v '' }
+    } elif (and (has-value [normal dashdash] $mode) (has-value [f m t] $slot)) {
+        edit:complete-filename $words[-1]
+    }
+    if (eq $mode normal) {
+        for o $node-options[$node] {
+            if (or (eq $o[1] '') (not (has-key $given $o[1]))) { cand $o[0] $o[2] }
+        }
+    }
+}

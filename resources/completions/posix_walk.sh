@@ -1,0 +1,38 @@
+    # Walk the typed words as the parser does. mode: normal; dashdash after a bare
+    # "--"; help after the help command; rest once a list that takes every remaining
+    # word has started; any once help or version ended the parse; dead once the
+    # parser refuses the line; value when the cursor is on an option's value, number
+    # when that value is a number.
+    for w in "${typed[@]}"; do
+        if (( skip )); then
+            # A value in a word of its own may not look like an option.
+            [[ $w == -?* ]] && mode=dead
+            skip=0
+            continue
+        fi
+        if [[ $mode == normal ]]; then
+            if [[ $w == -- ]]; then
+                mode=dashdash
+                continue
+            elif [[ $w == -?* ]]; then
+                _tavro_option_word
+                continue
+            elif (( subs )); then
+                _tavro_next || { [[ $w == help ]] && mode=help || mode=dead; }
+                continue
+            fi
+        elif [[ $mode == help ]]; then
+            _tavro_next || { [[ $w == help ]] && (( subs )) && mode=any || mode=dead; }
+            continue
+        elif [[ $mode != dashdash ]]; then
+            break
+        fi
+        # A positional word fills the next slot; a fixed value must be one of the node's.
+        case ${slots:$npos:1} in
+            f) (( npos += 1 )) ;;
+            v) _tavro_value || mode=dead; (( npos += 1 )) ;;
+            m) ;;
+            t) mode=rest ;;
+            *) mode=dead ;;
+        esac
+    done

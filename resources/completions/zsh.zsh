@@ -1,0 +1,41 @@
+#compdef tavro
+
+_tavro() {
+    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 i w k t b
+    local -a commands options keys values offered typed=("${(@)words[2,CURRENT-1]}")
+@@POSIX_WALK@@
+    case $skip in
+        1) mode=value ;;
+        3) mode=number ;;
+    esac
+    case $node in
+@@NODES@@
+    esac
+    if [[ $mode == (value|rest|any) ]]; then
+        _files
+    elif [[ $mode == help ]]; then
+        (( ${#commands} )) && _describe -t commands 'command' commands
+    elif [[ $mode == normal && ${words[CURRENT]} == -* ]]; then
+        for (( i = 1; i <= ${#options}; i++ )); do
+            [[ -n ${keys[i]} && $given == *" ${keys[i]} "* ]] || offered+=("${options[i]}")
+        done
+        options=("${offered[@]}")
+        _describe -t options 'option' options
+        # Another word with a dash would start the trailing list.
+        [[ $slots == *t* ]] && _files
+    elif [[ $mode == normal ]] && (( subs )); then
+        _describe -t commands 'command' commands
+    elif [[ ${slots:$npos:1} == v ]]; then
+        compadd -a values
+    elif [[ ${slots:$npos:1} == [fmt] ]]; then
+        _files
+    fi
+}
+
+@@POSIX_TABLES@@
+
+if [ "$funcstack[1]" = "_tavro" ]; then
+    _tavro "$@"
+else
+    compdef _tavro tavro
+fi
