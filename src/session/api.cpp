@@ -65,9 +65,6 @@ Result<Json> Api::post(std::string_view path, const Json& body) const {
 Result<Json> Api::patch(std::string_view path, const Json& body) const {
     return send("PATCH", path, body);
 }
-Result<Json> Api::del(std::string_view path) const {
-    return send("DELETE", path, std::nullopt);
-}
 
 namespace {
 

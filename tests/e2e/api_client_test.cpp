@@ -147,7 +147,7 @@ TEST(ApiClient, SendsBearerTokenAndCompactJson) {
     fake.on_prefix("*", "/v1/", Reply::json(200, "{}"));
     ASSERT_TRUE(api.post("/v1/p", Json{{"z", 1}, {"a", "é"}}).ok());
     ASSERT_TRUE(api.patch("/v1/q", Json::object()).ok());
-    ASSERT_TRUE(api.del("/v1/r").ok());
+    ASSERT_TRUE(api.send_unread("DELETE", "/v1/r").ok());
     ASSERT_TRUE(api.get("/v1/s?x=" + tavro::urlencode("a b")).ok());
     auto reqs = fake.requests();
     ASSERT_EQ(reqs.size(), 4u);

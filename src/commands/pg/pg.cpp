@@ -125,7 +125,8 @@ Result<void> pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& ou
 
     TAVRO_TRY_ASSIGN(auto id, pg_database_id(s, c.name));
 
-    TAVRO_TRY(s.api.del(routes::service_instance(s.project, id)));
+    // Any successful reply means the deletion was accepted; its body is not read.
+    TAVRO_TRY(s.api.send_unread("DELETE", routes::service_instance(s.project, id)));
     out.line(fmt::format("✓ Destroyed {}.", c.name));
     out.success(Json{{"destroyed", true}, {"name", c.name}});
     return {};
