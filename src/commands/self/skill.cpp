@@ -1,13 +1,13 @@
 // `tavro skill`: print the bundled Claude Code skill document, or install it as SKILL.md.
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
 #include "commands/self/self.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "session/env.h"
 
 namespace tavro::resources {
 extern const char SKILL_md[];
@@ -44,11 +44,11 @@ Result<void> run(const Cli&, const cmd::Skill& c, Output& out) {
     if (c.dir) {
         folder = *c.dir;
     } else {
-        const char* home = std::getenv("HOME");
-        if (!home) home = std::getenv("USERPROFILE");
+        auto home = session::home_dir();
+        if (!home) home = session::home_dir("USERPROFILE");
         if (!home)
             return fail(CliError::failure("cannot locate home dir — set HOME or pass --dir"));
-        folder = fs::path(home) / ".claude" / "skills" / "tavro";
+        folder = fs::path(*home) / ".claude" / "skills" / "tavro";
     }
 
     if (auto made = platform::make_folders(folder.string(), platform::FolderMode::user_default());
