@@ -189,7 +189,7 @@ TEST(AppIdByName, FirstMatchingNameDecides) {
                                 {"spec":{"name":"web"},"metadata":{"id":"w2"}},
                                 {"spec":{"name":"noid"},"metadata":{"id":7}},
                                 {"spec":{"name":"noid"},"metadata":{"id":"late"}}])"));
-    EXPECT_EQ(*tavro::session::app_id_by_name(api, "p q", "web"), "w1");
+    EXPECT_EQ(tavro::session::app_id_by_name(api, "p q", "web")->text(), "w1");
     auto noid = tavro::session::app_id_by_name(api, "p q", "noid");
     EXPECT_EQ(noid.error(), tavro::CliError::not_found("app 'noid' not found in project p q"));
     EXPECT_EQ(tavro::session::app_id_by_name(api, "p q", "Web").error().code, Exit::NotFound);

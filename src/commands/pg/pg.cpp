@@ -78,13 +78,11 @@ std::string pg_instance_id(const Json& instance) {
     return json_string(instance, "/metadata/id").value_or("");
 }
 
-Result<std::string> pg_database_id(const PgSession& s, const std::string& name) {
+Result<session::ServerId> pg_database_id(const PgSession& s, const std::string& name) {
     TAVRO_TRY_ASSIGN(auto instances, s.api.get(routes::service_instances(s.project)));
     const Json* found = pg_find_instance(instances, name);
     if (!found) return fail(CliError::not_found(fmt::format("no database '{}'", name)));
-    std::string id = pg_instance_id(*found);
-    TAVRO_TRY(routes::require_id(id, "database"));
-    return id;
+    return session::ServerId::check(pg_instance_id(*found), "database");
 }
 
 Result<void> run(const Cli& cli, const cmd::Pg& pg, Output& out) {
