@@ -40,7 +40,7 @@ Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
 
         if (phase == "Running" || phase == "Failed") return doc;
         if (platform::clock().monotonic() >= deadline) return doc;
-        platform::clock().sleep(std::chrono::seconds(2));
+        platform::clock().sleep(platform::kPollInterval);
     }
 }
 

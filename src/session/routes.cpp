@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text.h"
 #include "core/url.h"
 
 namespace tavro::session {
@@ -33,6 +34,10 @@ std::string instance_path(std::string_view project, const ServerId& instance_id,
 }
 
 }  // namespace
+
+std::string url(std::string_view api_base, std::string_view route) {
+    return strip_trailing_slashes(api_base) + std::string(route);
+}
 
 std::string auth_hrd() {
     return "/v1/auth/cli/hrd";

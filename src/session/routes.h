@@ -34,6 +34,10 @@ class ServerId {
 
 namespace tavro::session::routes {
 
+// The URL of `route` (a path below) under the API base: the base without its trailing "/"
+// characters, then the route.
+std::string url(std::string_view api_base, std::string_view route);
+
 // Signing in and out; these requests carry no bearer token.
 std::string auth_hrd();      // the browser sign-in page
 std::string auth_pair();     // a device-pairing code

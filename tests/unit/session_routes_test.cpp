@@ -58,6 +58,12 @@ TEST(Routes, EachNameOrIdIsOneSegmentInItsPlace) {
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+TEST(Routes, TheUrlIsTheBaseWithoutItsTrailingSlashesThenTheRoute) {
+    EXPECT_EQ(routes::url("https://api.example//", routes::me()), "https://api.example/v1/me");
+    EXPECT_EQ(routes::url("http://h:8/base", routes::auth_refresh()),
+              "http://h:8/base/v1/auth/cli/refresh");
+}
+
 // The empty id would make a route name the collection: only a non-empty id passes, and
 // nothing but the check makes an id a route takes.
 static_assert(!std::is_default_constructible_v<ServerId>);

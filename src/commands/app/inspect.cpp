@@ -122,12 +122,11 @@ Result<void> run(const Cli& cli, const cmd::Open&, Output& out) {
 }
 
 Result<void> pause_following(const Output& out) {
-    constexpr std::chrono::seconds kFollowInterval{2};
     const auto closed = [] {
         return fail(CliError::failure("stdout is closed; stopped following"));
     };
     if (!out.flush()) return closed();
-    platform::clock().sleep(kFollowInterval);
+    platform::clock().sleep(platform::kPollInterval);
     // A reader gone during the pause is seen before the next request, whether or not that
     // poll would have had anything to write.
     if (platform::reader_gone(platform::kStandardOutput)) return closed();

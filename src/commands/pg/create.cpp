@@ -20,9 +20,8 @@ namespace routes = session::routes;
 
 namespace {
 
-// How long `pg create` waits for a database, and how often it looks.
+// How long `pg create` waits for a database (it looks every platform::kPollInterval).
 constexpr std::int64_t kPgReadySecs = 180;
-constexpr std::chrono::seconds kPgPollInterval{2};
 
 // What one poll of the wait saw.
 struct PgPoll {
@@ -53,7 +52,7 @@ Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
                 Exit::DeployFailed,
                 fmt::format("timed out waiting for {} (phase {})", name, seen.phase)));
         }
-        clock.sleep(kPgPollInterval);
+        clock.sleep(platform::kPollInterval);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "commands/self/self.h"
+#include "core/text.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "session/env.h"
@@ -24,18 +25,12 @@ std::string_view skill_document() {
     return {resources::SKILL_md, resources::SKILL_md_size};
 }
 
-std::string_view trim_end(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || (s.back() >= '\t' && s.back() <= '\r')))
-        s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 Result<void> run(const Cli&, const cmd::Skill& c, Output& out) {
     const std::string_view doc = skill_document();
     if (!c.install) {
-        out.line(trim_end(doc));
+        out.line(trim(doc));
         out.success(Json{{"action", "print"}, {"bytes", doc.size()}, {"name", "tavro"}});
         return {};
     }
