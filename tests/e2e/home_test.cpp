@@ -68,6 +68,10 @@ TEST_F(NoUsableHome, NothingUnderTheCurrentFolderIsReadOrWritten) {
         EXPECT_EQ(r.code, 3);
         EXPECT_EQ(r.err, "error: not logged in — run `tavro login` or set TAVRO_API_TOKEN\n");
 
+        r = run({"logout"});  // neither revokes the planted login nor deletes it
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "error: could not clear credentials: HOME not set\n");
+
         r = run({"projects", "use", "p"});
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.err, "error: HOME not set\n");
