@@ -8,6 +8,7 @@
 namespace tavro::deploy {
 
 using session::Api;
+using session::ServerId;
 namespace routes = session::routes;
 
 MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t secs) {
@@ -39,11 +40,11 @@ Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
 
         if (phase == "Running" || phase == "Failed") return doc;
         if (platform::clock().monotonic() >= deadline) return doc;
-        platform::clock().sleep(std::chrono::seconds(2));
+        platform::clock().sleep(platform::kPollInterval);
     }
 }
 
-Result<Json> wait_for_converge(const Api& api, const std::string& project, const std::string& id,
+Result<Json> wait_for_converge(const Api& api, const std::string& project, const ServerId& id,
                                MonoClock::time_point deadline, const Output& out) {
     const std::string path = routes::app(project, id);
     return converge_loop([&] { return api.get(path); }, deadline, out);

@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "core/output.h"
 #include "session/api.h"
+#include "session/routes.h"
 
 namespace tavro::deploy {
 
@@ -27,7 +28,7 @@ Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
 
 // The wait on the app `id` of the project (GET routes::app).
 Result<Json> wait_for_converge(const session::Api& api, const std::string& project,
-                               const std::string& id, MonoClock::time_point deadline,
+                               const session::ServerId& id, MonoClock::time_point deadline,
                                const Output& out);
 
 }  // namespace tavro::deploy

@@ -9,6 +9,10 @@
 
 namespace tavro::platform {
 
+// The pause between two polls of every loop that keeps its own pace: deploy convergence,
+// `pg create`, following events and logs (device pairing takes the server's interval).
+inline constexpr std::chrono::seconds kPollInterval{2};
+
 class Clock {
   public:
     using MonoTime = std::chrono::steady_clock::time_point;

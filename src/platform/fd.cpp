@@ -1,5 +1,6 @@
 #include "platform/fd.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,17 @@ Expected<void, SysError> write_all(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
+}
+
+bool reader_gone(int fd) {
+    // No event is asked for: the error, hang-up and invalid-descriptor states are reported
+    // whatever the events (for a pipe whose reader has gone, the error state).
+    pollfd p{fd, 0, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
 
 Expected<std::string, SysError> read_all(int fd, std::size_t max_bytes, const char* what) {

@@ -56,6 +56,13 @@ Expected<std::size_t, SysError> read_some(int fd, char* buf, std::size_t size);
 // Writes all of `bytes`.
 Expected<void, SysError> write_all(int fd, std::string_view bytes);
 
+// True when nothing written to `fd` can reach a reader any more: a pipe whose reading end
+// has been closed, a socket whose peer has gone, a terminal that hung up, or a descriptor
+// that is not open. It asks without writing and without waiting, so a loop that has
+// nothing to write still learns that nobody listens. A file, a terminal, or a pipe still
+// open for reading (however full) give false.
+bool reader_gone(int fd);
+
 // What `fd` gives until its end, at most `max_bytes`. More than that is an error,
 // "{what} too large (more than N bytes)" with EFBIG; a read error is the system's. Nothing
 // beyond `max_bytes` + 1 is ever read, so memory stays bounded whatever the source.

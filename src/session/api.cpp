@@ -8,6 +8,7 @@
 #include "http/client.h"
 #include "platform/input_limits.h"
 #include "session/credentials.h"
+#include "session/routes.h"
 
 namespace tavro::session {
 
@@ -45,15 +46,14 @@ Exit exit_for_status(long status) {
 
 Result<Api> Api::connect(const GlobalOptions& options) {
     auto creds = Credentials::resolve(options.api_base);
-    if (!creds)
-        return fail(CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
+    if (!creds) return fail(CliError::auth(kNotLoggedIn));
     auto token = creds->fresh_session();
     if (!token) return fail(CliError::auth(token.error()));
     return Api{creds->api_base, *token};
 }
 
 std::string Api::url(std::string_view path) const {
-    return strip_trailing_slashes(base) + std::string(path);
+    return routes::url(base, path);
 }
 
 Result<Json> Api::get(std::string_view path) const {
@@ -64,9 +64,6 @@ Result<Json> Api::post(std::string_view path, const Json& body) const {
 }
 Result<Json> Api::patch(std::string_view path, const Json& body) const {
     return send("PATCH", path, body);
-}
-Result<Json> Api::del(std::string_view path) const {
-    return send("DELETE", path, std::nullopt);
 }
 
 namespace {

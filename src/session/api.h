@@ -29,7 +29,6 @@ struct Api {
     Result<Json> get(std::string_view path) const;
     Result<Json> post(std::string_view path, const Json& body) const;
     Result<Json> patch(std::string_view path, const Json& body) const;
-    Result<Json> del(std::string_view path) const;  // DELETE
     // One request with the bearer token (30 s limits, the large-reply bound): the
     // response whatever its status, or Network (8) when none came. A body that broke off
     // is kept with `body_error` set, except that for an error status it counts as empty.

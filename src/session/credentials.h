@@ -12,6 +12,10 @@ namespace tavro::session {
 
 inline constexpr const char* kDefaultApiBase = TAVRO_DEFAULT_API_BASE;
 
+// What a command that needs credentials says when this run has none (Auth, 3).
+inline constexpr const char* kNotLoggedIn =
+    "not logged in — run `tavro login` or set TAVRO_API_TOKEN";
+
 struct Credentials {
     std::string api_base;
     std::string account;

@@ -12,8 +12,14 @@ std::optional<std::string> env_text(const char* name) {
     return value;
 }
 
+std::optional<std::string> home_dir(const char* variable) {
+    auto home = env_text(variable);
+    if (!home || !home->starts_with('/')) return std::nullopt;
+    return home;
+}
+
 std::optional<std::string> config_file(std::string_view file) {
-    auto home = env_text("HOME");
+    auto home = home_dir();
     if (!home) return std::nullopt;
     std::string path = *home;
     if (!path.empty() && path.back() != '/') path += '/';

@@ -46,7 +46,7 @@ Expected<std::string, std::string> Credentials::fresh_session() {
 Expected<void, std::string> Credentials::refresh() {
     http::Request req;
     req.method = "POST";
-    req.url = strip_trailing_slashes(api_base) + routes::auth_refresh();
+    req.url = routes::url(api_base, routes::auth_refresh());
     req.headers = {{"Content-Type", "application/json"}};
     req.body = dump_compact(Json{{"refresh_token", refresh_token}});
     req.timeout_secs = 30;

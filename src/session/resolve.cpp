@@ -61,14 +61,11 @@ Result<std::optional<Json>> find_app(const Api& api, const std::string& project,
     return std::optional<Json>();
 }
 
-Result<std::string> app_id_by_name(const Api& api, const std::string& project,
-                                   const std::string& app) {
+Result<ServerId> app_id_by_name(const Api& api, const std::string& project,
+                                const std::string& app) {
     TAVRO_TRY_ASSIGN(auto found, find_app(api, project, app));
     if (found) {
-        if (auto id = json_string(*found, "/metadata/id")) {
-            TAVRO_TRY(routes::require_id(*id, "app"));
-            return *id;
-        }
+        if (auto id = json_string(*found, "/metadata/id")) return ServerId::check(*id, "app");
     }
     return fail(CliError::not_found(fmt::format("app '{}' not found in project {}", app, project)));
 }
@@ -93,14 +90,15 @@ Result<AppNames> resolve_app_names(const GlobalOptions& options) {
 
 Result<AppTarget> resolve_app_target(const GlobalOptions& options) {
     TAVRO_TRY_ASSIGN(auto names, resolve_app_names(options));
-    AppTarget t;
-    t.manifest = std::move(names.manifest);
-    t.project = std::move(names.project);
-    t.app = std::move(names.app);
-    TAVRO_TRY_ASSIGN(t.api, Api::connect(options));
-    TAVRO_TRY_ASSIGN(t.app_id, app_id_by_name(t.api, t.project, t.app));
-    t.base = routes::app(t.project, t.app_id);
-    return t;
+    TAVRO_TRY_ASSIGN(auto api, Api::connect(options));
+    TAVRO_TRY_ASSIGN(auto id, app_id_by_name(api, names.project, names.app));
+    std::string base = routes::app(names.project, id);
+    return AppTarget{std::move(names.manifest),
+                     std::move(names.project),
+                     std::move(names.app),
+                     std::move(api),
+                     std::move(id),
+                     std::move(base)};
 }
 
 }  // namespace tavro::session

@@ -10,6 +10,7 @@
 #include "core/expected.h"
 #include "manifest/app_toml.h"
 #include "session/api.h"
+#include "session/routes.h"
 
 namespace tavro::session {
 
@@ -51,8 +52,7 @@ Result<std::optional<Json>> find_app(const Api& api, const std::string& project,
                                      const std::string& app);
 // The id of the app named `app`: NotFound (4) "app '{}' not found in project {}" when
 // find_app finds none or the app has no text id, Failure (1) when that id is empty.
-Result<std::string> app_id_by_name(const Api& api, const std::string& project,
-                                   const std::string& app);
+Result<ServerId> app_id_by_name(const Api& api, const std::string& project, const std::string& app);
 
 std::pair<std::int64_t, std::int64_t> resolve_size(const std::optional<std::string>& name);
 
@@ -71,7 +71,7 @@ struct AppTarget {
     std::string project;
     std::string app;
     Api api;
-    std::string app_id;
+    ServerId app_id;
     std::string base;  // routes::app(project, app_id)
 };
 Result<AppTarget> resolve_app_target(const cli::GlobalOptions& options);

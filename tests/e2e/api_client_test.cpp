@@ -147,7 +147,7 @@ TEST(ApiClient, SendsBearerTokenAndCompactJson) {
     fake.on_prefix("*", "/v1/", Reply::json(200, "{}"));
     ASSERT_TRUE(api.post("/v1/p", Json{{"z", 1}, {"a", "é"}}).ok());
     ASSERT_TRUE(api.patch("/v1/q", Json::object()).ok());
-    ASSERT_TRUE(api.del("/v1/r").ok());
+    ASSERT_TRUE(api.send_unread("DELETE", "/v1/r").ok());
     ASSERT_TRUE(api.get("/v1/s?x=" + tavro::urlencode("a b")).ok());
     auto reqs = fake.requests();
     ASSERT_EQ(reqs.size(), 4u);
@@ -189,7 +189,7 @@ TEST(AppIdByName, FirstMatchingNameDecides) {
                                 {"spec":{"name":"web"},"metadata":{"id":"w2"}},
                                 {"spec":{"name":"noid"},"metadata":{"id":7}},
                                 {"spec":{"name":"noid"},"metadata":{"id":"late"}}])"));
-    EXPECT_EQ(*tavro::session::app_id_by_name(api, "p q", "web"), "w1");
+    EXPECT_EQ(tavro::session::app_id_by_name(api, "p q", "web")->text(), "w1");
     auto noid = tavro::session::app_id_by_name(api, "p q", "noid");
     EXPECT_EQ(noid.error(), tavro::CliError::not_found("app 'noid' not found in project p q"));
     EXPECT_EQ(tavro::session::app_id_by_name(api, "p q", "Web").error().code, Exit::NotFound);

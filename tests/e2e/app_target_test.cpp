@@ -51,7 +51,7 @@ TEST_F(AppTarget, FindsTheAppAndItsPath) {
     ASSERT_TRUE(t.ok()) << t.error().message;
     EXPECT_EQ(t->project, "my proj");
     EXPECT_EQ(t->app, "web");
-    EXPECT_EQ(t->app_id, "id 1");
+    EXPECT_EQ(t->app_id.text(), "id 1");
     EXPECT_EQ(t->base, "/v1/projects/my%20proj/apps/id%201");
     EXPECT_EQ(t->api.base, api.base());
     EXPECT_EQ(t->api.token, session_token);

@@ -77,7 +77,7 @@ TEST_F(Events, FollowEndsWithTheServersError) {
     EXPECT_LT(gap, std::chrono::milliseconds(4000));
 }
 
-// A reader that goes away ends the follow loop at the next write instead of polling on.
+// A reader that goes away ends the follow loop at the next pause instead of polling on.
 TEST_F(Events, FollowStopsWhenStdoutIsClosed) {
     api.on(
         "GET", kEvents,
@@ -91,7 +91,22 @@ TEST_F(Events, FollowStopsWhenStdoutIsClosed) {
     EXPECT_EQ(r.out, "A");
     EXPECT_NE(r.err.find("error: stdout is closed; stopped following\ncode=1\n"), std::string::npos)
         << r.err;
-    EXPECT_EQ(api.count("GET", kEvents), 2u);
+    EXPECT_EQ(api.count("GET", kEvents), 1u);
+}
+
+// `events -f | head -1` returns although no new event ever comes to be written: the
+// reader that went away is seen at every pause, not only by a write.
+TEST_F(Events, FollowEndsWhenTheReaderGoesAndNothingNewArrives) {
+    api.on("GET", kEvents, Reply::json(200, R"([{"at":1,"kind":"A"},{"at":2,"kind":"B"}])"));
+    RunOptions piped;
+    piped.program = "/bin/sh";
+    piped.limit = std::chrono::seconds(10);
+    auto r = tavro({"-c", "(\"$0\" events -a web -f; echo \"code=$?\" >&2) | head -n 1",
+                    TAVRO_QUICK_SLEEP_PROBE_BIN},
+                   piped);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, "A  \n");
+    EXPECT_TRUE(r.err.ends_with("error: stdout is closed; stopped following\ncode=1\n")) << r.err;
 }
 
 // In-process: the follow loop over many polls, on a virtual clock that records the sleeps

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -362,6 +363,22 @@ TEST_F(LogsTest, FollowEndsWhenNobodyReadsStdout) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(r.err.ends_with("error: stdout is closed; stopped following\nrc=1\n")) << r.err;
     EXPECT_EQ(log_requests().size(), 1u);
+}
+
+// `logs | head -1` returns although no new row ever comes to be written: the reader that
+// went away is seen at every pause, not only by a write.
+TEST_F(LogsTest, FollowEndsWhenTheReaderGoesAndNothingNewArrives) {
+    api.on("GET", "/v1/logs",
+           Reply::json(200, "[" + row("a", kS, "A") + "," + row("b", 2 * kS, "B") + "]"));
+    RunOptions o;
+    o.program = "/bin/sh";
+    o.limit = std::chrono::seconds(10);
+    RunResult r = tavro(
+        {"-c", "(\"$0\" logs -a web; echo \"rc=$?\" >&2) | head -n 1", TAVRO_QUICK_SLEEP_PROBE_BIN},
+        o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_TRUE(r.err.ends_with("error: stdout is closed; stopped following\nrc=1\n")) << r.err;
 }
 
 TEST_F(LogsTest, BadWindowIsUsageAfterLoginAndScope) {

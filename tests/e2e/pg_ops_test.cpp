@@ -365,6 +365,18 @@ TEST_F(PgOps, DestroyWithYes) {
     EXPECT_EQ(r.out, json_success({{"destroyed", true}, {"name", "shop"}}));
 }
 
+TEST_F(PgOps, DestroyTakesAnySuccessfulReplyUnread) {
+    // The platform accepts the deletion; whatever its reply says is not read.
+    for (Reply reply : {Reply::text(202, "accepted"), Reply::json(200, R"J({"x":)J"),
+                        Reply::json(200, std::string("{}\0tail", 7))}) {
+        api.on("DELETE", kShop, reply);
+        RunResult r = tavro({"--json", "pg", "destroy", "shop", "--yes"});
+        EXPECT_EQ(r.code, 0) << reply.body << r.err;
+        EXPECT_EQ(r.out, json_success({{"destroyed", true}, {"name", "shop"}})) << reply.body;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST_F(PgOps, DestroyErrors) {
     RunResult r = tavro({"pg", "destroy", "ghost", "--yes"});
     EXPECT_EQ(r.code, 4);

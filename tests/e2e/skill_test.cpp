@@ -88,21 +88,35 @@ TEST_F(Skill, HomeComesFromHomeThenUserprofile) {
     const Case cases[] = {
         {{{"USERPROFILE", (fs::path(other.path) / "profile").string()}},
          fs::path(other.path) / "profile" / rel},
-        // Set but empty: relative to the current folder, USERPROFILE not consulted.
-        {{{"HOME", ""}, {"USERPROFILE", (fs::path(other.path) / "profile2").string()}},
-         fs::path(cwd.path) / rel},
+        // A HOME that is empty, relative or not UTF-8 counts as unset.
+        {{{"HOME", ""}, {"USERPROFILE", (fs::path(other.path) / "p2").string()}},
+         fs::path(other.path) / "p2" / rel},
+        {{{"HOME", "here"}, {"USERPROFILE", (fs::path(other.path) / "p3").string()}},
+         fs::path(other.path) / "p3" / rel},
+        {{{"HOME", (fs::path(other.path) / "h\xff").string()},
+          {"USERPROFILE", (fs::path(other.path) / "p4").string()}},
+         fs::path(other.path) / "p4" / rel},
     };
     for (const auto& c : cases) {
         RunResult r = run({"skill", "--install"}, c.env);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(read_file(c.file), doc) << c.file;
     }
-    EXPECT_FALSE(fs::exists(fs::path(other.path) / "profile2"));
+    EXPECT_EQ(folder_names(cwd.path), std::vector<std::string>{});
+    EXPECT_EQ(folder_names(other.path), (std::vector<std::string>{"p2", "p3", "p4", "profile"}));
 
+    // And so does a USERPROFILE of that kind.
+    for (const char* profile : {"", "here"}) {
+        RunResult r = run({"skill", "--install"}, {{"HOME", ""}, {"USERPROFILE", profile}});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "error: cannot locate home dir — set HOME or pass --dir\n");
+    }
     RunResult r = run({"skill", "--install"}, {});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "error: cannot locate home dir — set HOME or pass --dir\n");
+    EXPECT_EQ(folder_names(cwd.path), std::vector<std::string>{});
 }
 
 TEST_F(Skill, InstallFailures) {

@@ -1,6 +1,7 @@
 // The bounded reader of files and streams, the folder maker and lister, and the reads that
 // a signal interrupts.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -86,6 +87,42 @@ TEST(BoundedRead, AStreamIsCutOffAtTheBound) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text, "standard input too large (more than 100000 bytes)");
     EXPECT_EQ(r.error().number, EFBIG);
+}
+
+// Whether anyone still reads a descriptor, asked without writing to it: only a pipe or a
+// socket whose other end has gone (or no descriptor at all) counts as gone; a full pipe
+// still read, a file and the null device do not.
+TEST(ReaderGone, OnlyAClosedOtherEndCounts) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    Fd read_end(fds[0]);
+    Fd write_end(fds[1]);
+    EXPECT_FALSE(reader_gone(write_end.get()));
+    ASSERT_EQ(::fcntl(write_end.get(), F_SETFL, O_NONBLOCK), 0);
+    const std::string piece(4096, 'a');
+    while (::write(write_end.get(), piece.data(), piece.size()) > 0) {
+    }
+    EXPECT_FALSE(reader_gone(write_end.get())) << "a full pipe is still read";
+    read_end.reset();
+    EXPECT_TRUE(reader_gone(write_end.get()));
+
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    Fd mine(pair[0]);
+    Fd peer(pair[1]);
+    EXPECT_FALSE(reader_gone(mine.get()));
+    peer.reset();
+    EXPECT_TRUE(reader_gone(mine.get()));
+
+    test::TempDir dir;
+    Fd file(::open((dir / "f").c_str(), O_WRONLY | O_CREAT, 0600));
+    Fd null(::open("/dev/null", O_WRONLY));
+    ASSERT_TRUE(file.valid() && null.valid());
+    EXPECT_FALSE(reader_gone(file.get()));
+    EXPECT_FALSE(reader_gone(null.get()));
+    const int closed = write_end.get();
+    write_end.reset();
+    EXPECT_TRUE(reader_gone(closed));
 }
 
 void on_signal(int) {}

@@ -70,15 +70,23 @@ TEST_F(CredentialsFile, LoadAcceptsOnlyWellFormedRecords) {
     EXPECT_EQ(Credentials::load(), std::nullopt);
 }
 
+// Unset, empty, relative or not UTF-8: no home folder, so no file under the current one.
 TEST_F(CredentialsFile, HomeNotSet) {
-    unsetenv("HOME");
-    EXPECT_EQ(Credentials::path().error(), "HOME not set");
-    EXPECT_EQ(Credentials::clear().error(), "HOME not set");
-    EXPECT_EQ((Credentials{}).save().error(), "HOME not set");
-    EXPECT_EQ(Credentials::load(), std::nullopt);
-    EXPECT_EQ(tavro::session::context_path(), std::nullopt);
-    setenv("HOME", "\xff", 1);
-    EXPECT_EQ(Credentials::path().error(), "HOME not set");
+    for (const char* home : {static_cast<const char*>(nullptr), "", "rel", "./", "/tmp/\xff"}) {
+        SCOPED_TRACE(home ? home : "unset");
+        if (home) {
+            setenv("HOME", home, 1);
+        } else {
+            unsetenv("HOME");
+        }
+        EXPECT_EQ(Credentials::path().error(), "HOME not set");
+        EXPECT_EQ(Credentials::clear().error(), "HOME not set");
+        EXPECT_EQ((Credentials{}).save().error(), "HOME not set");
+        EXPECT_EQ(Credentials::load(), std::nullopt);
+        EXPECT_EQ(tavro::session::context_path(), std::nullopt);
+    }
+    setenv("HOME", "/", 1);
+    EXPECT_EQ(*Credentials::path(), "/.config/tavro/credentials.json");
 }
 
 TEST_F(CredentialsFile, ClearTreatsAMissingFileAsDone) {

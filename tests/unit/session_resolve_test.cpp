@@ -57,8 +57,8 @@ TEST_F(Resolution, SavedProjectMustBeAString) {
     EXPECT_EQ(tavro::session::saved_project(), "p");
     unsetenv("HOME");
     EXPECT_EQ(tavro::session::saved_project(), std::nullopt);
-    setenv("HOME", "", 1);
-    EXPECT_EQ(tavro::session::context_path(), ".config/tavro/context.json");
+    setenv("HOME", "", 1);  // not the current folder
+    EXPECT_EQ(tavro::session::context_path(), std::nullopt);
 }
 
 TEST_F(Resolution, AppComesFromTheFlagElseTheManifest) {

@@ -86,7 +86,7 @@ Expected<std::string, std::string> ensure_cred_shim() {
 }  // namespace
 
 Result<void> run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
-    const auto home = session::env_text("HOME");
+    const auto home = session::home_dir();
     if (!home) return fail(CliError::failure("HOME not set"));
     std::filesystem::path dir = std::filesystem::path(*home) / ".docker";
     if (auto made = platform::make_folders(dir.string(), platform::FolderMode::user_default());

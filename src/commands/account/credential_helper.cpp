@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/account/account.h"
+#include "core/exit.h"
 #include "core/json.h"
 #include "core/output.h"
 #include "core/text.h"
@@ -34,33 +35,33 @@ int helper_get() {
     std::string server_url(trim(read_all_stdin()));
     auto creds = Credentials::resolve(std::nullopt);
     if (!creds) {
-        write_all(stderr, "not logged in — run `tavro login` or set TAVRO_API_TOKEN\n");
-        return 3;
+        write_all(stderr, std::string(session::kNotLoggedIn) + "\n");
+        return exit_value(Exit::Auth);
     }
     const bool service_key = creds->is_static();
     auto token = creds->fresh_session();
     if (!token) {
         write_all(stderr, token.error() + "\n");
-        return 3;
+        return exit_value(Exit::Auth);
     }
     Json reply{{"Secret", *token},
                {"ServerURL", server_url},
                {"Username", service_key ? "_apikey" : "_token"}};
     write_all(stdout, dump_compact(reply) + "\n");
-    return 0;
+    return exit_value(Exit::Ok);
 }
 
 }  // namespace
 
 int credential_helper(std::string_view verb) {
-    if (verb == "store" || verb == "erase") return 0;
+    if (verb == "store" || verb == "erase") return exit_value(Exit::Ok);
     if (verb == "list") {
         write_all(stdout, "{}");
-        return 0;
+        return exit_value(Exit::Ok);
     }
     if (verb == "get") return helper_get();
     write_all(stderr, fmt::format("docker-credential-tavro: unknown verb '{}'\n", verb));
-    return 2;
+    return exit_value(Exit::Usage);
 }
 
 Result<void> run(const Cli&, const cmd::CredentialHelper& c, Output&) {

@@ -42,8 +42,8 @@ Result<void> run(const Cli& cli, const cmd::Login& c, Output& out) {
     if (c.no_browser || is_remote_session()) return login_pairing(out, base, c.email);
 
     TAVRO_TRY_ASSIGN(auto listener, LoopbackListener::bind());
-    std::string url = fmt::format("{}{}?return_to={}", base, routes::auth_hrd(),
-                                  urlencode(listener.return_address()));
+    std::string url = routes::url(base, routes::auth_hrd()) +
+                      "?return_to=" + urlencode(listener.return_address());
     if (c.email) url += "&login_hint=" + urlencode(*c.email);
 
     out.line("Opening your browser to sign in…");
@@ -87,9 +87,8 @@ Result<void> finish_login(Output& out, const std::string& api_base, const std::s
 Result<void> run(const Cli&, const cmd::Logout&, Output& out) {
     if (auto saved = Credentials::load(); saved && !saved->refresh_token.empty()) {
         // The reply is not read, and the outcome does not matter.
-        (void)http::send(
-            auth_json_post(strip_trailing_slashes(saved->api_base) + routes::auth_logout(),
-                           Json{{"refresh_token", saved->refresh_token}}));
+        (void)http::send(auth_json_post(routes::url(saved->api_base, routes::auth_logout()),
+                                        Json{{"refresh_token", saved->refresh_token}}));
     }
     if (auto cleared = Credentials::clear(); !cleared) {
         return fail(

@@ -118,8 +118,8 @@ http::Request auth_json_post(const std::string& url, const Json& body) {
 
 Result<void> login_pairing(Output& out, const std::string& api_base, const OptText& email) {
     Json hint = email ? Json(*email) : Json(nullptr);
-    auto start =
-        http::send(auth_json_post(api_base + routes::auth_pair(), Json{{"login_hint", hint}}));
+    auto start = http::send(
+        auth_json_post(routes::url(api_base, routes::auth_pair()), Json{{"login_hint", hint}}));
     if (!start)
         return fail(CliError::make(Exit::Network,
                                    fmt::format("could not start remote login: {}", start.error())));
@@ -152,7 +152,8 @@ Result<void> login_pairing(Output& out, const std::string& api_base, const OptTe
         clock.sleep(interval);
         if (clock.monotonic() > deadline)
             return fail(CliError::auth("login timed out — run `tavro login` again"));
-        auto poll = http::send(auth_json_post(api_base + routes::auth_claim(), claim_body));
+        auto poll =
+            http::send(auth_json_post(routes::url(api_base, routes::auth_claim()), claim_body));
         if (!poll) continue;
         if (poll->status == 410)
             return fail(CliError::auth("login expired — run `tavro login` again"));

@@ -42,8 +42,10 @@ Result<void> list(const Cli& cli, Output& out) {
             // An organisation without an id (none, or the empty one, which would name the
             // collection) has no projects to ask for.
             auto id = json_string(org, "/metadata/id");
-            if (!id || id->empty()) continue;
-            TAVRO_TRY_ASSIGN(auto reply, api.get(routes::org_projects(*id)));
+            if (!id) continue;
+            auto org_id = session::ServerId::check(std::move(*id), "organisation");
+            if (!org_id) continue;
+            TAVRO_TRY_ASSIGN(auto reply, api.get(routes::org_projects(*org_id)));
             if (!reply.is_array()) continue;
             for (Json& p : reply) projects.push_back(std::move(p));
         }

@@ -15,8 +15,7 @@ namespace routes = session::routes;
 
 Result<void> run(const Cli& cli, const cmd::Whoami&, Output& out) {
     auto creds = Credentials::resolve(cli.api_base);
-    if (!creds)
-        return fail(CliError::auth("not logged in — run `tavro login` or set TAVRO_API_TOKEN"));
+    if (!creds) return fail(CliError::auth(session::kNotLoggedIn));
     if (creds->is_static()) {
         out.line("Account:  service-account key (TAVRO_API_TOKEN)");
         out.line(fmt::format("API:      {}", creds->api_base));

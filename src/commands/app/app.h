@@ -43,6 +43,12 @@ Result<void> run(const Cli& cli, const cmd::Domains& c, Output& out);
 Result<void> run(const Cli& cli, const cmd::Validate& c, Output& out);
 Result<void> run(const Cli& cli, const cmd::Diff& c, Output& out);
 
+// The pause between two polls of `events --follow` and `logs --follow` (inspect.cpp): the
+// lines written so far reach the reader, then the poll interval passes. Nobody reading
+// stdout any more (its output failed, or its reader went away even though nothing was
+// written) is Failure (1) "stdout is closed; stopped following": polling on would never end.
+Result<void> pause_following(const Output& out);
+
 namespace views {
 
 // `status`: the labelled lines for the app object.

@@ -66,8 +66,8 @@ Result<void> run(const Cli& cli, const cmd::Deploy& c, Output& out) {
     auto deadline = deadline_after(platform::clock().monotonic(), wait_secs);
 
     // The wait asks for the app by its id.
-    TAVRO_TRY(routes::require_id(*id, "app"));
-    TAVRO_TRY_ASSIGN(auto final_app, wait_for_converge(api, project, *id, deadline, out));
+    TAVRO_TRY_ASSIGN(auto app_id, session::ServerId::check(*id, "app"));
+    TAVRO_TRY_ASSIGN(auto final_app, wait_for_converge(api, project, app_id, deadline, out));
 
     std::string phase = json_string(final_app, "/status/phase").value_or("Unknown");
     if (phase == "Running") {

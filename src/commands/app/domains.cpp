@@ -69,8 +69,8 @@ Result<void> remove(const AppTarget& t, const std::string& host, Output& out) {
     const Json* d = find_domain(reply, host);
     std::optional<std::string> id = d != nullptr ? json_string(*d, "/id") : std::nullopt;
     if (!id) return fail(not_attached(host));
-    TAVRO_TRY(routes::require_id(*id, "domain"));
-    TAVRO_TRY(t.api.send_unread("DELETE", routes::app_domain(t.project, t.app_id, *id)));
+    TAVRO_TRY_ASSIGN(auto domain_id, session::ServerId::check(*id, "domain"));
+    TAVRO_TRY(t.api.send_unread("DELETE", routes::app_domain(t.project, t.app_id, domain_id)));
     out.line(fmt::format("✓ Removed {}.", host));
     out.success(Json{{"removed", host}});
     return {};

@@ -7,6 +7,7 @@
 #include "commands/app/app.h"
 #include "core/text.h"
 #include "platform/clock.h"
+#include "platform/fd.h"
 #include "platform/open_browser.h"
 #include "session/resolve.h"
 #include "session/routes.h"
@@ -120,9 +121,20 @@ Result<void> run(const Cli& cli, const cmd::Open&, Output& out) {
     return {};
 }
 
+Result<void> pause_following(const Output& out) {
+    const auto closed = [] {
+        return fail(CliError::failure("stdout is closed; stopped following"));
+    };
+    if (!out.flush()) return closed();
+    platform::clock().sleep(platform::kPollInterval);
+    // A reader gone during the pause is seen before the next request, whether or not that
+    // poll would have had anything to write.
+    if (platform::reader_gone(platform::kStandardOutput)) return closed();
+    return {};
+}
+
 // The reconciler's timeline of one app, once or followed (a poll every 2 seconds).
 Result<void> run(const Cli& cli, const cmd::Events& c, Output& out) {
-    constexpr std::chrono::seconds kFollowInterval{2};
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
     const std::string path = routes::app_events(target.project, target.app_id);
     std::set<std::string> seen;
@@ -139,10 +151,7 @@ Result<void> run(const Cli& cli, const cmd::Events& c, Output& out) {
             }
         }
         if (!c.follow) break;
-        // This poll's lines reach the reader before the pause. Nobody reads any more (a
-        // closed pipe): polling on would never end.
-        if (!out.flush()) return fail(CliError::failure("stdout is closed; stopped following"));
-        platform::clock().sleep(kFollowInterval);
+        TAVRO_TRY(pause_following(out));
     }
     out.success(Json{{"app", target.app}, {"count", seen.size()}});
     return {};

@@ -4,7 +4,6 @@
 
 #include "commands/app/app.h"
 #include "logs/context.h"
-#include "logs/follow.h"
 #include "logs/page.h"
 #include "logs/query.h"
 #include "logs/raw_json.h"
@@ -102,10 +101,7 @@ Result<void> follow(const Api& api, const logs::Scope& scope, logs::Filters f, l
     first = {};  // only the ids are kept while following
 
     for (;;) {
-        // The last rows reach the reader before the pause. Nobody reads any more (a closed
-        // pipe): polling on would never end.
-        if (!out.flush()) return fail(CliError::failure("stdout is closed; stopped following"));
-        logs::follow_sleep();
+        TAVRO_TRY(pause_following(out));
         f.since_ns =
             watermark == std::numeric_limits<std::int64_t>::max() ? watermark : watermark + 1;
         f.until_ns.reset();

@@ -20,9 +20,8 @@ namespace routes = session::routes;
 
 namespace {
 
-// How long `pg create` waits for a database, and how often it looks.
+// How long `pg create` waits for a database (it looks every platform::kPollInterval).
 constexpr std::int64_t kPgReadySecs = 180;
-constexpr std::chrono::seconds kPgPollInterval{2};
 
 // What one poll of the wait saw.
 struct PgPoll {
@@ -53,7 +52,7 @@ Result<std::string> pg_wait_ready(const std::function<Result<PgPoll>()>& poll,
                 Exit::DeployFailed,
                 fmt::format("timed out waiting for {} (phase {})", name, seen.phase)));
         }
-        clock.sleep(kPgPollInterval);
+        clock.sleep(platform::kPollInterval);
     }
 }
 
@@ -164,19 +163,19 @@ Result<void> pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out)
     }
     const std::string offering_id = pg_instance_id(*offering);
 
-    TAVRO_TRY_ASSIGN(auto id, order_instance(s, c, offering_id));
+    TAVRO_TRY_ASSIGN(auto ordered_id, order_instance(s, c, offering_id));
     out.line(fmt::format("✓ Ordered {} ({}/{}).", c.name, c.offering, c.plan));
 
     TAVRO_TRY_ASSIGN(auto network, resolve_pg_network(s, c.network));
     // An instance known only as the empty text is not asked about: its paths would name
     // the collection of instances.
-    TAVRO_TRY(routes::require_id(id, "database"));
+    TAVRO_TRY_ASSIGN(auto id, session::ServerId::check(std::move(ordered_id), "database"));
     const std::string instance_path = routes::service_instance(s.project, id);
     const std::string endpoints_path = routes::service_instance_endpoints(s.project, id);
     TAVRO_TRY(wire_endpoint(s, c, endpoints_path, network, out));
 
     if (c.detach) {
-        out.success(Json{{"detached", true}, {"instance", id}, {"name", c.name}});
+        out.success(Json{{"detached", true}, {"instance", id.text()}, {"name", c.name}});
         return {};
     }
 
@@ -202,7 +201,7 @@ Result<void> pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out)
         out.line(fmt::format("  DATABASE_URL = {}", mask_uri_password(uri)));
         out.line(fmt::format("  reference it in an app:  tavro pg attach {}", c.name));
     }
-    out.success(Json{{"instance", id},
+    out.success(Json{{"instance", id.text()},
                      {"name", c.name},
                      {"phase", "Ready"},
                      {"secret", "svc-" + c.name},

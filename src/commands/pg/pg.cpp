@@ -78,13 +78,11 @@ std::string pg_instance_id(const Json& instance) {
     return json_string(instance, "/metadata/id").value_or("");
 }
 
-Result<std::string> pg_database_id(const PgSession& s, const std::string& name) {
+Result<session::ServerId> pg_database_id(const PgSession& s, const std::string& name) {
     TAVRO_TRY_ASSIGN(auto instances, s.api.get(routes::service_instances(s.project)));
     const Json* found = pg_find_instance(instances, name);
     if (!found) return fail(CliError::not_found(fmt::format("no database '{}'", name)));
-    std::string id = pg_instance_id(*found);
-    TAVRO_TRY(routes::require_id(id, "database"));
-    return id;
+    return session::ServerId::check(pg_instance_id(*found), "database");
 }
 
 Result<void> run(const Cli& cli, const cmd::Pg& pg, Output& out) {
@@ -125,7 +123,8 @@ Result<void> pg_destroy(const PgSession& s, const pg_cmd::Destroy& c, Output& ou
 
     TAVRO_TRY_ASSIGN(auto id, pg_database_id(s, c.name));
 
-    TAVRO_TRY(s.api.del(routes::service_instance(s.project, id)));
+    // Any successful reply means the deletion was accepted; its body is not read.
+    TAVRO_TRY(s.api.send_unread("DELETE", routes::service_instance(s.project, id)));
     out.line(fmt::format("✓ Destroyed {}.", c.name));
     out.success(Json{{"destroyed", true}, {"name", c.name}});
     return {};

@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/output.h"
 #include "session/api.h"
+#include "session/routes.h"
 
 namespace tavro::commands {
 
@@ -33,7 +34,7 @@ std::string pg_instance_id(const Json& instance);
 // The id of the project's database `name`, from the listed instances; NotFound
 // "no database '{name}'" when none is named so, Failure (1) when it has no id to put in a
 // path.
-Result<std::string> pg_database_id(const PgSession& s, const std::string& name);
+Result<session::ServerId> pg_database_id(const PgSession& s, const std::string& name);
 
 // The id of the network for a database endpoint: the wanted one by id or name, else the
 // project's default, else the one named "paas", else the only one.

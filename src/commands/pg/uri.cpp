@@ -86,9 +86,9 @@ Result<std::string> pg_reveal_uri(const PgSession& s, const std::string& name) {
         return fail(
             CliError::not_found(fmt::format("credential secret for '{}' not ready yet", name)));
 
-    TAVRO_TRY(routes::require_id(*id, "secret"));
+    TAVRO_TRY_ASSIGN(auto secret_id, session::ServerId::check(*id, "secret"));
     TAVRO_TRY_ASSIGN(auto revealed,
-                     s.api.post(routes::secret_reveal(s.project, *id), Json::object()));
+                     s.api.post(routes::secret_reveal(s.project, secret_id), Json::object()));
     return json_string(revealed, "/data/uri").value_or("");
 }
 

@@ -8,20 +8,21 @@ namespace tavro::commands {
 
 using session::Api;
 using session::find_named;
+using session::ServerId;
 namespace routes = session::routes;
 
 namespace {
 
 // The id of the first listed secret named `name`; nothing when the list is not an
 // array, nothing matches, or the match has no text id. An empty id is a bad response.
-Result<std::optional<std::string>> find_secret_id(const Api& api, const std::string& project,
-                                                  const std::string& name) {
+Result<std::optional<ServerId>> find_secret_id(const Api& api, const std::string& project,
+                                               const std::string& name) {
     TAVRO_TRY_ASSIGN(auto list, api.get(routes::secrets(project)));
     const Json* found = find_named(list, name);
-    if (found == nullptr) return std::optional<std::string>{};
-    auto id = json_string(*found, "/metadata/id");
-    if (id) TAVRO_TRY(routes::require_id(*id, "secret"));
-    return id;
+    auto id = found != nullptr ? json_string(*found, "/metadata/id") : std::nullopt;
+    if (!id) return std::optional<ServerId>{};
+    TAVRO_TRY_ASSIGN(auto checked, ServerId::check(std::move(*id), "secret"));
+    return std::optional<ServerId>(std::move(checked));
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // `tavro skill`: print the bundled Claude Code skill document, or install it as SKILL.md.
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
 #include "commands/self/self.h"
+#include "core/text.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "session/env.h"
 
 namespace tavro::resources {
 extern const char SKILL_md[];
@@ -24,18 +25,12 @@ std::string_view skill_document() {
     return {resources::SKILL_md, resources::SKILL_md_size};
 }
 
-std::string_view trim_end(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || (s.back() >= '\t' && s.back() <= '\r')))
-        s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 Result<void> run(const Cli&, const cmd::Skill& c, Output& out) {
     const std::string_view doc = skill_document();
     if (!c.install) {
-        out.line(trim_end(doc));
+        out.line(trim(doc));
         out.success(Json{{"action", "print"}, {"bytes", doc.size()}, {"name", "tavro"}});
         return {};
     }
@@ -44,11 +39,11 @@ Result<void> run(const Cli&, const cmd::Skill& c, Output& out) {
     if (c.dir) {
         folder = *c.dir;
     } else {
-        const char* home = std::getenv("HOME");
-        if (!home) home = std::getenv("USERPROFILE");
+        auto home = session::home_dir();
+        if (!home) home = session::home_dir("USERPROFILE");
         if (!home)
             return fail(CliError::failure("cannot locate home dir — set HOME or pass --dir"));
-        folder = fs::path(home) / ".claude" / "skills" / "tavro";
+        folder = fs::path(*home) / ".claude" / "skills" / "tavro";
     }
 
     if (auto made = platform::make_folders(folder.string(), platform::FolderMode::user_default());

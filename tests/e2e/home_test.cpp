@@ -1,0 +1,94 @@
+// A HOME that is unset, empty or relative names no home folder: nothing the program keeps
+// under the home is read or written, so a run in a folder where a login was planted (a
+// checkout, say) trusts none of it and writes nothing there.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "harness/harness.h"
+
+namespace tavro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file under `dir` with its content, by path relative to `dir`.
+std::map<std::string, std::string> files_under(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), dir).string()] = read_file(e.path()).value_or("?");
+    }
+    return files;
+}
+
+class NoUsableHome : public TavroTest {
+  protected:
+    void SetUp() override {
+        // A copy of the program in a folder of its own: configure-docker puts its helper
+        // copy beside the program it runs.
+        write_file(bin / "tavro", *read_file(TAVRO_BIN), 0755);
+        api.on("POST", "/v1/auth/cli/pair",
+               Reply::json(200, R"({"pairingId":"p-1","secret":"s","verificationUrl":"https://v/x",
+                                    "interval":1,"expiresIn":60})"));
+        api.on(
+            "POST", "/v1/auth/cli/claim",
+            Reply::json(200, R"({"status":"ready","token":"tk","refresh":"rf","account":"ac"})"));
+        api.on("GET", "/v1/me", Reply::json(200, "{}"));
+    }
+    TempDir bin;
+    FakeApi planted_api;  // where the planted login sends its requests
+};
+
+TEST_F(NoUsableHome, NothingUnderTheCurrentFolderIsReadOrWritten) {
+    const std::optional<std::string> homes[] = {std::nullopt, "", "rel", "rel/"};
+    for (const auto& value : homes) {
+        SCOPED_TRACE(value ? "HOME='" + *value + "'" : std::string("HOME unset"));
+        TempDir work;
+        // A login planted where the value would lead if it were taken as it is.
+        const std::string planted_home = value ? work / *value : work.path;
+        write_credentials(planted_home, {planted_api.base(), "mallory", "planted-token", "rf"});
+        const auto before = files_under(work.path);
+
+        RunOptions o;
+        o.cwd = work.path;
+        o.env = {{"HOME", value}, {"TAVRO_API", api.base()}};
+        auto run = [&](std::vector<std::string> args, std::string program = TAVRO_BIN) {
+            o.program = std::move(program);
+            return run_tavro(args, o);
+        };
+
+        RunResult r = run({"login", "--no-browser"}, TAVRO_QUICK_SLEEP_PROBE_BIN);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "error: could not save credentials: HOME not set\n");
+
+        r = run(
+            {"--project", "p", "-a", "web", "secrets", "set", "DB_PASSWORD=hunter2", "--stage"});
+        EXPECT_EQ(r.code, 3);
+        EXPECT_EQ(r.err, "error: not logged in — run `tavro login` or set TAVRO_API_TOKEN\n");
+
+        r = run({"logout"});  // neither revokes the planted login nor deletes it
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "error: could not clear credentials: HOME not set\n");
+
+        r = run({"projects", "use", "p"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "error: HOME not set\n");
+
+        r = run({"configure-docker", "--registry", "reg.one"}, bin / "tavro");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "error: HOME not set\n");
+        EXPECT_FALSE(file_exists(bin / "docker-credential-tavro"));
+
+        r = run({"skill", "--install"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "error: cannot locate home dir — set HOME or pass --dir\n");
+
+        EXPECT_EQ(files_under(work.path), before);
+        EXPECT_TRUE(planted_api.requests().empty());
+    }
+}
+
+}  // namespace
+}  // namespace tavro::test
