@@ -42,7 +42,7 @@ std::string urlencode(std::string_view text) {
 
 std::string path_segment(std::string_view text, NonAscii non_ascii) {
     const bool dots_only = only_dots(text);
-    const bool encode_non_ascii = non_ascii == NonAscii::encoded;
+    const bool encode_non_ascii = non_ascii == NonAscii::Encoded;
     return percent_encode(text, [dots_only, encode_non_ascii](unsigned char c) {
         return breaks_a_path(c) || c == '/' || c == '\\' || (dots_only && c == '.') ||
                (encode_non_ascii && c >= 0x80);

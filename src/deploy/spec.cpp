@@ -4,7 +4,7 @@
 
 #include "core/number.h"
 #include "core/text.h"
-#include "session/resolve.h"
+#include "session/sizes.h"
 
 namespace tavro::deploy {
 

@@ -13,7 +13,7 @@ Result<Json> submit_deploy(const Api& api, const std::string& project, const App
                            const std::optional<std::string>& image, DeployReply reply) {
     TAVRO_TRY_ASSIGN(auto body, deploy_spec(manifest, image));
     const std::string path = routes::apps(project);
-    if (reply == DeployReply::read) return api.post(path, body);
+    if (reply == DeployReply::Read) return api.post(path, body);
     TAVRO_TRY(api.send_unread("POST", path, body));
     return Json(nullptr);
 }

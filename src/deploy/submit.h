@@ -13,8 +13,8 @@ namespace tavro::deploy {
 
 // What the caller makes of the platform's reply.
 enum class DeployReply {
-    read,     // the reply is parsed (the app's id and version), as by Api::post
-    ignored,  // any 2xx is success whatever its body holds; the result is null
+    Read,     // the reply is parsed (the app's id and version), as by Api::post
+    Ignored,  // any 2xx is success whatever its body holds; the result is null
 };
 
 // Builds the deploy body of `manifest` (deploy_spec, `image` overriding [deploy].image)

@@ -53,9 +53,9 @@ Expected<void, std::string> list_dir(PendingDir d, std::vector<PendingDir>& stac
         PathComponents comps = d.comps;
         comps.push_back(e.name);
         std::string path = join(d.path, e.name);
-        if (!info || info->kind == platform::FileKind::regular) {
+        if (!info || info->kind == platform::FileKind::Regular) {
             files.push_back({std::move(comps), std::move(path), info ? info->size : 0});
-        } else if (info->kind == platform::FileKind::folder) {
+        } else if (info->kind == platform::FileKind::Folder) {
             if (std::find(d.chain.begin(), d.chain.end(), info->id) != d.chain.end())
                 continue;  // a link cycle
             std::vector<platform::FileId> chain = d.chain;
@@ -95,7 +95,7 @@ Expected<void, std::string> read_exact(int fd, char* dst, std::uint64_t size) {
 
 Expected<Packed, std::string> pack(const std::string& dir) {
     auto root = platform::file_info(dir);
-    if (!root || root->kind != platform::FileKind::folder) {
+    if (!root || root->kind != platform::FileKind::Folder) {
         return Unexpected(
             fmt::format("{} is not a directory — set [static].dir to your build output", dir));
     }
@@ -129,12 +129,12 @@ Expected<Packed, std::string> pack(const std::string& dir) {
             auto named = platform::file_info(f.path);
             if (!named) return Unexpected(fmt::format("stat {}: {}", f.path, named.error().text));
             // Became a pipe, socket or device since the walk.
-            if (named->kind != platform::FileKind::regular) continue;
+            if (named->kind != platform::FileKind::Regular) continue;
             auto fd = platform::open_for_reading(f.path);
             if (!fd) return Unexpected(fmt::format("open {}: {}", f.path, fd.error().text));
             auto opened = platform::opened_file_info(fd->get());
             if (!opened) return Unexpected(fmt::format("stat {}: {}", f.path, opened.error().text));
-            if (opened->kind != platform::FileKind::regular) continue;
+            if (opened->kind != platform::FileKind::Regular) continue;
             const std::uint64_t size = opened->size;
 
             tar_file_header(tar, name, size);

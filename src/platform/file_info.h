@@ -11,10 +11,10 @@
 namespace tavro::platform {
 
 enum class FileKind {
-    regular,
-    folder,
-    link,   // only from link_info: the others follow links
-    other,  // pipes, sockets, devices
+    Regular,
+    Folder,
+    Link,   // only from link_info: the others follow links
+    Other,  // pipes, sockets, devices
 };
 
 // Which file it is: equal ids are the same file, under whatever name it was reached.
@@ -25,7 +25,7 @@ struct FileId {
 };
 
 struct FileInfo {
-    FileKind kind = FileKind::other;
+    FileKind kind = FileKind::Other;
     std::uint64_t size = 0;
     FileId id;
     mode_t mode = 0;  // permission, set-id and sticky bits
@@ -34,7 +34,7 @@ struct FileInfo {
 // The file at `path`, symbolic links followed.
 Expected<FileInfo, SysError> file_info(const std::string& path);
 
-// The same, except that a symbolic link at `path` is described itself (kind `link`).
+// The same, except that a symbolic link at `path` is described itself (kind `Link`).
 Expected<FileInfo, SysError> link_info(const std::string& path);
 
 // The file open as `fd`.

@@ -60,7 +60,7 @@ Expected<Fd, SysError> open_for_reading(const std::string& path) {
 Expected<std::string, SysError> read_file(const std::string& path, std::size_t max_bytes) {
     TAVRO_TRY_ASSIGN(auto fd, open_for_reading(path));
     auto info = opened_file_info(fd.get());
-    if (!info || info->kind != FileKind::regular) {
+    if (!info || info->kind != FileKind::Regular) {
         return Unexpected(SysError{0, "not a regular file"});
     }
     // The size on record settles most cases at once (a file may still grow while read).
@@ -124,7 +124,7 @@ Expected<std::string, SysError> link_destination(const std::string& path) {
             if (info.error().number == ENOENT) return current.string();
             return Unexpected(std::move(info).error());
         }
-        if (info->kind != FileKind::link) return current.string();
+        if (info->kind != FileKind::Link) return current.string();
         if (followed == kMaxLinks) return Unexpected(sys_error(ELOOP));
         std::error_code ec;
         std::filesystem::path target = std::filesystem::read_symlink(current, ec);
@@ -135,7 +135,7 @@ Expected<std::string, SysError> link_destination(const std::string& path) {
 
 std::optional<mode_t> existing_mode(const std::string& path) {
     auto info = file_info(path);
-    if (!info || info->kind != FileKind::regular) return std::nullopt;
+    if (!info || info->kind != FileKind::Regular) return std::nullopt;
     return info->mode;
 }
 

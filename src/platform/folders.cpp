@@ -29,7 +29,7 @@ Expected<void, SysError> make_folder(const std::string& part, FolderMode mode) {
         if (there.error().number == ENOENT) return Unexpected(sys_error(EEXIST));
         return Unexpected(std::move(there).error());
     }
-    if (there->kind != FileKind::folder) return Unexpected(sys_error(ENOTDIR));
+    if (there->kind != FileKind::Folder) return Unexpected(sys_error(ENOTDIR));
     return {};
 }
 

@@ -70,15 +70,6 @@ Result<ServerId> app_id_by_name(const Api& api, const std::string& project,
     return fail(CliError::not_found(fmt::format("app '{}' not found in project {}", app, project)));
 }
 
-std::pair<std::int64_t, std::int64_t> resolve_size(const std::optional<std::string>& name) {
-    if (name) {
-        for (const SizeRow& row : SIZE_CATALOG) {
-            if (*name == row.name) return {row.cpu_millis, row.memory_mib};
-        }
-    }
-    return {0, 0};
-}
-
 Result<AppNames> resolve_app_names(const GlobalOptions& options) {
     AppNames names;
     if (auto manifest = load_app_toml()) names.manifest = std::move(*manifest);

@@ -1,10 +1,8 @@
 #pragma once
-// Which project and app a command means, the app id on the platform, and instance sizes.
-#include <cstdint>
+// Which project and app a command means, and the app id on the platform.
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "cli/global_options.h"
 #include "core/expected.h"
@@ -13,16 +11,6 @@
 #include "session/routes.h"
 
 namespace tavro::session {
-
-struct SizeRow {
-    const char* name;
-    std::int64_t cpu_millis;
-    std::int64_t memory_mib;
-};
-inline constexpr SizeRow SIZE_CATALOG[] = {
-    {"nano-1", 100, 128},     {"small-1", 250, 256},    {"small-2", 500, 512},
-    {"medium-1", 1000, 1024}, {"medium-2", 2000, 2048}, {"large-1", 4000, 4096},
-};
 
 // The project a command acts on, from the first of these sources that has one:
 //   1. the --project option;
@@ -53,8 +41,6 @@ Result<std::optional<Json>> find_app(const Api& api, const std::string& project,
 // The id of the app named `app`: NotFound (4) "app '{}' not found in project {}" when
 // find_app finds none or the app has no text id, Failure (1) when that id is empty.
 Result<ServerId> app_id_by_name(const Api& api, const std::string& project, const std::string& app);
-
-std::pair<std::int64_t, std::int64_t> resolve_size(const std::optional<std::string>& name);
 
 // The names an app command works on: the manifest of ./app.toml (failures ignored),
 // then the project and the app, the project's error first. Nothing is sent.

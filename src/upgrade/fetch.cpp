@@ -61,7 +61,7 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
                                                      std::string_view version,
                                                      std::string_view asset) {
     std::string url =
-        fmt::format("{}/{}/{}", pkg_base, path_segment(version, NonAscii::encoded), asset);
+        fmt::format("{}/{}/{}", pkg_base, path_segment(version, NonAscii::Encoded), asset);
     std::string sum_url = url + ".sha256";
 
     auto fetch = [](const std::string& u,

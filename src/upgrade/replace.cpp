@@ -98,7 +98,7 @@ std::optional<fs::path> refresh_cred_helper(const fs::path& exe, std::string_vie
     if (!exe.has_parent_path()) return std::nullopt;
     const fs::path helper = helper_copy_path(exe.parent_path());
     auto info = platform::link_info(helper);
-    if (!info || info->kind != platform::FileKind::regular) return std::nullopt;
+    if (!info || info->kind != platform::FileKind::Regular) return std::nullopt;
     if (!write_helper_copy(exe.parent_path(), bytes)) return std::nullopt;
     return helper;
 }

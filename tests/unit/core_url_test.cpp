@@ -32,7 +32,7 @@ TEST(Url, EachEncoderKeepsExactlyItsBytes) {
         auto want = [&](bool encode) { return "a" + (encode ? encoded(b) : byte(b)) + "z"; };
         EXPECT_EQ(tavro::urlencode(in), want(!unreserved(b))) << b;
         EXPECT_EQ(tavro::path_segment(in), want(leaves_a_segment(b))) << b;
-        EXPECT_EQ(tavro::path_segment(in, tavro::NonAscii::encoded),
+        EXPECT_EQ(tavro::path_segment(in, tavro::NonAscii::Encoded),
                   want(leaves_a_segment(b) || b >= 0x80))
             << b;
     }
@@ -65,7 +65,7 @@ TEST(Url, WholeTexts) {
     for (const auto& c : cases) {
         EXPECT_EQ(tavro::urlencode(c.in), c.query) << c.in;
         EXPECT_EQ(tavro::path_segment(c.in), c.path) << c.in;
-        EXPECT_EQ(tavro::path_segment(c.in, tavro::NonAscii::encoded), c.ascii_path) << c.in;
+        EXPECT_EQ(tavro::path_segment(c.in, tavro::NonAscii::Encoded), c.ascii_path) << c.in;
     }
 }
 

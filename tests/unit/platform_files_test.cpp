@@ -257,8 +257,8 @@ TEST(Folders, ListingIsInByteOrderWithWhatEachEntryIs) {
     for (const FolderEntry& e : *listed) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "b", "dangling", "to-a", "\xC3\xA9"}));
     const auto& e = *listed;
-    EXPECT_EQ(e[1].info->kind, FileKind::folder);
-    EXPECT_EQ(e[2].info->kind, FileKind::regular);
+    EXPECT_EQ(e[1].info->kind, FileKind::Folder);
+    EXPECT_EQ(e[2].info->kind, FileKind::Regular);
     EXPECT_EQ(e[2].info->size, 5u);
     EXPECT_FALSE(e[3].info.has_value());
     EXPECT_EQ(e[4].info->id, e[1].info->id);  // the link leads to the same folder

@@ -64,11 +64,11 @@ TEST(UpgradeTexts, QuotedEscapesLikeALiteral) {
 }
 
 TEST(UpgradeTexts, PathSegmentKeepsVersionsAndEscapesStructure) {
-    EXPECT_EQ(path_segment("1.2.3+build.5", NonAscii::encoded), "1.2.3+build.5");
-    EXPECT_EQ(path_segment("1.2.3-rc/../../x?y#z", NonAscii::encoded),
+    EXPECT_EQ(path_segment("1.2.3+build.5", NonAscii::Encoded), "1.2.3+build.5");
+    EXPECT_EQ(path_segment("1.2.3-rc/../../x?y#z", NonAscii::Encoded),
               "1.2.3-rc%2F..%2F..%2Fx%3Fy%23z");
-    EXPECT_EQ(path_segment("..", NonAscii::encoded), "%2E%2E");
-    EXPECT_EQ(path_segment("a b%", NonAscii::encoded), "a%20b%25");
+    EXPECT_EQ(path_segment("..", NonAscii::Encoded), "%2E%2E");
+    EXPECT_EQ(path_segment("a b%", NonAscii::Encoded), "a%20b%25");
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ Expected<Json, std::string> with_cred_helper(std::string_view text, const std::s
 Expected<std::string, std::string> install_cred_shim(const std::string& dir,
                                                      const std::string& exe) {
     const std::string dest = upgrade::helper_copy_path(dir).string();
-    if (auto info = platform::link_info(dest); info && info->kind == platform::FileKind::link)
+    if (auto info = platform::link_info(dest); info && info->kind == platform::FileKind::Link)
         return dest;
     auto bytes = platform::read_file(exe, platform::kNoByteLimit);
     if (!bytes) return Unexpected(std::move(bytes).error().text);

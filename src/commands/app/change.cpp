@@ -7,15 +7,16 @@
 #include "core/text.h"
 #include "session/resolve.h"
 #include "session/routes.h"
+#include "session/sizes.h"
 
 namespace tavro::commands {
 
 using session::Api;
 using session::app_id_by_name;
+using session::kSizeCatalog;
 using session::resolve_app_names;
 using session::resolve_app_target;
 using session::resolve_size;
-using session::SIZE_CATALOG;
 using session::SizeRow;
 namespace routes = session::routes;
 
@@ -64,7 +65,7 @@ std::vector<std::string> size_lines() {
     std::vector<std::string> lines;
     lines.push_back(pad_right("SIZE", 10) + " " + pad_left("vCPU", 8) + " " +
                     pad_left("MEMORY", 10));
-    for (const SizeRow& row : SIZE_CATALOG) {
+    for (const SizeRow& row : kSizeCatalog) {
         lines.push_back(pad_right(row.name, 10) + " " +
                         pad_left(std::to_string(row.cpu_millis), 7) + "m " +
                         pad_left(std::to_string(row.memory_mib), 8) + "Mi");
@@ -74,7 +75,7 @@ std::vector<std::string> size_lines() {
 
 Json sizes_data() {
     Json rows = Json::array();
-    for (const SizeRow& row : SIZE_CATALOG) {
+    for (const SizeRow& row : kSizeCatalog) {
         rows.push_back(
             Json{{"cpuMillis", row.cpu_millis}, {"memoryMb", row.memory_mib}, {"name", row.name}});
     }

@@ -47,7 +47,7 @@ Result<void> run(const Cli& cli, const cmd::Deploy& c, Output& out) {
         TAVRO_TRY_ASSIGN(override_image, static_site_step(api, project, t, out));
     }
 
-    TAVRO_TRY_ASSIGN(auto reply, submit_deploy(api, project, t, override_image, DeployReply::read));
+    TAVRO_TRY_ASSIGN(auto reply, submit_deploy(api, project, t, override_image, DeployReply::Read));
 
     auto id = json_string(reply, "/metadata/id");
     if (!id) return fail(CliError::failure("deploy response missing id"));

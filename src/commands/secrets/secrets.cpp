@@ -58,7 +58,7 @@ Result<void> finish_secret_change(const Api& api, const std::string& project,
     } else {
         // What a deploy of the manifest sends (no image override), to the project resolved
         // at the start, not the manifest's: the secrets were written there.
-        TAVRO_TRY(submit_deploy(api, project, *manifest, std::nullopt, DeployReply::ignored));
+        TAVRO_TRY(submit_deploy(api, project, *manifest, std::nullopt, DeployReply::Ignored));
         out.line(fmt::format("✓ Secrets {}; redeploying.", description));
     }
     out.success(Json{{"app", app}, {"applied", true}});
