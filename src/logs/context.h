@@ -18,6 +18,6 @@ using PageFetch = std::function<Result<Page>(std::string_view path)>;
 Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Page& hits,
                            std::int64_t span, const Filters& base);
 Result<Page> fetch_context(const session::Api& api, const Scope& outer, const Page& hits,
-                           std::int64_t span, const Filters& base);
+                           std::int64_t span, const Filters& base, Keep keep = Keep::All);
 
 }  // namespace tavro::logs

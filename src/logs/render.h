@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "logs/page.h"
 #include "logs/query.h"
+#include "logs/raw_json.h"
 
 namespace tavro::logs {
 
@@ -17,14 +18,21 @@ struct RenderOpts {
     bool utc = false;    // full timestamp instead of the time of day
 };
 
+// What the output of a mode reads of a page's rows: every field in JSON mode; in human
+// mode only scalars (the line prints strings and integers, and context and follow read
+// nothing else), so that no object or array is kept.
+Keep keep_for(bool json);
+
 // Writes the page: the rows on stdout, oldest first, through a buffer of bounded size,
 // then the JSON meta line (JSON mode) or the cost line (human mode, when there is one)
 // on stderr.
 void emit(const Page& page, const Scope& scope, const Filters& f, bool json, const RenderOpts& o,
           const Output& sink);
 
-// The human line of one row, without line end.
-void append_row_line(std::string& out, const RowView& row, const RenderOpts& o);
+// The human line of one row, without line end; with a spill, a long message goes to it
+// as it is decoded rather than into `out` whole.
+void append_row_line(std::string& out, const RowView& row, const RenderOpts& o,
+                     const Spill* spill = nullptr);
 std::string render_row(const RowView& row, const RenderOpts& o);
 // The same for a row given as JSON text.
 std::string render_row(std::string_view row_text, const RenderOpts& o);
