@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "core/utf8.h"
 
 namespace tavro::logs {
 
@@ -11,9 +12,9 @@ namespace {
 // The room in bytes kept from one value to the next.
 constexpr std::size_t kKeptCapacity = 64 * 1024;
 
-// The decoded bytes of a JSON string text, one at a time, from just after its opening
-// quote; -1 at its closing quote. The text is one the reader accepted: every escape is
-// complete and a high surrogate is followed by its low one.
+// The decoded bytes of a JSON string text, one at a time, from a character of it on; -1
+// at its closing quote. The text is one the reader accepted: every escape is complete, a
+// high surrogate is followed by its low one, and bytes that are no UTF-8 stand for U+FFFD.
 class StringBytes {
   public:
     explicit StringBytes(const char* p) : p_(p) {}
@@ -21,6 +22,18 @@ class StringBytes {
         if (at_ < size_) return bytes_[at_++];
         const char c = *p_;
         if (c == '"') return -1;
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // A character of several bytes (which the closing quote ends, as any byte
+            // below 0x80), or the longest run that could start one.
+            const Utf8Sequence seq = utf8_sequence(std::string_view(p_, 4));
+            const char* bytes = seq.valid ? p_ : "\xEF\xBF\xBD";
+            size_ = seq.valid ? seq.size : 3;
+            for (std::size_t i = 0; i < size_; ++i)
+                bytes_[i] = static_cast<unsigned char>(bytes[i]);
+            p_ += seq.size;
+            at_ = 1;
+            return bytes_[0];
+        }
         ++p_;
         if (c != '\\') return static_cast<unsigned char>(c);
         const char e = *p_++;
@@ -92,12 +105,16 @@ std::uint64_t get_varint(const char* text, std::size_t& at) {
 int compare_json_strings(const char* a, const char* b) {
     ++a;
     ++b;
-    // Up to the first difference, escape or end the texts are the bytes.
-    while (*a == *b && *a != '"' && *a != '\\') {
+    // Up to the first difference, escape, end or byte of a longer character, the texts are
+    // the bytes.
+    auto plain = [](char c) {
+        return c != '"' && c != '\\' && static_cast<unsigned char>(c) < 0x80;
+    };
+    while (*a == *b && plain(*a)) {
         ++a;
         ++b;
     }
-    if (*a != '\\' && *b != '\\') {
+    if ((plain(*a) || *a == '"') && (plain(*b) || *b == '"')) {
         if (*a == *b) return 0;  // both at their closing quote
         if (*a == '"') return -1;
         if (*b == '"') return 1;

@@ -24,6 +24,9 @@ namespace {
 // canonical (Check), or write the canonical text (Write).
 enum class Mode { Skip, Check, Write };
 
+// What a byte sequence that is no UTF-8 stands for.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
 constexpr bool is_ws(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -102,9 +105,15 @@ class Reader {
         return plain<Mode::Skip>(nullptr);
     }
 
+    // The string at p_, its decoded bytes appended to `out`.
+    bool decode_string(std::string& out) {
+        return p_ < end_ && *p_ == '"' && string<Mode::Skip>(nullptr, &out, nullptr);
+    }
+
     // A value that is no container; `canonical_` tells whether its text is canonical.
     bool scalar() {
         canonical_ = true;
+        replaced_ = false;
         if (p_ >= end_) return false;
         switch (*p_) {
             case '"':
@@ -435,12 +444,15 @@ class Reader {
 
     // A string at p_ (its opening quote). Write mode appends its canonical text to
     // `out`; `decoded`, when given, receives its decoded bytes; `escaped`, when given,
-    // is set when the string holds an escape.
+    // is set when the string holds an escape. With a spill, a long string goes to it as
+    // it is written (or decoded) rather than into `out` (or `decoded`) whole.
     template <Mode M>
     bool string(std::string* out, std::string* decoded, bool* escaped) {
         ++p_;
         if constexpr (M == Mode::Write) out->push_back('"');
         for (;;) {
+            if constexpr (M == Mode::Write) drain(*out);
+            if (decoded) drain(*decoded);
             const char* run = p_;
             while (end_ - p_ >= 8) {
                 std::uint64_t w;
@@ -462,7 +474,7 @@ class Reader {
             if (p_ > run) {
                 const auto n = static_cast<std::size_t>(p_ - run);
                 if constexpr (M == Mode::Write) append_text(*out, std::string_view(run, n), spill_);
-                if (decoded) decoded->append(run, n);
+                if (decoded) append_text(*decoded, std::string_view(run, n), spill_);
             }
             if (p_ >= end_) return false;
             const auto c = static_cast<unsigned char>(*p_);
@@ -475,11 +487,17 @@ class Reader {
             if (c >= 0x80) {
                 const auto left = static_cast<std::size_t>(end_ - p_);
                 const Utf8Sequence seq = utf8_sequence(std::string_view(p_, left));
-                if (!seq.valid) return false;
-                const std::size_t n = seq.size;
-                if constexpr (M == Mode::Write) out->append(p_, n);
-                if (decoded) decoded->append(p_, n);
-                p_ += n;
+                // The text is read as text: bytes that are no UTF-8 (each longest run
+                // that could start a character) stand for U+FFFD.
+                const std::string_view text =
+                    seq.valid ? std::string_view(p_, seq.size) : std::string_view(kReplacement);
+                if (!seq.valid) {
+                    replaced_ = true;
+                    if constexpr (M != Mode::Write) canonical_ = false;
+                }
+                if constexpr (M == Mode::Write) out->append(text);
+                if (decoded) decoded->append(text);
+                p_ += seq.size;
                 continue;
             }
             // An escape.
@@ -600,8 +618,9 @@ class Reader {
         }
         const std::string_view tok(start, static_cast<std::size_t>(p_ - start));
         if constexpr (M == Mode::Skip) {
-            // Any integer reads; one of 19 digits or more may be beyond 64 bits (a float).
-            if (integer) {
+            // An integer of 300 digits at most reads (beyond 64 bits, as a float far below
+            // the largest); one of 19 digits or more may not be canonical.
+            if (integer && tok.size() <= 300) {
                 const std::size_t digits = tok.size() - (tok[0] == '-' ? 1 : 0);
                 if (digits >= 19 || tok == "-0") canonical_ = false;
                 return true;
@@ -717,9 +736,18 @@ class Reader {
                     if (!container_field(sink, side, field)) return false;
                 } else {
                     if (!scalar()) return false;
+                    const auto length = static_cast<std::size_t>(p_ - at);
                     if (canonical_) {
-                        sink.field_in_body(field, offset, static_cast<std::size_t>(p_ - at));
+                        sink.field_in_body(field, offset, length);
+                    } else if (replaced_ && !identifies(field)) {
+                        // Bytes that are no UTF-8 take the three of U+FFFD each: the string
+                        // is kept as it stands, and decoded when something prints it.
+                        sink.field_as_written(field, offset, length);
                     } else {
+                        // A long string whose text grows gets its room at once, not by
+                        // doubling.
+                        if (replaced_ && length >= kRoomAtOnce)
+                            side.reserve(side.size() + 3 * length);
                         p_ = at;
                         const std::size_t before = side.size();
                         if (!plain<Mode::Write>(&side)) return false;
@@ -733,6 +761,10 @@ class Reader {
             ws();
         }
     }
+
+    // The fields whose canonical text commands match rows by (and build requests from):
+    // always kept in that form.
+    static bool identifies(Field f) { return f == kId || f == kResourceId || f == kNodeId; }
 
     // A field's object or array at p_. A small flat object is written in canonical form at
     // once, unless that is longer than its text; any other container is handed on as it
@@ -778,7 +810,9 @@ class Reader {
     const char* p_;
     const char* end_;
     bool canonical_ = true;
+    bool replaced_ = false;  // a string read held bytes that are no UTF-8
     static constexpr std::size_t kMaxGuesses = 64;
+    static constexpr std::size_t kRoomAtOnce = 64 * 1024;
     std::vector<Guess> guesses_;  // per member position of a row object
     Keep keep_ = Keep::All;
     BitStack kinds_;  // of the containers open around the value being read: object or array
@@ -879,6 +913,12 @@ bool CanonicalWriter::append(std::string& out, std::string_view text, const Spil
     // Positions within the value in 32 bits, one of them marking an object's first key.
     if (text.size() < (std::size_t{1} << 31)) return append_with(state_->narrow, out, text, spill);
     return append_with(state_->wide, out, text, spill);
+}
+
+bool append_decoded(std::string& out, std::string_view text, const Spill* spill) {
+    Reader r(text);
+    r.set_spill(spill);
+    return r.decode_string(out) && r.at_end();
 }
 
 bool append_canonical(std::string& out, std::string_view text, const Spill* spill) {

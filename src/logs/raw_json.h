@@ -3,7 +3,10 @@
 // what it reads (object members in ascending byte order of their keys, duplicate keys
 // resolved to the last one, strings and numbers in the writer's form): the canonical
 // text of a value. It accepts what the JSON reader accepts, at any nesting depth (nesting
-// costs memory in proportion to the text, never call stack), and only valid UTF-8.
+// costs memory in proportion to the text, never call stack), reading the text as text: in
+// a string, bytes that are no UTF-8 stand for U+FFFD (each longest run that could start a
+// character), as the JSON reader reads them once they are replaced; anywhere else they
+// make the text no JSON.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,8 +29,10 @@ enum class Keep { All, Scalars };
 // appends it to. An object or array that is no small flat object, or whose canonical text
 // would be longer than its text, is handed on as it stands in the text read, from its
 // opening bracket to its closing one ("as written"): a CanonicalWriter makes its
-// canonical text when something writes it. A key may come more than once in a row: the
-// last one counts.
+// canonical text when something writes it. So is a string holding bytes that are no
+// UTF-8 (each stands for U+FFFD, three bytes), unless it is the "id", "resourceId" or
+// "nodeId" by which rows are matched: append_decoded() decodes it. A key may come more
+// than once in a row: the last one counts.
 class RowSink {
   public:
     virtual void begin_row() = 0;
@@ -98,6 +103,12 @@ class CanonicalWriter {
 
 // The same for one value.
 bool append_canonical(std::string& out, std::string_view text, const Spill* spill = nullptr);
+
+// Appends the decoded bytes of `text`, one JSON string as the reader accepts it (any
+// escape; bytes that are no UTF-8 stand for U+FFFD), to `out`; false for any other text
+// (what was appended is then unspecified). With a spill, a long string goes to it as it
+// is decoded.
+bool append_decoded(std::string& out, std::string_view text, const Spill* spill = nullptr);
 
 // Readers of one canonical value: an integer within the signed 64-bit range; a string.
 std::optional<std::int64_t> raw_i64(std::string_view value);

@@ -50,13 +50,23 @@ std::string upper(std::string_view text) {
 
 namespace {
 
-// The decoded text of a canonical string value: the bytes between its quotes when it
-// holds no escape, else decoded into `scratch`.
-std::string_view string_text(std::string_view value, std::string& scratch) {
+// Appends the decoded text of a string field.
+void append_string(std::string& out, const RowView& row, Field f, const Spill* spill) {
+    if (row.is_as_written(f)) {
+        append_decoded(out, row[f], spill);
+    } else {
+        append_raw_string(out, row[f], spill);
+    }
+}
+
+// The decoded text of a string field: the bytes between its quotes when it is canonical
+// and holds no escape, else decoded into `scratch`.
+std::string_view string_text(const RowView& row, Field f, std::string& scratch) {
+    const std::string_view value = row[f];
     const std::string_view inner = value.substr(1, value.size() - 2);
-    if (inner.find('\\') == std::string_view::npos) return inner;
+    if (!row.is_as_written(f) && inner.find('\\') == std::string_view::npos) return inner;
     scratch.clear();
-    append_raw_string(scratch, value);
+    append_string(scratch, row, f, nullptr);
     return scratch;
 }
 
@@ -101,7 +111,7 @@ void append_row_line(std::string& out, const RowView& row, const RenderOpts& o,
 
     std::string scratch;
     const std::string_view level =
-        raw_is_string(row[kLevel]) ? string_text(row[kLevel], scratch) : "info";
+        raw_is_string(row[kLevel]) ? string_text(row, kLevel, scratch) : "info";
     if (o.color) out.append(level_color(level));
     const std::size_t level_at = out.size();
     append_upper(out, level, spill);
@@ -111,15 +121,15 @@ void append_row_line(std::string& out, const RowView& row, const RenderOpts& o,
 
     const std::size_t origin_at = out.size();
     const bool process = raw_is_string(row[kProcess]);
-    const std::string_view origin = process                           ? row[kProcess]
-                                    : raw_is_string(row[kComponent])  ? row[kComponent]
-                                    : raw_is_string(row[kResourceId]) ? row[kResourceId]
-                                                                      : std::string_view();
-    const bool long_origin = origin.size() >= kLong;
-    if (origin.empty()) {
+    const Field origin = process                           ? kProcess
+                         : raw_is_string(row[kComponent])  ? kComponent
+                         : raw_is_string(row[kResourceId]) ? kResourceId
+                                                           : kFieldCount;
+    const bool long_origin = origin != kFieldCount && row[origin].size() >= kLong;
+    if (origin == kFieldCount) {
         out.push_back('-');
     } else {
-        append_raw_string(out, origin, long_origin ? spill : nullptr);
+        append_string(out, row, origin, long_origin ? spill : nullptr);
         if (process && raw_i64(row[kInstance])) {
             out.push_back('/');
             out.append(row[kInstance]);  // the canonical text of an integer is its decimal form
@@ -127,7 +137,7 @@ void append_row_line(std::string& out, const RowView& row, const RenderOpts& o,
     }
     if (!long_origin) pad_from(out, origin_at, 14);
     out.push_back(' ');
-    append_raw_string(out, row[kMessage], spill);
+    if (raw_is_string(row[kMessage])) append_string(out, row, kMessage, spill);
 }
 
 std::string render_row(const RowView& row, const RenderOpts& o) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/utf8.h"
 #include "logs/raw_json.h"
 
 namespace tavro::logs {
@@ -99,20 +98,10 @@ Rows Rows::read(std::string&& text, bool one_row, Keep keep) {
     // a few bytes per row, the side buffer the members whose text had to change.
     rows.index_.reserve(rows.body_.size() / 16);
     rows.side_.reserve(rows.body_.size() / 8);
-    auto parse = [&rows, one_row, keep] {
-        Reading sink(rows);
-        return one_row ? read_row_text(rows.body_, rows.side_, sink, keep)
-                       : read_page_text(rows.body_, rows.side_, sink, keep);
-    };
-    if (parse()) return rows;
-    rows.clear_rows();
-    // The reader accepts only valid UTF-8, so text it accepted needs no decoding; text
-    // it refused is read again as text only when invalid bytes may be the reason.
-    if (!valid_utf8(rows.body_)) {
-        std::string decoded = utf8_lossy(rows.body_);
-        rows.body_ = std::move(decoded);
-        if (parse()) return rows;
-    }
+    Reading sink(rows);
+    const bool read = one_row ? read_row_text(rows.body_, rows.side_, sink, keep)
+                              : read_page_text(rows.body_, rows.side_, sink, keep);
+    if (read) return rows;
     return Rows();
 }
 
@@ -244,19 +233,6 @@ void Rows::flush_empty() {
         static_cast<std::size_t>(
             put_varint(record, (static_cast<std::uint64_t>(pending_empty_) << 1) | 1) - record));
     pending_empty_ = 0;
-}
-
-void Rows::clear_rows() {
-    side_.clear();
-    index_.clear();
-    blocks_.clear();
-    count_ = 0;
-    pending_empty_ = 0;
-    body_pos_ = 0;
-    shape_size_ = 0;
-    set_ = 0;
-    mask_ = 0;
-    repeated_ = false;
 }
 
 void Rows::decode_block(std::size_t b, std::vector<RowView>& out) const {

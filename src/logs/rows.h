@@ -119,7 +119,6 @@ class Rows {
     }
     void decode_block(std::size_t b, std::vector<RowView>& out) const;
     void flush_empty();
-    void clear_rows();
 
     std::string body_;   // the reply body (or nothing)
     std::string side_;   // texts not found verbatim in the body

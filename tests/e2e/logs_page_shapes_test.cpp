@@ -168,6 +168,31 @@ TEST_F(LogPageShapesTest, HostileAttributesCostLittleBesideTheBody) {
     }
 }
 
+TEST_F(LogPageShapesTest, AMessageOfBytesThatAreNoUtf8CostsItsBytes) {
+    // Each such byte stands for U+FFFD, three bytes: the message is decoded as it is
+    // printed, never held in that form.
+    constexpr std::size_t kBytes = 5'000'000;
+    std::string replaced;
+    for (std::size_t i = 0; i < kBytes; ++i) replaced += "\xEF\xBF\xBD";
+    for (bool json : {false, true}) {
+        const std::vector<std::string> args =
+            json ? std::vector<std::string>{"--json", "logs", "-a", "web", "--no-follow"}
+                 : std::vector<std::string>{"logs", "-a", "web", "--no-follow", "--no-color"};
+        api.on("GET", "/v1/logs",
+               Reply::json(200, "[" + row("a", kS, std::string(kBytes, 'x')) + "]"));
+        const long flat = peak_kib(args);
+        api.on("GET", "/v1/logs",
+               Reply::json(200, "[" + row("a", kS, std::string(kBytes, '\xff')) + "]"));
+        RunResult r;
+        const long peak = peak_kib(args, &r);
+        // Replaced in the whole page, then held, it took four times its bytes more.
+        EXPECT_LT(peak - flat, static_cast<long>(kBytes / 1024)) << (json ? "json" : "human");
+        const std::string line = json ? published("a", kS, replaced, "1970-01-01T00:00:01.000Z")
+                                      : "00:00:01 INFO   web/0          " + replaced;
+        EXPECT_TRUE(r.out.substr(0, r.out.find('\n')) == line) << json;
+    }
+}
+
 TEST_F(LogPageShapesTest, ContextKeepsOneWindowPageAtATime) {
     // Every window answers with the same page of 20,000 rows (about 3 MB).
     std::string window = "[";

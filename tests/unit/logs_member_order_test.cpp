@@ -76,11 +76,22 @@ TEST(LogMemberOrder, ComparesStringsAsTheirDecodedBytes) {
         int sign;
     };
     const Case cases[] = {
-        {R"("")", R"("")", 0},          {R"("")", R"("a")", -1},
-        {R"("a")", R"("\u0061")", 0},   {R"("\/")", R"("/")", 0},
-        {R"("\n")", R"("\u000a")", 0},  {R"("\u007f")", R"("é")", -1},
-        {R"("é")", R"("\u00e9x")", -1}, {R"("\ud83d\ude00")", R"("\uffff")", 1},
-        {R"("ab")", R"("a")", 1},       {R"("a\"")", R"("a!")", 1},
+        {R"("")", R"("")", 0},
+        {R"("")", R"("a")", -1},
+        {R"("a")", R"("\u0061")", 0},
+        {R"("\/")", R"("/")", 0},
+        {R"("\n")", R"("\u000a")", 0},
+        {R"("\u007f")", R"("é")", -1},
+        {R"("é")", R"("\u00e9x")", -1},
+        {R"("\ud83d\ude00")", R"("\uffff")", 1},
+        {R"("ab")", R"("a")", 1},
+        {R"("a\"")", R"("a!")", 1},
+        // Bytes that are no UTF-8 stand for U+FFFD.
+        {"\"\xff\"", "\"\xef\xbf\xbd\"", 0},
+        {"\"\xc3"
+         "A\"",
+         "\"\xc3\xa9\"", 1},
+        {"\"\xe2\x82\"", "\"\xef\xbf\xbc\"", 1},
     };
     for (const Case& c : cases) {
         const int got = compare_json_strings(c.a, c.b);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "core/utf8.h"
 #include "harness/heap.h"
 #include "harness/log_reference.h"
 #include "harness/small_stack.h"
@@ -259,8 +260,12 @@ TEST(LogRawJson, LongValuesGoOutAsTheyAreWritten) {
     std::string out = "x";
     EXPECT_TRUE(append_canonical(out, " \n{\"b\":1,\"a\":[{\"d\":2,\"c\":1}]} "));
     EXPECT_EQ(out, R"(x{"a":[{"c":1,"d":2}],"b":1})");
-    for (const char* bad :
-         {"", "{", R"({"b":1,"a":[1})", "[1] 2", R"({"b":1,"a":2}})", "\"\xff\""}) {
+    // Bytes that are no UTF-8 stand for U+FFFD, keys sorted by it.
+    const std::string replaced = "{\"\xff\":1,\"a\":{\"\xc3\":2,\"\xc3\xa9\":[3]}}";
+    out.clear();
+    EXPECT_TRUE(append_canonical(out, replaced));
+    EXPECT_EQ(out, *test::canonical_reference(utf8_lossy(replaced)));
+    for (const char* bad : {"", "{", R"({"b":1,"a":[1})", "[1] 2", R"({"b":1,"a":2}})", "\xff"}) {
         out = "x";
         EXPECT_FALSE(append_canonical(out, bad)) << bad;
         EXPECT_EQ(out, "x") << bad;

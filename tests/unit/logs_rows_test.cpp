@@ -178,6 +178,14 @@ TEST(LogRows, BodiesThatAreNoPage) {
         rows.texts(),
         (std::vector<std::string>{
             "{\"id\":\"\xEF\xBF\xBD\",\"message\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"}));
+    // Such a string is kept as it stands (its text would grow), but for the fields rows are
+    // matched by.
+    rows.for_each([](const RowView& r) {
+        EXPECT_EQ(r[kMessage], "\"a\xff\xc0\xaf\"");
+        EXPECT_TRUE(r.is_as_written(kMessage));
+        EXPECT_EQ(r[kId], "\"\xEF\xBF\xBD\"");
+        EXPECT_FALSE(r.is_as_written(kId));
+    });
     // Invalid UTF-8 outside a string still spoils the page.
     EXPECT_TRUE(Rows::from_body("[1]\xff").empty());
     // Nesting: the page is one level, a row two; the reference reads up to its bound.
