@@ -3,10 +3,11 @@
 // something reads are kept (the API keys listed in `Field`), mostly as the exact compact
 // text that the JSON writer makes of its value (object members in ascending key order,
 // duplicate keys resolved to the last one, numbers and strings in the writer's form). An
-// object or array that is no small flat object is kept as the reply has it instead, and
-// written in that form only when something writes it (a CanonicalWriter, raw_json.h): so
-// reading a page never holds a canonical copy of a large value, nor builds one that the
-// output does not print.
+// object or array that is no small flat object, and a string whose canonical text would
+// be longer (bytes that are no UTF-8 take the three of U+FFFD), are kept as the reply has
+// them instead ("as written", see RowSink in raw_json.h), and put in that form only when
+// something writes them: so reading a page never holds a canonical copy of a large value,
+// nor builds one that the output does not print.
 //
 // The texts are not copied out of the reply: a member whose value the body already
 // holds in that form (the usual case) is kept as a position in the body; only the other
@@ -25,8 +26,9 @@
 namespace tavro::logs {
 
 // One row: the text of each field, empty when the row lacks it (or is not an object):
-// its canonical text, or for the fields in `as_written` an object or array as the reply
-// has it. Valid while the Rows it came from is alive and unchanged.
+// its canonical text, or for the fields in `as_written` its text as the reply has it (an
+// object or array for a CanonicalWriter, a string for append_decoded()). Valid while the
+// Rows it came from is alive and unchanged.
 struct RowView {
     std::array<std::string_view, kFieldCount> fields{};
     std::uint32_t as_written = 0;  // a bit per field, 1 << f
