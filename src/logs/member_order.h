@@ -11,8 +11,8 @@
 // Nothing recurses and nothing of the value is copied. While reading, this costs a word
 // per member of the objects open at a time; afterwards three words per reordered object
 // and a few bytes per member it keeps; while writing, a word per reordered object open at
-// a time. All of it lives in blocks of a few hundred bytes, freed as they empty, so
-// that no buffer is ever copied whole to grow. `Offset` is std::uint32_t for a text
+// a time. All of it but the member order lives in blocks of a few hundred bytes, freed as
+// they empty, so that no large buffer is copied whole to grow. `Offset` is std::uint32_t for a text
 // shorter than 2 GiB, std::uint64_t otherwise.
 #include <cstddef>
 #include <cstdint>

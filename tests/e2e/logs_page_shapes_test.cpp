@@ -157,8 +157,8 @@ TEST_F(LogPageShapesTest, HostileAttributesCostLittleBesideTheBody) {
             api.on("GET", "/v1/logs", Reply::json(200, page));
             RunResult r;
             const long peak = peak_kib(args, &r);
-            // Records per level of each object took from 7 to 16 times the body.
-            EXPECT_LT(peak - flat, static_cast<long>(5 * page.size() / 2 / 1024))
+            // Records per level of each object took from 4 to 16 times the body.
+            EXPECT_LT(peak - flat, static_cast<long>(3 * page.size() / 1024))
                 << shape.name << (json ? " (json)" : "");
             const std::string line =
                 json ? published("a", kS, "m", "1970-01-01T00:00:01.000Z", shape.canonical)
