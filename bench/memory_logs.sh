@@ -1,32 +1,50 @@
 #!/usr/bin/env bash
 # Peak memory (the maximum resident set size that /usr/bin/time reports) of `tavro logs`
-# on pages of hostile shape, served from a local server, with the goals:
+# on pages of hostile shape, served from a local server, each figure beside its goal:
 #   (a) one row whose "attributes" nests 120 objects (keys out of order) around a 4 MB
 #       string, against the same row one level deep: within 1.25x, human and --json;
 #   (b) `logs -q ... --context` with a hit page of 200 rows, every window answering the
 #       same 100,000-row page (about 23 MB), against one plain read of that page: within
-#       2x, human and --json.
-# Then, without a goal, the peak per byte of body of rows whose attributes have other
-# hostile shapes of about 16 MB: deep nesting with keys in order and out of order, one
-# object of a million members out of order, deep arrays.
-# Each figure is the median of ROUNDS runs.
+#       2x, human and --json;
+#   (c) pages of about 64 MiB of hostile shape: one row whose attributes nest 5.6 million
+#       objects with their keys out of order at every level ({"b":1,"a":...}), nest
+#       objects in order, hold one object of 4.8 million members out of order, nest arrays
+#       (with and without blanks), or hold numbers whose canonical text is 3.6 times longer;
+#       one row whose message is a 64 MiB string, or 64 MiB of bytes that are no UTF-8
+#       (each stands for U+FFFD, three bytes); 4.2 million rows of one field: at most 4
+#       times the body, human and --json.
+# With BASELINE set to the build before the reading of nested members (README,
+# Benchmarks), it also times
+#   (d) the realistic page of 100,000 rows (bench/logs_page_server.py) against that build:
+#       at most 1.00x, human and --json (median wall time of ROUNDS alternating runs, and
+#       the instructions of one run each when valgrind is installed, which do not depend on
+#       the load of the machine).
+# Each peak is the median of ROUNDS runs.
 #
 # usage: bench/memory_logs.sh [ROUNDS]      (build first: scripts/build normal)
 #   TAVRO=path     the tavro to measure (default build/tavro)
-#   BASELINE=path  another tavro measured the same way, e.g. a build of main
+#   BASELINE=path  another tavro, measured the same way in (a) to (c), and the reference of (d)
+#   SHAPE_MB=n     the size of the pages of (c) (default 64)
 set -euo pipefail
 # shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 rounds=${1:-3}
 tavro=${TAVRO:-$root/build/tavro}
 baseline=${BASELINE:-}
+shape_mb=${SHAPE_MB:-64}
 bench_work
 
-# serve NAME ARGS...: starts a page server and sets `port` to its port (NAME must be new)
+# serve SERVER NAME ARGS...: starts a page server and sets `port` to its port (NAME must be new)
 serve() {
-  local name=$1
-  shift
-  bench_serve -q "$work/$name.port" memory_logs_server.py "$@" "$work/$name.json" "$work/$name.port"
+  local server=$1 name=$2
+  shift 2
+  bench_serve -q "$work/$name.port" "$server" "$@" "$work/$name.json" "$work/$name.port"
+}
+
+# stop: ends the server started last and drops its page
+stop() {
+  kill "${bench_servers[-1]}" 2>/dev/null || true
+  unset 'bench_servers[-1]'
 }
 
 # peak PORT BINARY ARGS...: the median peak (KiB) of ROUNDS runs
@@ -61,40 +79,118 @@ bins=("$tavro")
 names=(tavro)
 if [ -n "$baseline" ]; then bins+=("$baseline"); names+=(baseline); fi
 
-serve nested-1 nested 1 4000000
-flat_port=$port
-serve nested-120 nested 120 4000000
-deep_port=$port
-serve ctx context 100000 200
-ctx_port=$port
-shapes=(deep:2800000 unordered:1400000 wide:1400000 arrays:8000000)
-declare -A shape_port
-for s in "${shapes[@]}"; do
-  serve "shape-${s%%:*}" shape "${s%%:*}" "${s##*:}"
-  shape_port[${s%%:*}]=$port
-done
-echo "nested row: $(stat -c %s "$work/nested-1.json") bytes at depth 1, $(stat -c %s "$work/nested-120.json") at depth 120"
-echo "context: window page of 100000 rows, $(stat -c %s "$work/ctx.json") bytes; 200 hits; $rounds rounds"
-
 one=(logs --project p -a web --since 1h --no-color)
 # shellcheck disable=SC2034  # ctx and plain are read through ratio_rows
 ctx=(logs --project p -a web -q x --context 30s --limit 100000 --no-color)
 # shellcheck disable=SC2034
 plain=(logs --project p -a web --since 1h --limit 100000 --no-color)
+
+echo "== (a) a nested row, (b) context windows"
+serve memory_logs_server.py nested-1 nested 1 4000000
+flat_port=$port
+serve memory_logs_server.py nested-120 nested 120 4000000
+deep_port=$port
+serve memory_logs_server.py ctx context 100000 200
+ctx_port=$port
+echo "nested row: $(stat -c %s "$work/nested-1.json") bytes at depth 1, $(stat -c %s "$work/nested-120.json") at depth 120"
+echo "context: window page of 100000 rows, $(stat -c %s "$work/ctx.json") bytes; 200 hits; $rounds rounds"
 printf '%-9s %-34s %10s %10s %8s %s\n' binary run "peak MiB" "vs MiB" ratio goal
 for i in "${!bins[@]}"; do
   ratio_rows "${bins[$i]}" "${names[$i]}" "nested 120 vs depth 1" 1.25 "$deep_port" one "$flat_port" one
   ratio_rows "${bins[$i]}" "${names[$i]}" "context vs one plain read" 2 "$ctx_port" ctx "$ctx_port" plain
 done
+stop
+stop
+stop
 
-printf '\n%-9s %-26s %10s %10s %10s %5s\n' binary "shape (human)" "peak MiB" "body MiB" peak/body rows
-for i in "${!bins[@]}"; do
-  for s in "${shapes[@]}"; do
-    name=${s%%:*}
-    bytes=$(stat -c %s "$work/shape-$name.json")
-    kib=$(peak "${shape_port[$name]}" "${bins[$i]}" "${one[@]}")
-    rows=$(grep -o '^[0-9]* rows' "$work/err" | cut -d' ' -f1)  # 0: the page was lost
-    awk -v b="${names[$i]}" -v n="$name (${s##*:})" -v k="$kib" -v s="$bytes" -v r="$rows" 'BEGIN {
-      printf "%-9s %-26s %10.1f %10.1f %9.1fx %5s\n", b, n, k / 1024, s / 1048576, k * 1024 / s, r }'
+echo
+echo "== (c) pages of about $shape_mb MiB of hostile shape (goal: peak <= 4x the body, both modes)"
+bytes=$((shape_mb * 1024 * 1024))
+# name:count — each count makes a page of about $bytes
+shapes=("unordered:$((bytes / 12))" "deep:$((bytes / 6))" "wide:$((bytes / 14))"
+        "arrays:$((bytes / 2))" "spaced:$((bytes / 3))" "numbers:$((bytes / 5))"
+        "string:$bytes" "invalid:$bytes" "rows:$((bytes / 16))")
+printf '%-9s %-24s %-6s %10s %10s %10s %8s %s\n' binary shape mode "peak MiB" "body MiB" peak/body rows goal
+for s in "${shapes[@]}"; do
+  name=${s%%:*}
+  serve memory_logs_server.py "shape-$name" shape "$name" "${s##*:}"
+  size=$(stat -c %s "$work/shape-$name.json")
+  for i in "${!bins[@]}"; do
+    for mode in human json; do
+      j=()
+      [ $mode = json ] && j=(--json)
+      kib=$(peak "$port" "${bins[$i]}" "${j[@]}" "${one[@]}")
+      # The rows read (0: the page was lost), from the cost line or the JSON meta line.
+      rows=$(grep -o '^[0-9]* rows\|"rows":[0-9]*' "$work/err" | tail -n 1 | tr -dc 0-9)
+      awk -v b="${names[$i]}" -v n="$name (${s##*:})" -v m="$mode" -v k="$kib" -v s="$size" -v r="$rows" 'BEGIN {
+        printf "%-9s %-24s %-6s %10.1f %10.1f %9.2fx %8s %s\n", b, n, m, k / 1024, s / 1048576,
+          k * 1024 / s, r, "<= 4x: " (k * 1024 <= 4 * s ? "met" : "NOT met") }'
+    done
   done
+  stop
+  rm -f "$work/shape-$name.json"
+done
+
+echo
+if [ -z "$baseline" ]; then
+  echo "== (d) the realistic page against the build before: skipped (set BASELINE)"
+  exit 0
+fi
+echo "== (d) the realistic page of 100,000 rows against the build before (goal: <= 1.00x)"
+serve logs_page_server.py page rows 100000
+export TAVRO_API="http://127.0.0.1:$port"
+# shellcheck disable=SC2034  # args_json and args_human are read through `declare -n`
+args_json=(--json logs --platform --no-follow --limit 100000)
+# shellcheck disable=SC2034
+args_human=(logs --platform --no-follow --limit 100000 --no-color)
+for mode in json human; do
+  declare -n a="args_$mode"
+  "$tavro" "${a[@]}" >"$work/$mode.new" 2>/dev/null
+  "$baseline" "${a[@]}" >"$work/$mode.base" 2>/dev/null
+  cmp -s "$work/$mode.new" "$work/$mode.base" || { echo "output differs from the baseline ($mode)" >&2; exit 1; }
+  unset -n a
+done
+echo "page: $(stat -c %s "$work/page.json") bytes; output byte-identical to the baseline in both modes; $rounds rounds"
+# time NAME BINARY ARGS...: appends the wall time (microseconds) of one run to $work/NAME
+time_run() {
+  local name=$1 start end
+  shift
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000)) >>"$work/$name"
+}
+runs=(new_json new_human base_json base_human)
+for r in $(seq 1 "$rounds"); do
+  order=("${runs[@]}")
+  if [ $((r % 2)) -eq 0 ]; then mapfile -t order < <(printf '%s\n' "${runs[@]}" | tac); fi
+  for n in "${order[@]}"; do
+    bin=$tavro
+    [[ $n == base_* ]] && bin=$baseline
+    declare -n a="args_${n#*_}"
+    time_run "$n" "$bin" "${a[@]}"
+    unset -n a
+  done
+done
+median() { sort -n "$1" | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+# instructions BINARY ARGS...: the instructions of one run, or nothing without valgrind
+instructions() {
+  command -v valgrind >/dev/null || return 0
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+printf '%-7s %9s %11s %7s %15s %15s %7s %s\n' mode "wall s" "before s" ratio instructions before ratio goal
+for mode in json human; do
+  declare -n a="args_$mode"
+  new=$(median "$work/new_$mode")
+  old=$(median "$work/base_$mode")
+  inew=$(instructions "$tavro" "${a[@]}")
+  iold=$(instructions "$baseline" "${a[@]}")
+  unset -n a
+  awk -v m="$mode" -v n="$new" -v o="$old" -v in_="$inew" -v io="$iold" 'BEGIN {
+    t = n / o
+    i = (in_ != "" && io != "") ? in_ / io : 0
+    printf "%-7s %9.3f %11.3f %6.2fx %15s %15s %6s  <= 1.00x: %s\n", m, n / 1e6, o / 1e6, t,
+      in_ == "" ? "-" : in_, io == "" ? "-" : io, i ? sprintf("%.3fx", i) : "-",
+      ((i ? i : t) <= 1.0 ? "met" : "NOT met") }'
 done

@@ -8,9 +8,16 @@ usage: memory_logs_server.py nested LEVELS BYTES FILE PORTFILE
            a window page of ROWS realistic rows (FILE), and a page of HITS hits
            (FILE.hits) answered to the requests that carry a search text (q=)
        memory_logs_server.py shape NAME N FILE PORTFILE
-           one row whose "attributes" has a hostile shape of size N: deep (N objects
-           nested, keys in order), unordered (N objects nested, keys out of order), wide
-           (one object of N members out of order), arrays (N arrays nested)
+           a page of hostile shape of size N: one row whose "attributes" is
+             deep       N objects nested, keys in order ({"a":...})
+             unordered  N objects nested, keys out of order ({"b":1,"a":...})
+             wide       one object of N members, keys out of order
+             arrays     N arrays nested
+             spaced     N arrays nested, a blank after each opening
+             numbers    an array of N numbers whose canonical text is 3.6 times longer
+           one row whose "message" is a string of N bytes (string), of N bytes that
+           are no UTF-8, each standing for U+FFFD (invalid), or N rows of one field
+           each (rows)
 The server answers until killed; the chosen port is written to PORTFILE once it listens.
 """
 import json
@@ -55,14 +62,24 @@ def nested(levels, size):
 
 
 def shape(name, n):
+    if name == "string":
+        return ('[{"id":"s1","createdAt":%d,"message":"%s"}]' % (T0, "x" * n)).encode()
+    if name == "invalid":
+        return (b'[{"id":"s1","createdAt":%d,"message":"' % T0) + b"\xff" * n + b'"}]'
+    if name == "rows":
+        return b"[" + b",".join([b'{"message":"m"}'] * n) + b"]"
     if name == "deep":
         attributes = '{"a":' * n + "1" + "}" * n
     elif name == "unordered":
-        attributes = '{"b":0,"a":' * n + "1" + "}" * n
+        attributes = '{"b":1,"a":' * n + "1" + "}" * n
     elif name == "wide":
         attributes = "{" + ",".join('"k%08d":1' % (n - i) for i in range(n)) + "}"
     elif name == "arrays":
         attributes = "[" * n + "]" * n
+    elif name == "spaced":
+        attributes = "[ " * n + "]" * n
+    elif name == "numbers":
+        attributes = "[" + ",".join(["9e14"] * n) + "]"
     else:
         sys.exit(__doc__)
     return ('[{"id":"s1","createdAt":%d,"message":"shape","attributes":%s}]'

@@ -16,8 +16,9 @@ using session::Api;
 namespace {
 
 // The rows kept from the window pages, copied out of each page as it is read (so that a
-// page is freed before the next one is fetched): per row the set of fields it has, then
-// the text of each, behind its length. The ids seen are an index into these texts.
+// page is freed before the next one is fetched): per row the set of fields it has and the
+// set of those kept as written, then the text of each, behind its length. The ids seen are an index
+// into these texts.
 class KeptRows {
   public:
     KeptRows() : slots_(64, kEmpty) {}
@@ -38,6 +39,7 @@ class KeptRows {
             if (!row.fields[f].empty()) present |= std::uint32_t{1} << f;
         }
         put_varint(present);
+        put_varint(row.as_written);
         for (std::size_t f = 0; f < kFieldCount; ++f) {
             if (row.fields[f].empty()) continue;
             if (f == kId && keyed) slots_[slot] = texts_.size();
@@ -52,6 +54,7 @@ class KeptRows {
         RowView row;
         const char* p = texts_.data() + starts_[i];
         const std::uint64_t present = get_varint(p);
+        row.as_written = static_cast<std::uint32_t>(get_varint(p));
         for (std::size_t f = 0; f < kFieldCount; ++f) {
             if (!(present & (std::uint64_t{1} << f))) continue;
             const std::size_t length = get_varint(p);
@@ -180,9 +183,10 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
 }
 
 Result<Page> fetch_context(const Api& api, const Scope& outer, const Page& hits, std::int64_t span,
-                           const Filters& base) {
-    return fetch_context([&api](std::string_view path) { return get_log_page(api, path); }, outer,
-                         hits, span, base);
+                           const Filters& base, Keep keep) {
+    return fetch_context(
+        [&api, keep](std::string_view path) { return get_log_page(api, path, keep); }, outer, hits,
+        span, base);
 }
 
 }  // namespace tavro::logs

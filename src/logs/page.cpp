@@ -42,8 +42,8 @@ std::optional<std::string> link_cursor(std::string_view link) {
     return std::string(rest);
 }
 
-Rows rows_from_body(std::string&& body) {
-    return Rows::from_body(std::move(body));
+Rows rows_from_body(std::string&& body, Keep keep) {
+    return Rows::from_body(std::move(body), keep);
 }
 
 namespace {
@@ -56,7 +56,7 @@ std::optional<std::string> header_text(const http::Response& r, std::string_view
 
 }  // namespace
 
-Result<Page> get_log_page(const Api& api, std::string_view path) {
+Result<Page> get_log_page(const Api& api, std::string_view path, Keep keep) {
     TAVRO_TRY_ASSIGN(http::Response resp, api.exchange("GET", path));
     // A page whose body broke off is no page.
     if (resp.is_success() && !resp.body_error.empty()) {
@@ -82,7 +82,7 @@ Result<Page> get_log_page(const Api& api, std::string_view path) {
     if (auto meta = header_text(resp, "x-tavro-log-meta")) {
         if (auto doc = parse_json(*meta)) page.meta = std::move(*doc);
     }
-    page.rows = rows_from_body(std::move(resp.body));
+    page.rows = rows_from_body(std::move(resp.body), keep);
     return page;
 }
 

@@ -32,10 +32,10 @@ Exit exit_for(long status, const std::optional<std::string>& code);
 std::optional<std::string> link_cursor(std::string_view link);
 
 // Reads a 2xx body: a JSON array gives the rows, anything else no rows. The page keeps
-// the body (its rows refer to it).
-Rows rows_from_body(std::string&& body);
+// the body (its rows refer to it), and of the rows' fields what `keep` says.
+Rows rows_from_body(std::string&& body, Keep keep = Keep::All);
 
 // GET `path` (from query_url) with the API's base and bearer token.
-Result<Page> get_log_page(const session::Api& api, std::string_view path);
+Result<Page> get_log_page(const session::Api& api, std::string_view path, Keep keep = Keep::All);
 
 }  // namespace tavro::logs

@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "core/upper.h"
+#include "core/utf8.h"
 #include "logs/raw_json.h"
 #include "logs/row.h"
 #include "logs/time.h"
@@ -32,6 +33,10 @@ std::optional<std::uint64_t> json_u64(const Json* v) {
     return std::nullopt;
 }
 
+Keep keep_for(bool json) {
+    return json ? Keep::All : Keep::Scalars;
+}
+
 std::string_view level_color(std::string_view level) {
     if (level == "warn") return "\x1b[33m";
     if (level == "error") return "\x1b[31m";
@@ -45,13 +50,23 @@ std::string upper(std::string_view text) {
 
 namespace {
 
-// The decoded text of a canonical string value: the bytes between its quotes when it
-// holds no escape, else decoded into `scratch`.
-std::string_view string_text(std::string_view value, std::string& scratch) {
+// Appends the decoded text of a string field.
+void append_string(std::string& out, const RowView& row, Field f, const Spill* spill) {
+    if (row.is_as_written(f)) {
+        append_decoded(out, row[f], spill);
+    } else {
+        append_raw_string(out, row[f], spill);
+    }
+}
+
+// The decoded text of a string field: the bytes between its quotes when it is canonical
+// and holds no escape, else decoded into `scratch`.
+std::string_view string_text(const RowView& row, Field f, std::string& scratch) {
+    const std::string_view value = row[f];
     const std::string_view inner = value.substr(1, value.size() - 2);
-    if (inner.find('\\') == std::string_view::npos) return inner;
+    if (!row.is_as_written(f) && inner.find('\\') == std::string_view::npos) return inner;
     scratch.clear();
-    append_raw_string(scratch, value);
+    append_string(scratch, row, f, nullptr);
     return scratch;
 }
 
@@ -61,9 +76,31 @@ void pad_from(std::string& out, std::size_t start, std::size_t width) {
         out.push_back(' ');
 }
 
+// A text of this many bytes or more is wider than any column: it is not padded, and goes
+// to a spill as it is made.
+constexpr std::size_t kLong = kSpillAt;
+
+// Appends `text` upper-cased, in pieces cut between characters (upper-casing in the root
+// locale looks at no neighbour), each handed to the spill once `out` is long.
+void append_upper(std::string& out, std::string_view text, const Spill* spill) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    while (text.size() > kPiece) {
+        std::size_t cut = kPiece;
+        while (is_utf8_continuation(static_cast<unsigned char>(text[cut]))) --cut;
+        out.append(upper(text.substr(0, cut)));
+        if (spill && out.size() >= kSpillAt) {
+            (*spill)(out);
+            out.clear();
+        }
+        text.remove_prefix(cut);
+    }
+    out.append(upper(text));  // ICU only for a text that is not ASCII
+}
+
 }  // namespace
 
-void append_row_line(std::string& out, const RowView& row, const RenderOpts& o) {
+void append_row_line(std::string& out, const RowView& row, const RenderOpts& o,
+                     const Spill* spill) {
     const std::int64_t ts = raw_i64(row[kCreatedAt]).value_or(0);
     if (o.utc) {
         append_rfc3339(out, ts);
@@ -74,31 +111,33 @@ void append_row_line(std::string& out, const RowView& row, const RenderOpts& o) 
 
     std::string scratch;
     const std::string_view level =
-        raw_is_string(row[kLevel]) ? string_text(row[kLevel], scratch) : "info";
+        raw_is_string(row[kLevel]) ? string_text(row, kLevel, scratch) : "info";
     if (o.color) out.append(level_color(level));
     const std::size_t level_at = out.size();
-    out.append(upper(level));  // ICU only for a level that is not ASCII
-    pad_from(out, level_at, 6);
+    append_upper(out, level, spill);
+    if (level.size() < kLong) pad_from(out, level_at, 6);
     if (o.color) out.append(kReset);
     out.push_back(' ');
 
     const std::size_t origin_at = out.size();
-    if (raw_is_string(row[kProcess])) {
-        append_raw_string(out, row[kProcess]);
-        if (raw_i64(row[kInstance])) {
+    const bool process = raw_is_string(row[kProcess]);
+    const Field origin = process                           ? kProcess
+                         : raw_is_string(row[kComponent])  ? kComponent
+                         : raw_is_string(row[kResourceId]) ? kResourceId
+                                                           : kFieldCount;
+    const bool long_origin = origin != kFieldCount && row[origin].size() >= kLong;
+    if (origin == kFieldCount) {
+        out.push_back('-');
+    } else {
+        append_string(out, row, origin, long_origin ? spill : nullptr);
+        if (process && raw_i64(row[kInstance])) {
             out.push_back('/');
             out.append(row[kInstance]);  // the canonical text of an integer is its decimal form
         }
-    } else if (raw_is_string(row[kComponent])) {
-        append_raw_string(out, row[kComponent]);
-    } else if (raw_is_string(row[kResourceId])) {
-        append_raw_string(out, row[kResourceId]);
-    } else {
-        out.push_back('-');
     }
-    pad_from(out, origin_at, 14);
+    if (!long_origin) pad_from(out, origin_at, 14);
     out.push_back(' ');
-    append_raw_string(out, row[kMessage]);
+    if (raw_is_string(row[kMessage])) append_string(out, row, kMessage, spill);
 }
 
 std::string render_row(const RowView& row, const RenderOpts& o) {
@@ -169,6 +208,9 @@ void emit(const Page& page, const Scope& scope, const Filters& f, bool json, con
     std::string text;
     text.reserve(kChunk + kChunk / 4);
     std::string empty_line;  // the line of a row without fields, formed once
+    // A long published row goes out as it is written rather than whole.
+    const Spill spill = [&sink](std::string_view part) { sink.raw_out(part); };
+    CanonicalWriter canonical;
     page.rows.for_each_reversed([&](const RowView& row) {
         if (row.empty()) {
             if (empty_line.empty()) {
@@ -182,9 +224,9 @@ void emit(const Page& page, const Scope& scope, const Filters& f, bool json, con
             text.append(empty_line);
         } else {
             if (json) {
-                append_json_row(text, row);
+                append_json_row(text, row, canonical, &spill);
             } else {
-                append_row_line(text, row, o);
+                append_row_line(text, row, o, &spill);
             }
             text.push_back('\n');
         }

@@ -71,6 +71,12 @@ constexpr auto kSourceOf = [] {
 }  // namespace
 
 void append_json_row(std::string& out, const RowView& row) {
+    CanonicalWriter canonical;
+    append_json_row(out, row, canonical, nullptr);
+}
+
+void append_json_row(std::string& out, const RowView& row, CanonicalWriter& canonical,
+                     const Spill* spill) {
     for (std::size_t i = 0; i < std::size(kMembers); ++i) {
         out.append(kPrefixes.text[i], kPrefixes.len[i]);
         const std::string_view v = row.fields[kSourceOf[i]];
@@ -82,8 +88,11 @@ void append_json_row(std::string& out, const RowView& row) {
             } else {
                 out.append("null");
             }
+        } else if (row.is_as_written(kSourceOf[i])) {
+            // A text the reader accepted, which the writer reads as well.
+            if (!canonical.append(out, v, spill)) out.append(v);
         } else if (!v.empty()) {
-            out.append(v);
+            append_text(out, v, spill);
         } else {
             out.append("null");
         }

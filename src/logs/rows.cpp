@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/utf8.h"
 #include "logs/raw_json.h"
 
 namespace tavro::logs {
@@ -12,13 +11,16 @@ namespace {
 
 // Index entries. A row starts with a header varint: (run << 1) | 1 for a run of rows
 // without fields; (n << 2) for a row of n fields, followed by its shape (n tag bytes:
-// the field, plus kSideTag when its text is in the side buffer); 2 for a row of the
+// the field, plus kSideTag when its text is in the side buffer and kAsWrittenTag when it
+// is an object or array as the reply has it); 2 for a row of the
 // same shape as the previous one of its block. Then per field, in shape order: for a
 // side text its length (side texts follow one another); for a body text
 // varint((length << 1) | far) and, when far, the distance from the end of the previous
 // body text. A text is near when it directly follows that one as the next member would
 // in compact JSON: `,"key":`.
 constexpr unsigned char kSideTag = 0x80;
+constexpr unsigned char kAsWrittenTag = 0x40;
+constexpr unsigned char kFieldOfTag = 0x3f;
 
 constexpr std::size_t near_distance(Field f) {
     return kFieldKeys[f].size() + 4;
@@ -55,6 +57,9 @@ class Rows::Reading final : public RowSink {
     void field_in_side(Field f, std::size_t offset, std::size_t length) override {
         rows_.field_in_side(f, offset, length);
     }
+    void field_as_written(Field f, std::size_t offset, std::size_t length) override {
+        rows_.field_as_written(f, offset, length);
+    }
     void end_row() override { rows_.end_row(); }
 
   private:
@@ -82,36 +87,26 @@ Rows& Rows::operator=(std::initializer_list<std::string_view> row_texts) {
     return *this = Rows(row_texts);
 }
 
-Rows Rows::from_body(std::string&& body) {
-    return read(std::move(body), false);
+Rows Rows::from_body(std::string&& body, Keep keep) {
+    return read(std::move(body), false, keep);
 }
 
-Rows Rows::read(std::string&& text, bool one_row) {
+Rows Rows::read(std::string&& text, bool one_row, Keep keep) {
     Rows rows;
     rows.body_ = std::move(text);
     // Room for the usual case up front (untouched room costs no memory): the index takes
     // a few bytes per row, the side buffer the members whose text had to change.
     rows.index_.reserve(rows.body_.size() / 16);
     rows.side_.reserve(rows.body_.size() / 8);
-    auto parse = [&rows, one_row] {
-        Reading sink(rows);
-        return one_row ? read_row_text(rows.body_, rows.side_, sink)
-                       : read_page_text(rows.body_, rows.side_, sink);
-    };
-    if (parse()) return rows;
-    rows.clear_rows();
-    // The reader accepts only valid UTF-8, so text it accepted needs no decoding; text
-    // it refused is read again as text only when invalid bytes may be the reason.
-    if (!valid_utf8(rows.body_)) {
-        std::string decoded = utf8_lossy(rows.body_);
-        rows.body_ = std::move(decoded);
-        if (parse()) return rows;
-    }
+    Reading sink(rows);
+    const bool read = one_row ? read_row_text(rows.body_, rows.side_, sink, keep)
+                              : read_page_text(rows.body_, rows.side_, sink, keep);
+    if (read) return rows;
     return Rows();
 }
 
 void Rows::push_back(std::string_view row_text) {
-    const Rows one = read(std::string(row_text), true);
+    const Rows one = read(std::string(row_text), true, Keep::All);
     if (one.empty()) {
         begin_row();
         end_row();
@@ -127,7 +122,8 @@ void Rows::push_back(const RowView& row) {
         if (text.empty()) continue;
         const std::size_t at = side_.size();
         side_.append(text);
-        field_in_side(static_cast<Field>(f), at, text.size());
+        field_in_side(static_cast<Field>(f), at, text.size(),
+                      row.is_as_written(static_cast<Field>(f)));
     }
     end_row();
 }
@@ -135,7 +131,8 @@ void Rows::push_back(const RowView& row) {
 std::vector<std::string> Rows::texts() const {
     std::vector<std::string> out;
     out.reserve(count_);
-    for_each([&out](const RowView& r) {
+    CanonicalWriter canonical;
+    for_each([&out, &canonical](const RowView& r) {
         std::string t = "{";
         for (std::size_t f = 0; f < kFieldCount; ++f) {
             if (r.fields[f].empty()) continue;
@@ -143,7 +140,11 @@ std::vector<std::string> Rows::texts() const {
             t.push_back('"');
             t.append(kFieldKeys[f]);
             t.append("\":");
-            t.append(r.fields[f]);
+            if (r.is_as_written(static_cast<Field>(f))) {
+                canonical.append(t, r.fields[f]);
+            } else {
+                t.append(r.fields[f]);
+            }
         }
         t.push_back('}');
         out.push_back(std::move(t));
@@ -194,8 +195,9 @@ void Rows::end_row() {
     char* w = record;
     std::array<unsigned char, kFieldCount> shape{};
     for (std::size_t i = 0; i < set_; ++i) {
-        shape[i] =
-            static_cast<unsigned char>(order_[i] | (slots_[order_[i]].in_side ? kSideTag : 0));
+        const Slot& slot = slots_[order_[i]];
+        shape[i] = static_cast<unsigned char>(order_[i] | (slot.in_side ? kSideTag : 0) |
+                                              (slot.as_written ? kAsWrittenTag : 0));
     }
     if (set_ == shape_size_ &&
         std::equal(shape.begin(), shape.begin() + static_cast<std::ptrdiff_t>(set_),
@@ -233,19 +235,6 @@ void Rows::flush_empty() {
     pending_empty_ = 0;
 }
 
-void Rows::clear_rows() {
-    side_.clear();
-    index_.clear();
-    blocks_.clear();
-    count_ = 0;
-    pending_empty_ = 0;
-    body_pos_ = 0;
-    shape_size_ = 0;
-    set_ = 0;
-    mask_ = 0;
-    repeated_ = false;
-}
-
 void Rows::decode_block(std::size_t b, std::vector<RowView>& out) const {
     out.clear();
     const Block& block = blocks_[b];
@@ -270,15 +259,17 @@ void Rows::decode_block(std::size_t b, std::vector<RowView>& out) const {
         RowView& v = out.emplace_back();
         for (std::size_t i = 0; i < shape_size; ++i) {
             const unsigned char tag = shape[i];
+            const auto f = static_cast<Field>(tag & kFieldOfTag);
+            if (tag & kAsWrittenTag) v.as_written |= std::uint32_t{1} << f;
             if (tag & kSideTag) {
                 const std::size_t len = get_varint(p);
-                v.fields[tag & ~kSideTag] = std::string_view(side_.data() + side, len);
+                v.fields[f] = std::string_view(side_.data() + side, len);
                 side += len;
             } else {
                 const std::uint64_t code = get_varint(p);
-                body += code & 1 ? get_varint(p) : near_distance(static_cast<Field>(tag));
+                body += code & 1 ? get_varint(p) : near_distance(f);
                 const std::size_t len = code >> 1;
-                v.fields[tag] = std::string_view(body_.data() + body, len);
+                v.fields[f] = std::string_view(body_.data() + body, len);
                 body += len;
             }
         }

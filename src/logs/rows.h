@@ -1,15 +1,17 @@
 #pragma once
 // The rows of a log page as the program keeps them. Of each row only the members that
-// something reads are kept (the API keys listed in `Field`), each as the exact compact
+// something reads are kept (the API keys listed in `Field`), mostly as the exact compact
 // text that the JSON writer makes of its value (object members in ascending key order,
-// duplicate keys resolved to the last one, numbers and strings in the writer's form).
+// duplicate keys resolved to the last one, numbers and strings in the writer's form). An
+// object or array that is no small flat object, and a string whose canonical text would
+// be longer (bytes that are no UTF-8 take the three of U+FFFD), are kept as the reply has
+// them instead ("as written", see RowSink in raw_json.h), and put in that form only when
+// something writes them: so reading a page never holds a canonical copy of a large value,
+// nor builds one that the output does not print.
 //
 // The texts are not copied out of the reply: a member whose value the body already
 // holds in that form (the usual case) is kept as a position in the body; only the other
-// ones are written out, into a side buffer. An index of a few bytes per member says
-// where each text is, and rows without any of the members (or that are no objects)
-// cost nothing but a count. Reading a page is one pass over its body; writing a row is
-// copying slices.
+// ones are written out, into a side buffer.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,14 +21,19 @@
 #include <vector>
 
 #include "logs/field.h"
+#include "logs/raw_json.h"
 
 namespace tavro::logs {
 
-// One row: the canonical text of each field, empty when the row lacks it (or is not an
-// object). Valid while the Rows it came from is alive and unchanged.
+// One row: the text of each field, empty when the row lacks it (or is not an object):
+// its canonical text, or for the fields in `as_written` its text as the reply has it (an
+// object or array for a CanonicalWriter, a string for append_decoded()). Valid while the
+// Rows it came from is alive and unchanged.
 struct RowView {
     std::array<std::string_view, kFieldCount> fields{};
+    std::uint32_t as_written = 0;  // a bit per field, 1 << f
     std::string_view operator[](Field f) const { return fields[f]; }
+    bool is_as_written(Field f) const { return (as_written >> f & 1) != 0; }
     bool empty() const;
 };
 
@@ -43,8 +50,9 @@ class Rows {
 
     // The rows of a reply body, however deeply it nests: a JSON array gives its elements,
     // anything else (invalid JSON, another value, trailing text) no rows. The body is read
-    // as text: invalid UTF-8 stands for U+FFFD.
-    static Rows from_body(std::string&& body);
+    // as text: invalid UTF-8 stands for U+FFFD. With Keep::Scalars, fields whose value is an
+    // object or array are read but not kept.
+    static Rows from_body(std::string&& body, Keep keep = Keep::All);
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
@@ -84,18 +92,21 @@ class Rows {
     };
     struct Slot {
         std::size_t offset = 0, length = 0;
-        bool in_side = false;
+        bool in_side = false, as_written = false;
     };
     class Reading;  // what the reader of raw_json.h hands its rows to
 
-    static Rows read(std::string&& text, bool one_row);
+    static Rows read(std::string&& text, bool one_row, Keep keep);
     // One row's fields as the reader finds them: positions in body_ or in side_.
     void begin_row();
     void field_in_body(Field f, std::size_t offset, std::size_t length) {
         set_field(f, {offset, length, false});
     }
-    void field_in_side(Field f, std::size_t offset, std::size_t length) {
-        set_field(f, {offset, length, true});
+    void field_in_side(Field f, std::size_t offset, std::size_t length, bool as_written = false) {
+        set_field(f, {offset, length, true, as_written});
+    }
+    void field_as_written(Field f, std::size_t offset, std::size_t length) {
+        set_field(f, {offset, length, false, true});
     }
     void end_row();
     void set_field(Field f, Slot s) {
@@ -110,7 +121,6 @@ class Rows {
     }
     void decode_block(std::size_t b, std::vector<RowView>& out) const;
     void flush_empty();
-    void clear_rows();
 
     std::string body_;   // the reply body (or nothing)
     std::string side_;   // texts not found verbatim in the body

@@ -119,6 +119,80 @@ TEST_F(LogPageShapesTest, ANestedRowCostsTheMemoryOfAFlatOne) {
     }
 }
 
+TEST_F(LogPageShapesTest, HostileAttributesCostLittleBesideTheBody) {
+    // Rows of about 5 MB whose attributes nest objects with their keys out of order, hold
+    // one object of 300,000 members out of order, or nest arrays; each against a row of the
+    // same size that holds one string.
+    struct Shape {
+        const char* name;
+        std::string attributes, canonical;
+    };
+    constexpr std::size_t kLevels = 400'000, kMembers = 300'000;
+    Shape shapes[] = {{"objects out of order", "", ""},
+                      {"a wide object out of order", "{", "{"},
+                      {"arrays", std::string(2'500'000, '[') + std::string(2'500'000, ']'), ""}};
+    for (std::size_t i = 0; i < kLevels; ++i) {
+        shapes[0].attributes += R"({"b":1,"a":)";
+        shapes[0].canonical += R"({"a":)";
+    }
+    shapes[0].attributes += "0" + std::string(kLevels, '}');
+    shapes[0].canonical += "0";
+    for (std::size_t i = 0; i < kLevels; ++i) shapes[0].canonical += R"(,"b":1})";
+    for (std::size_t i = 0; i < kMembers; ++i) {
+        shapes[1].attributes += fmt::format(R"({}"k{:07}":{})", i ? "," : "", kMembers - 1 - i, i);
+        shapes[1].canonical += fmt::format(R"({}"k{:07}":{})", i ? "," : "", i, kMembers - 1 - i);
+    }
+    shapes[1].attributes += "}";
+    shapes[1].canonical += "}";
+    shapes[2].canonical = shapes[2].attributes;
+    for (bool json : {false, true}) {
+        const std::vector<std::string> args =
+            json ? std::vector<std::string>{"--json", "logs", "-a", "web", "--no-follow"}
+                 : std::vector<std::string>{"logs", "-a", "web", "--no-follow", "--no-color"};
+        for (const Shape& shape : shapes) {
+            const std::string text = "\"" + std::string(shape.attributes.size(), 'x') + "\"";
+            api.on("GET", "/v1/logs", Reply::json(200, "[" + row("a", kS, "m", text) + "]"));
+            const long flat = peak_kib(args);
+            const std::string page = "[" + row("a", kS, "m", shape.attributes) + "]";
+            api.on("GET", "/v1/logs", Reply::json(200, page));
+            RunResult r;
+            const long peak = peak_kib(args, &r);
+            // Records per level of each object took from 4 to 16 times the body.
+            EXPECT_LT(peak - flat, static_cast<long>(3 * page.size() / 1024))
+                << shape.name << (json ? " (json)" : "");
+            const std::string line =
+                json ? published("a", kS, "m", "1970-01-01T00:00:01.000Z", shape.canonical)
+                     : "00:00:01 INFO   web/0          m";
+            EXPECT_TRUE(r.out.substr(0, r.out.find('\n')) == line) << shape.name << json;
+        }
+    }
+}
+
+TEST_F(LogPageShapesTest, AMessageOfBytesThatAreNoUtf8CostsItsBytes) {
+    // Each such byte stands for U+FFFD, three bytes: the message is decoded as it is
+    // printed, never held in that form.
+    constexpr std::size_t kBytes = 5'000'000;
+    std::string replaced;
+    for (std::size_t i = 0; i < kBytes; ++i) replaced += "\xEF\xBF\xBD";
+    for (bool json : {false, true}) {
+        const std::vector<std::string> args =
+            json ? std::vector<std::string>{"--json", "logs", "-a", "web", "--no-follow"}
+                 : std::vector<std::string>{"logs", "-a", "web", "--no-follow", "--no-color"};
+        api.on("GET", "/v1/logs",
+               Reply::json(200, "[" + row("a", kS, std::string(kBytes, 'x')) + "]"));
+        const long flat = peak_kib(args);
+        api.on("GET", "/v1/logs",
+               Reply::json(200, "[" + row("a", kS, std::string(kBytes, '\xff')) + "]"));
+        RunResult r;
+        const long peak = peak_kib(args, &r);
+        // Replaced in the whole page, then held, it took four times its bytes more.
+        EXPECT_LT(peak - flat, static_cast<long>(kBytes / 1024)) << (json ? "json" : "human");
+        const std::string line = json ? published("a", kS, replaced, "1970-01-01T00:00:01.000Z")
+                                      : "00:00:01 INFO   web/0          " + replaced;
+        EXPECT_TRUE(r.out.substr(0, r.out.find('\n')) == line) << json;
+    }
+}
+
 TEST_F(LogPageShapesTest, ContextKeepsOneWindowPageAtATime) {
     // Every window answers with the same page of 20,000 rows (about 3 MB).
     std::string window = "[";

@@ -17,6 +17,7 @@
 #include "core/utf8.h"
 #include "fuzz_check.h"
 #include "harness/log_reference.h"
+#include "logs/raw_json.h"
 #include "logs/render.h"
 #include "logs/row.h"
 #include "logs/rows.h"
@@ -29,13 +30,20 @@ namespace logs = tavro::logs;
 
 using tavro::test::reference_parse;
 
-// What the row reader keeps of `value` as the row's "attributes" (empty when the row does
-// not read, or `value` leaves no such member).
+// The canonical text of what the row reader keeps of `value` as the row's "attributes"
+// (empty when the row does not read, or `value` leaves no such member).
 std::string kept_as_member(std::string_view value) {
     const logs::Rows rows{std::string(R"({"attributes":)") + std::string(value) + "}"};
     FUZZ_CHECK(rows.size() == 1);
     std::string kept;
-    rows.for_each([&](const logs::RowView& view) { kept = view[logs::kAttributes]; });
+    rows.for_each([&](const logs::RowView& view) {
+        const std::string_view text = view[logs::kAttributes];
+        if (view.is_as_written(logs::kAttributes)) {
+            FUZZ_CHECK(logs::append_canonical(kept, text));
+        } else {
+            kept = text;
+        }
+    });
     return kept;
 }
 

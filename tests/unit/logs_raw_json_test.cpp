@@ -1,10 +1,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
 #include "core/json.h"
+#include "core/utf8.h"
+#include "harness/heap.h"
 #include "harness/log_reference.h"
 #include "harness/small_stack.h"
 #include "logs/raw_json.h"
@@ -176,6 +179,97 @@ TEST(LogRawJson, AnyDepthWithoutRecursion) {
         EXPECT_EQ(kept(R"({"k":1,"k":)" + in + "}"), row_with(R"({"k":)" + out + "}"));
         EXPECT_EQ(kept(in.substr(0, in.size() - 1)), std::vector<std::string>{});
     }));
+}
+
+// Values of hostile shape, written whole and then through a spill: what the spill is
+// handed, in pieces of about a mebibyte (a long string's run goes on its own), makes the
+// same text, and the writing holds little beside it.
+TEST(LogRawJson, LongValuesGoOutAsTheyAreWritten) {
+    struct Case {
+        const char* shape;
+        std::string text, canonical;
+        std::size_t run = 0;  // a string's run that may go out whole
+    };
+    std::vector<Case> cases;
+    constexpr std::size_t kLevels = 200'000;
+    {
+        // Its canonical text starts with megabytes of openings.
+        Case c{"objects out of order", "", ""};
+        for (std::size_t i = 0; i < 2 * kLevels; ++i) c.text += R"({"b":1,"a":)";
+        c.text += "0" + std::string(2 * kLevels, '}');
+        for (std::size_t i = 0; i < 2 * kLevels; ++i) c.canonical += R"({"a":)";
+        c.canonical += "0";
+        for (std::size_t i = 0; i < 2 * kLevels; ++i) c.canonical += R"(,"b":1})";
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"arrays with blanks", "", ""};
+        for (std::size_t i = 0; i < 2 * kLevels; ++i) c.text += "[ ";
+        c.text += std::string(2 * kLevels, ']');
+        c.canonical = std::string(2 * kLevels, '[') + std::string(2 * kLevels, ']');
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"a wide object out of order", "{", ""};
+        for (std::size_t i = kLevels; i-- > 0;)
+            c.text += fmt::format(R"({}"k{:06}":[{}])", i + 1 < kLevels ? "," : "", i, i);
+        c.text += "}";
+        c.canonical = *test::canonical_reference(c.text);
+        cases.push_back(std::move(c));
+    }
+    {
+        // Each number takes more than three times its text when written.
+        Case c{"numbers that grow", "[", ""};
+        for (std::size_t i = 0; i < kLevels; ++i) c.text += i ? ",9e14" : "9e14";
+        c.text += "]";
+        c.canonical = *test::canonical_reference(c.text);
+        cases.push_back(std::move(c));
+    }
+    {
+        const std::string run(3'000'000, 'x');
+        Case c{"a long string", R"({"b":")" + run + R"(","a":[1, 2]})", ""};
+        c.canonical = R"({"a":[1,2],"b":")" + run + R"("})";
+        c.run = run.size();
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        std::string whole;
+        ASSERT_TRUE(append_canonical(whole, c.text)) << c.shape;
+        ASSERT_EQ(whole, c.canonical) << c.shape;
+
+        // What the output held before comes first.
+        whole.insert(0, "before ");
+        std::size_t written = 0, largest = 0, peak = 0;
+        const std::size_t before = test::heap_in_use();
+        bool same = true;
+        const Spill spill = [&](std::string_view piece) {
+            same = same && std::string_view(whole).substr(written, piece.size()) == piece;
+            written += piece.size();
+            largest = std::max(largest, piece.size());
+            peak = std::max(peak, test::heap_in_use());
+        };
+        std::string out = "before ";
+        ASSERT_TRUE(append_canonical(out, c.text, &spill)) << c.shape;
+        EXPECT_TRUE(same && std::string_view(whole).substr(written) == out) << c.shape;
+        EXPECT_LE(largest, std::max(kSpillAt + 64 * 1024, c.run)) << c.shape;
+        // Beside the text and the output: a few bytes per reordered member, a mebibyte of
+        // output waiting.
+        EXPECT_LE(peak > before ? peak - before : 0, 2 * c.text.size() + (3u << 20)) << c.shape;
+    }
+    // Nothing but one value, white space around it.
+    std::string out = "x";
+    EXPECT_TRUE(append_canonical(out, " \n{\"b\":1,\"a\":[{\"d\":2,\"c\":1}]} "));
+    EXPECT_EQ(out, R"(x{"a":[{"c":1,"d":2}],"b":1})");
+    // Bytes that are no UTF-8 stand for U+FFFD, keys sorted by it.
+    const std::string replaced = "{\"\xff\":1,\"a\":{\"\xc3\":2,\"\xc3\xa9\":[3]}}";
+    out.clear();
+    EXPECT_TRUE(append_canonical(out, replaced));
+    EXPECT_EQ(out, *test::canonical_reference(utf8_lossy(replaced)));
+    for (const char* bad : {"", "{", R"({"b":1,"a":[1})", "[1] 2", R"({"b":1,"a":2}})", "\xff"}) {
+        out = "x";
+        EXPECT_FALSE(append_canonical(out, bad)) << bad;
+        EXPECT_EQ(out, "x") << bad;
+    }
 }
 
 // Random documents with shuffled, duplicated and escaped keys, all kinds of numbers and

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/output.h"
+#include "core/upper.h"
 #include "harness/capture.h"
 #include "harness/log_reference.h"
 #include "logs/render.h"
@@ -67,6 +68,38 @@ TEST(LogRender, UpperCasingIgnoresTheUserLocale) {
     EXPECT_EQ(upper("ß"), "SS");
     EXPECT_EQ(level_color("warning"), "");
     EXPECT_EQ(level_color("fatal"), "");
+}
+
+// A line whose level, origin and message are megabytes long: what a spill is handed, then
+// what is left, is the line made whole; the level is upper-cased in pieces as it would be
+// at once, whatever character a piece ends in.
+TEST(LogRender, LongTextsOfALineGoOutAsTheyAreMade) {
+    std::string level;
+    while (level.size() < 1'500'000) level += "aß€😀é";  // 1 to 4 bytes a character
+    const std::string process(1'200'000, 'p');
+    std::string message, message_text;
+    for (int i = 0; i < 300'000; ++i) {
+        message += "li\\\\ne\\n";  // li\\ne\n as JSON text
+        message_text += "li\\ne\n";
+    }
+    const std::string row = R"({"createdAt":0,"level":")" + level + R"(","process":")" + process +
+                            R"(\u00e9","instance":3,"message":")" + message + R"("})";
+    const std::string want = "00:00:00 " + to_upper(level) + " " + process + "é/3 " + message_text;
+    Rows{row}.for_each([&](const RowView& r) {
+        std::string whole;
+        append_row_line(whole, r, RenderOpts{});
+        EXPECT_TRUE(whole == want);
+        std::string spilled, out = "before ";
+        std::size_t largest = 0;
+        const Spill spill = [&](std::string_view piece) {
+            spilled.append(piece);
+            largest = std::max(largest, piece.size());
+        };
+        append_row_line(out, r, RenderOpts{}, &spill);
+        EXPECT_TRUE(spilled + out == "before " + want);
+        EXPECT_LE(largest, 1'300'000u);  // the longest run goes whole
+        EXPECT_LT(out.size(), kSpillAt);
+    });
 }
 
 TEST(LogRender, HumanBytes) {

@@ -119,6 +119,32 @@ TEST(LogRows, RepeatedKeysKeepTheLastValue) {
     EXPECT_EQ(rows.texts(), test::log_rows_reference(page));
 }
 
+TEST(LogRows, ObjectsAndArraysAreWrittenInOrderWhenTheyAreWritten) {
+    // A small flat object is kept in canonical form; any other container as the page has
+    // it, and the rows' texts put it in that form.
+    const std::string page =
+        R"([{"attributes":{"b":1,"a":2}},{"attributes":{"a":{"d":[2, 1],"c":0}}},)"
+        R"({"attributes":{"a":1e5}},{"attributes":[2, {"b":1,"a":2}]},{"attributes":{"a":1}}])";
+    const std::vector<std::string> kept = {R"({"a":2,"b":1})", R"({"a":{"d":[2, 1],"c":0}})",
+                                           R"({"a":1e5})", R"([2, {"b":1,"a":2}])", R"({"a":1})"};
+    const std::vector<bool> as_written = {false, true, true, true, false};
+    const Rows rows = Rows::from_body(std::string(page));
+    std::size_t i = 0;
+    rows.for_each([&](const RowView& r) {
+        EXPECT_EQ(r[kAttributes], kept[i]) << i;
+        EXPECT_EQ(r.is_as_written(kAttributes), as_written[i]) << i;
+        ++i;
+    });
+    EXPECT_EQ(rows.texts(), test::log_rows_reference(page));
+    // Kept for the human output, a row keeps only its scalars.
+    const std::string mixed =
+        R"([{"id":"a","attributes":{"b":1},"message":[1],"level":"info"},{"attributes":{}},)"
+        R"({"id":{"x":[{"b":1,"a":2}]}},[{"id":"n"}]])";
+    EXPECT_EQ(Rows::from_body(std::string(mixed), Keep::Scalars).texts(),
+              (std::vector<std::string>{R"({"id":"a","level":"info"})", "{}", "{}", "{}"}));
+    EXPECT_TRUE(Rows::from_body(R"([{"id":"a","attributes":{"a":}}])", Keep::Scalars).empty());
+}
+
 TEST(LogRows, LongRunsOfRowsWithoutFields) {
     std::string page = "[";
     for (int i = 0; i < 1000; ++i)
@@ -152,6 +178,14 @@ TEST(LogRows, BodiesThatAreNoPage) {
         rows.texts(),
         (std::vector<std::string>{
             "{\"id\":\"\xEF\xBF\xBD\",\"message\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"}));
+    // Such a string is kept as it stands (its text would grow), but for the fields rows are
+    // matched by.
+    rows.for_each([](const RowView& r) {
+        EXPECT_EQ(r[kMessage], "\"a\xff\xc0\xaf\"");
+        EXPECT_TRUE(r.is_as_written(kMessage));
+        EXPECT_EQ(r[kId], "\"\xEF\xBF\xBD\"");
+        EXPECT_FALSE(r.is_as_written(kId));
+    });
     // Invalid UTF-8 outside a string still spoils the page.
     EXPECT_TRUE(Rows::from_body("[1]\xff").empty());
     // Nesting: the page is one level, a row two; the reference reads up to its bound.

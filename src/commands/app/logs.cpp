@@ -106,7 +106,8 @@ Result<void> follow(const Api& api, const logs::Scope& scope, logs::Filters f, l
             watermark == std::numeric_limits<std::int64_t>::max() ? watermark : watermark + 1;
         f.until_ns.reset();
         f.cursor.reset();
-        TAVRO_TRY_ASSIGN(auto page, logs::get_log_page(api, logs::query_url(scope, f)));
+        TAVRO_TRY_ASSIGN(auto page, logs::get_log_page(api, logs::query_url(scope, f),
+                                                       logs::keep_for(out.json)));
         logs::Page quiet;
         std::int64_t raised = watermark;
         page.rows.for_each([&](const logs::RowView& row) {
@@ -161,12 +162,14 @@ Result<void> run(const Cli& cli, const cmd::Logs& l, Output& out) {
 
     if (l.cmd) return run_analytic(*l.cmd, api, scope, f, out);
 
-    TAVRO_TRY_ASSIGN(auto page, logs::get_log_page(api, logs::query_url(scope, f)));
+    const logs::Keep keep = logs::keep_for(out.json);
+    TAVRO_TRY_ASSIGN(auto page, logs::get_log_page(api, logs::query_url(scope, f), keep));
 
     if (l.q && l.context) {
         auto at = logs::parse_time(*l.context, now_ns);
         if (!at) return fail(CliError::usage(at.error()));
-        TAVRO_TRY_ASSIGN(auto ctx, logs::fetch_context(api, scope, page, distance(now_ns, *at), f));
+        TAVRO_TRY_ASSIGN(auto ctx,
+                         logs::fetch_context(api, scope, page, distance(now_ns, *at), f, keep));
         logs::emit(ctx, scope, f, out.json, opts, out);
         out.success(Json{{"rows", ctx.rows.size()}, {"context", *l.context}});
         return {};
