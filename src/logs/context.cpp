@@ -26,7 +26,7 @@ class KeptRows {
     // Appends `row` unless its "id" is a string that a row appended before has; tells
     // whether it was appended.
     bool add(const RowView& row) {
-        const std::string_view id = row[kId];
+        const std::string_view id = row[Field::Id];
         const bool keyed = raw_is_string(id);
         std::size_t slot = 0;
         if (keyed) {
@@ -42,7 +42,7 @@ class KeptRows {
         put_varint(row.as_written);
         for (std::size_t f = 0; f < kFieldCount; ++f) {
             if (row.fields[f].empty()) continue;
-            if (f == kId && keyed) slots_[slot] = texts_.size();
+            if (f == index_of(Field::Id) && keyed) slots_[slot] = texts_.size();
             put_varint(row.fields[f].size());
             texts_.append(row.fields[f]);
         }
@@ -129,8 +129,8 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
     std::size_t position = 0;
     hits.rows.for_each([&](const RowView& row) {
         const std::size_t n = position++;
-        const auto created = raw_i64(row[kCreatedAt]);
-        if (!raw_is_string(row[kResourceId]) || !created) return;
+        const auto created = raw_i64(row[Field::CreatedAt]);
+        if (!raw_is_string(row[Field::ResourceId]) || !created) return;
         if (n >= kMaxContextHits) {
             truncated = true;
             return;
@@ -142,7 +142,8 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
         Scope window_scope = scope::Platform{};
         Filters window;
         if (std::holds_alternative<scope::Platform>(outer)) {
-            if (raw_is_string(hit.row[kNodeId])) window.node_id = raw_string(hit.row[kNodeId]);
+            if (raw_is_string(hit.row[Field::NodeId]))
+                window.node_id = raw_string(hit.row[Field::NodeId]);
         } else {
             std::string project = std::visit(
                 [](const auto& s) -> std::string {
@@ -153,7 +154,8 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
                     }
                 },
                 outer);
-            window_scope = scope::Resource{std::move(project), *raw_string(hit.row[kResourceId])};
+            window_scope =
+                scope::Resource{std::move(project), *raw_string(hit.row[Field::ResourceId])};
         }
         window.since_ns = wrap_sub(hit.created, span);
         window.until_ns = wrap_add(hit.created, span);
@@ -163,7 +165,7 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
         if (!meta && page.meta) meta = std::move(page.meta);
         // Of rows with the same "id" the first one counts.
         page.rows.for_each([&](const RowView& row) {
-            if (kept.add(row)) created.push_back(raw_i64(row[kCreatedAt]).value_or(0));
+            if (kept.add(row)) created.push_back(raw_i64(row[Field::CreatedAt]).value_or(0));
         });
     }
 

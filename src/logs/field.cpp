@@ -3,47 +3,47 @@
 namespace tavro::logs {
 
 Field field_of(std::string_view k) {
-    auto is = [&k](Field f) { return k == kFieldKeys[f] ? f : kFieldCount; };
+    auto is = [&k](Field f) { return k == kFieldKeys[index_of(f)] ? f : Field::None; };
     switch (k.size()) {
         case 2:
-            return is(kId);
+            return is(Field::Id);
         case 5:
-            return is(kLevel);
+            return is(Field::Level);
         case 6:
             switch (k[1]) {
                 case 'o':
-                    return k[0] == 'n' ? is(kNodeId) : is(kSource);
+                    return k[0] == 'n' ? is(Field::NodeId) : is(Field::Source);
                 case 'p':
-                    return is(kSpanId);
+                    return is(Field::SpanId);
                 default:
-                    return is(kStream);
+                    return is(Field::Stream);
             }
         case 7:
             switch (k[0]) {
                 case 'm':
-                    return is(kMessage);
+                    return is(Field::Message);
                 case 'p':
-                    return is(kProcess);
+                    return is(Field::Process);
                 default:
-                    return is(kTraceId);
+                    return is(Field::TraceId);
             }
         case 8:
-            return k[0] == 'i' ? is(kInstance) : is(kTsOrigin);
+            return k[0] == 'i' ? is(Field::Instance) : is(Field::TsOrigin);
         case 9:
-            return k[1] == 'o' ? is(kComponent) : is(kCreatedAt);
+            return k[1] == 'o' ? is(Field::Component) : is(Field::CreatedAt);
         case 10:
             switch (k[0]) {
                 case 'a':
-                    return is(kAttributes);
+                    return is(Field::Attributes);
                 case 'r':
-                    return is(kResourceId);
+                    return is(Field::ResourceId);
                 default:
-                    return is(kTsObserved);
+                    return is(Field::TsObserved);
             }
         case 14:
-            return is(kSeverityNumber);
+            return is(Field::SeverityNumber);
         default:
-            return kFieldCount;
+            return Field::None;
     }
 }
 

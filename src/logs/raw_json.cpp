@@ -725,7 +725,7 @@ class Reader {
             ws();
             if (!eat(':')) return false;
             ws();
-            if (field == kFieldCount) {
+            if (field == Field::None) {
                 if (!skip_value()) return false;
             } else {
                 const char* at = p_;
@@ -762,7 +762,9 @@ class Reader {
 
     // The fields whose canonical text commands match rows by (and build requests from):
     // always kept in that form.
-    static bool identifies(Field f) { return f == kId || f == kResourceId || f == kNodeId; }
+    static bool identifies(Field f) {
+        return f == Field::Id || f == Field::ResourceId || f == Field::NodeId;
+    }
 
     // A field's object or array at p_. A small flat object is written in canonical form at
     // once, unless that is longer than its text; any other container is handed on as it

@@ -101,7 +101,7 @@ void append_upper(std::string& out, std::string_view text, const Spill* spill) {
 
 void append_row_line(std::string& out, const RowView& row, const RenderOpts& o,
                      const Spill* spill) {
-    const std::int64_t ts = raw_i64(row[kCreatedAt]).value_or(0);
+    const std::int64_t ts = raw_i64(row[Field::CreatedAt]).value_or(0);
     if (o.utc) {
         append_rfc3339(out, ts);
     } else {
@@ -111,7 +111,7 @@ void append_row_line(std::string& out, const RowView& row, const RenderOpts& o,
 
     std::string scratch;
     const std::string_view level =
-        raw_is_string(row[kLevel]) ? string_text(row, kLevel, scratch) : "info";
+        raw_is_string(row[Field::Level]) ? string_text(row, Field::Level, scratch) : "info";
     if (o.color) out.append(level_color(level));
     const std::size_t level_at = out.size();
     append_upper(out, level, spill);
@@ -120,24 +120,25 @@ void append_row_line(std::string& out, const RowView& row, const RenderOpts& o,
     out.push_back(' ');
 
     const std::size_t origin_at = out.size();
-    const bool process = raw_is_string(row[kProcess]);
-    const Field origin = process                           ? kProcess
-                         : raw_is_string(row[kComponent])  ? kComponent
-                         : raw_is_string(row[kResourceId]) ? kResourceId
-                                                           : kFieldCount;
-    const bool long_origin = origin != kFieldCount && row[origin].size() >= kLong;
-    if (origin == kFieldCount) {
+    const bool process = raw_is_string(row[Field::Process]);
+    const Field origin = process                                 ? Field::Process
+                         : raw_is_string(row[Field::Component])  ? Field::Component
+                         : raw_is_string(row[Field::ResourceId]) ? Field::ResourceId
+                                                                 : Field::None;
+    const bool long_origin = origin != Field::None && row[origin].size() >= kLong;
+    if (origin == Field::None) {
         out.push_back('-');
     } else {
         append_string(out, row, origin, long_origin ? spill : nullptr);
-        if (process && raw_i64(row[kInstance])) {
+        if (process && raw_i64(row[Field::Instance])) {
             out.push_back('/');
-            out.append(row[kInstance]);  // the canonical text of an integer is its decimal form
+            out.append(
+                row[Field::Instance]);  // the canonical text of an integer is its decimal form
         }
     }
     if (!long_origin) pad_from(out, origin_at, 14);
     out.push_back(' ');
-    if (raw_is_string(row[kMessage])) append_string(out, row, kMessage, spill);
+    if (raw_is_string(row[Field::Message])) append_string(out, row, Field::Message, spill);
 }
 
 std::string render_row(const RowView& row, const RenderOpts& o) {

@@ -59,7 +59,7 @@ constexpr Field field_named(std::string_view key) {
     for (std::size_t f = 0; f < kFieldCount; ++f) {
         if (kFieldKeys[f] == key) return static_cast<Field>(f);
     }
-    return kFieldCount;
+    return Field::None;
 }
 
 constexpr auto kSourceOf = [] {
@@ -79,7 +79,7 @@ void append_json_row(std::string& out, const RowView& row, CanonicalWriter& cano
                      const Spill* spill) {
     for (std::size_t i = 0; i < std::size(kMembers); ++i) {
         out.append(kPrefixes.text[i], kPrefixes.len[i]);
-        const std::string_view v = row.fields[kSourceOf[i]];
+        const std::string_view v = row[kSourceOf[i]];
         if (i == kTime) {
             if (auto ts = raw_i64(v)) {
                 out.push_back('"');

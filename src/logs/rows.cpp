@@ -23,7 +23,7 @@ constexpr unsigned char kAsWrittenTag = 0x40;
 constexpr unsigned char kFieldOfTag = 0x3f;
 
 constexpr std::size_t near_distance(Field f) {
-    return kFieldKeys[f].size() + 4;
+    return kFieldKeys[index_of(f)].size() + 4;
 }
 
 char* put_varint(char* p, std::uint64_t v) {
@@ -176,13 +176,13 @@ void Rows::end_row() {
         // order and side texts in side order; the side texts of replaced values go.
         std::sort(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(set_),
                   [this](Field a, Field b) {
-                      const Slot &x = slots_[a], &y = slots_[b];
+                      const Slot &x = slots_[index_of(a)], &y = slots_[index_of(b)];
                       if (x.in_side != y.in_side) return !x.in_side;
                       return x.offset < y.offset;
                   });
         std::size_t w = row_side_start_;
         for (std::size_t i = 0; i < set_; ++i) {
-            Slot& s = slots_[order_[i]];
+            Slot& s = slots_[index_of(order_[i])];
             if (!s.in_side) continue;
             if (s.offset != w) std::memmove(side_.data() + w, side_.data() + s.offset, s.length);
             s.offset = w;
@@ -195,8 +195,8 @@ void Rows::end_row() {
     char* w = record;
     std::array<unsigned char, kFieldCount> shape{};
     for (std::size_t i = 0; i < set_; ++i) {
-        const Slot& slot = slots_[order_[i]];
-        shape[i] = static_cast<unsigned char>(order_[i] | (slot.in_side ? kSideTag : 0) |
+        const Slot& slot = slots_[index_of(order_[i])];
+        shape[i] = static_cast<unsigned char>(index_of(order_[i]) | (slot.in_side ? kSideTag : 0) |
                                               (slot.as_written ? kAsWrittenTag : 0));
     }
     if (set_ == shape_size_ &&
@@ -211,7 +211,7 @@ void Rows::end_row() {
     }
     for (std::size_t i = 0; i < set_; ++i) {
         const Field f = order_[i];
-        const Slot& s = slots_[f];
+        const Slot& s = slots_[index_of(f)];
         if (s.in_side) {
             w = put_varint(w, s.length);
         } else {
@@ -260,16 +260,16 @@ void Rows::decode_block(std::size_t b, std::vector<RowView>& out) const {
         for (std::size_t i = 0; i < shape_size; ++i) {
             const unsigned char tag = shape[i];
             const auto f = static_cast<Field>(tag & kFieldOfTag);
-            if (tag & kAsWrittenTag) v.as_written |= std::uint32_t{1} << f;
+            if (tag & kAsWrittenTag) v.as_written |= std::uint32_t{1} << index_of(f);
             if (tag & kSideTag) {
                 const std::size_t len = get_varint(p);
-                v.fields[f] = std::string_view(side_.data() + side, len);
+                v.fields[index_of(f)] = std::string_view(side_.data() + side, len);
                 side += len;
             } else {
                 const std::uint64_t code = get_varint(p);
                 body += code & 1 ? get_varint(p) : near_distance(f);
                 const std::size_t len = code >> 1;
-                v.fields[f] = std::string_view(body_.data() + body, len);
+                v.fields[index_of(f)] = std::string_view(body_.data() + body, len);
                 body += len;
             }
         }

@@ -32,8 +32,8 @@ namespace tavro::logs {
 struct RowView {
     std::array<std::string_view, kFieldCount> fields{};
     std::uint32_t as_written = 0;  // a bit per field, 1 << f
-    std::string_view operator[](Field f) const { return fields[f]; }
-    bool is_as_written(Field f) const { return (as_written >> f & 1) != 0; }
+    std::string_view operator[](Field f) const { return fields[index_of(f)]; }
+    bool is_as_written(Field f) const { return (as_written >> index_of(f) & 1) != 0; }
     bool empty() const;
 };
 
@@ -110,14 +110,14 @@ class Rows {
     }
     void end_row();
     void set_field(Field f, Slot s) {
-        const std::uint32_t bit = std::uint32_t{1} << f;
+        const std::uint32_t bit = std::uint32_t{1} << index_of(f);
         if (mask_ & bit) {
             repeated_ = true;  // the last value counts
         } else {
             mask_ |= bit;
             order_[set_++] = f;
         }
-        slots_[f] = s;
+        slots_[index_of(f)] = s;
     }
     void decode_block(std::size_t b, std::vector<RowView>& out) const;
     void flush_empty();

@@ -37,8 +37,8 @@ std::string kept_as_member(std::string_view value) {
     FUZZ_CHECK(rows.size() == 1);
     std::string kept;
     rows.for_each([&](const logs::RowView& view) {
-        const std::string_view text = view[logs::kAttributes];
-        if (view.is_as_written(logs::kAttributes)) {
+        const std::string_view text = view[logs::Field::Attributes];
+        if (view.is_as_written(logs::Field::Attributes)) {
             FUZZ_CHECK(logs::append_canonical(kept, text));
         } else {
             kept = text;

@@ -131,8 +131,8 @@ TEST(LogRows, ObjectsAndArraysAreWrittenInOrderWhenTheyAreWritten) {
     const Rows rows = Rows::from_body(std::string(page));
     std::size_t i = 0;
     rows.for_each([&](const RowView& r) {
-        EXPECT_EQ(r[kAttributes], kept[i]) << i;
-        EXPECT_EQ(r.is_as_written(kAttributes), as_written[i]) << i;
+        EXPECT_EQ(r[Field::Attributes], kept[i]) << i;
+        EXPECT_EQ(r.is_as_written(Field::Attributes), as_written[i]) << i;
         ++i;
     });
     EXPECT_EQ(rows.texts(), test::log_rows_reference(page));
@@ -161,7 +161,7 @@ TEST(LogRows, LongRunsOfRowsWithoutFields) {
     EXPECT_EQ(with_id, (std::vector<std::size_t>{333, 666, 999}));
     std::string first;
     rows.for_each_reversed([&first](const RowView& r) {
-        if (first.empty()) first = std::string(r[kId]);
+        if (first.empty()) first = std::string(r[Field::Id]);
     });
     EXPECT_EQ(first, "\"999\"");
 }
@@ -181,10 +181,10 @@ TEST(LogRows, BodiesThatAreNoPage) {
     // Such a string is kept as it stands (its text would grow), but for the fields rows are
     // matched by.
     rows.for_each([](const RowView& r) {
-        EXPECT_EQ(r[kMessage], "\"a\xff\xc0\xaf\"");
-        EXPECT_TRUE(r.is_as_written(kMessage));
-        EXPECT_EQ(r[kId], "\"\xEF\xBF\xBD\"");
-        EXPECT_FALSE(r.is_as_written(kId));
+        EXPECT_EQ(r[Field::Message], "\"a\xff\xc0\xaf\"");
+        EXPECT_TRUE(r.is_as_written(Field::Message));
+        EXPECT_EQ(r[Field::Id], "\"\xEF\xBF\xBD\"");
+        EXPECT_FALSE(r.is_as_written(Field::Id));
     });
     // Invalid UTF-8 outside a string still spoils the page.
     EXPECT_TRUE(Rows::from_body("[1]\xff").empty());

@@ -80,12 +80,12 @@ Result<void> run_analytic(const LogsCmd& verb, const Api& api, const logs::Scope
 }
 
 std::optional<std::int64_t> created_at(const logs::RowView& row) {
-    return logs::raw_i64(row[logs::kCreatedAt]);
+    return logs::raw_i64(row[logs::Field::CreatedAt]);
 }
 
 // The row's "id" as its canonical string text (equal ids have equal texts), or empty.
 std::string_view row_id(const logs::RowView& row) {
-    const std::string_view id = row[logs::kId];
+    const std::string_view id = row[logs::Field::Id];
     return logs::raw_is_string(id) ? id : std::string_view();
 }
 
