@@ -93,6 +93,13 @@ std::chrono::milliseconds time_limit(long secs) {
 constexpr const char* kOutOfMemory = "out of memory";
 constexpr const char* kCallbackFailed = "unexpected failure while receiving the response";
 constexpr const char* kHeaderTooLarge = "response header too large";
+// libcurl's text when a trailer line is longer than it keeps.
+constexpr std::string_view kTrailerTooLong = "Out of memory in chunked-encoding";
+
+// What the header lines of one reply may add up to, its status line and the trailers
+// after a chunked body included: far beyond any real reply, and a bound for a server
+// that never ends them (libcurl bounds each line, not their number, nor trailers).
+constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
 
 // What the callbacks know about one transfer. Two phases: from the start until the
 // end of the final response's headers, then the body. Informational (1xx) header
@@ -111,6 +118,8 @@ struct Transfer {
     // The header block being read: its status and whether it names a Location.
     long block_status = 0;
     bool block_has_location = false;
+    // The bytes of the header lines of the reply being read, trailers included.
+    std::size_t header_bytes = 0;
     // Why a callback ended the transfer; `fatal` is set without allocating.
     const char* fatal = nullptr;
     std::string callback_error;
@@ -168,7 +177,15 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
         t,
         [&]() -> size_t {
             std::string_view line(data, size * n);
-            if (line.starts_with("HTTP/")) {
+            const bool status_line = !t->headers_done && line.starts_with("HTTP/");
+            if (status_line) t->header_bytes = 0;
+            t->header_bytes += line.size();
+            if (t->header_bytes > kMaxHeaderBytes) {
+                t->fatal = kHeaderTooLarge;
+                return 0;  // abort the transfer
+            }
+            if (t->headers_done) return size * n;  // a trailer line: counted, not kept
+            if (status_line) {
                 // A new response (an informational one, a redirect, the final one).
                 t->response.headers.clear();
                 t->block_status = status_of(line);
@@ -338,6 +355,10 @@ std::string failure_text(const Transfer& t, CURLcode rc, const char* errbuf) {
         // status line included) with its out-of-memory code. While the headers are read
         // that is by far the likely cause: the reply's doing, not a lack of memory of
         // this process.
+        return kHeaderTooLarge;
+    }
+    if (t.headers_done && errbuf == kTrailerTooLong) {
+        // The same for a trailer line after a chunked body.
         return kHeaderTooLarge;
     }
     if (t.timed_out) return "operation timed out";

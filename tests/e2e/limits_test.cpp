@@ -118,6 +118,30 @@ TEST_F(Limits, AnOverlongResponseHeaderIsNamed) {
     EXPECT_EQ(r.err, "error: request failed: response header too large\n");
 }
 
+// A chunked reply followed by trailer lines without end (far more than any bound, and
+// more than the 2 GB the run may take at all without one).
+std::string endless_trailers() {
+    std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: "
+        "chunked\r\n\r\n2\r\n[]\r\n0\r\n";
+    const std::string line = "X-Trailer: " + std::string(1000, 't') + "\r\n";
+    while (reply.size() < (64u << 20)) reply += line;
+    return reply;
+}
+
+// The trailers after a chunked body count with the header lines: they end the run at
+// their bound, as an overlong header line does.
+TEST_F(Limits, TrailerLinesWithoutEndAreBounded) {
+    RawServer server({endless_trailers()});
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", server.base()}});
+    RunResult r = bounded_run({"--json", "status", "--project", "proj", "-a", "web"}, o);
+    EXPECT_EQ(r.code, 8) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, R"({"command":"status","error":{"code":"network","message":"request failed: )"
+                     R"(response header too large"},"ok":false})"
+                     "\n");
+}
+
 // The program with an allocator that refuses every single allocation from a given size
 // on: a failed allocation inside the HTTP client's body callback, and one anywhere else.
 TEST_F(Limits, OutOfMemoryEndsWithOneErrorLine) {

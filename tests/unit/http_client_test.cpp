@@ -227,6 +227,63 @@ TEST(HttpClient, AnOverlongHeaderLineIsNamed) {
     }
 }
 
+// The header lines of a reply are bounded together, the trailers after a chunked body
+// included: a server that never ends them, or sends one trailer line too long to keep,
+// ends the transfer with the header line's error. A request that keeps broken bodies gets
+// the response with that error.
+TEST(HttpClient, HeaderAndTrailerLinesHaveOneBound) {
+    std::string endless_headers = "HTTP/1.1 200 OK\r\n";
+    std::string endless_trailers =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n";
+    for (int i = 0; i < 100000; ++i) {
+        const std::string line =
+            "X-Line-" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
+        endless_headers += line;
+        endless_trailers += line;
+    }
+    const std::string long_trailer =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-Big: " +
+        std::string(200 * 1024, 't') + "\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string reply;
+        bool headers_done;
+    };
+    const Case cases[] = {
+        {"endless header lines", endless_headers, false},
+        {"endless trailer lines", endless_trailers, true},
+        {"an overlong trailer line", long_trailer, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool keep : {false, true}) {
+            test::RawServer server({c.reply}, {.hold = false, .repeat_last = true});
+            Request r;
+            r.url = server.base() + "/";
+            r.keep_broken_body = keep;
+            auto res = send(r);
+            if (keep && c.headers_done) {
+                ASSERT_TRUE(res.ok()) << res.error();
+                EXPECT_EQ(res->status, 200);
+                EXPECT_EQ(res->body_error, "response header too large");
+            } else {
+                ASSERT_FALSE(res.ok());
+                EXPECT_EQ(res.error(), "response header too large");
+            }
+        }
+    }
+    // Trailers within the bound are read and not kept as headers.
+    test::RawServer server({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n"
+                            "X-Trailer: 1\r\n\r\n"},
+                           {.hold = false, .repeat_last = true});
+    Request r;
+    r.url = server.base() + "/";
+    auto res = send(r);
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->body, "{}");
+    EXPECT_FALSE(res->header("X-Trailer").has_value());
+}
+
 TEST(HttpClient, UnreachableAndInvalidUrlsFail) {
     for (const char* url : {"/v1/orgs", "", "http://127.0.0.1:1/v1/orgs", "ftp://127.0.0.1/x"}) {
         Request r;
