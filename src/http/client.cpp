@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -109,6 +110,7 @@ struct Transfer {
     Response response;
     bool follow_redirects = true;
     bool single_deadline = false;
+    bool head_request = false;  // no body follows the headers
     std::size_t max_body_bytes = 0;
     std::chrono::milliseconds limit{0};
     Clock::time_point phase_start;
@@ -161,14 +163,46 @@ Result guarded(Transfer* t, Work&& work, Result abort_value) noexcept {
     return abort_value;
 }
 
-void end_of_header_block(Transfer* t) {
+// The length the final response announces (Content-Length), or nothing when it names
+// none or not a plain number; a length far beyond any bound counts as SIZE_MAX.
+std::optional<std::size_t> announced_length(const Transfer* t) {
+    std::string_view digits;
+    for (const auto& [k, v] : t->response.headers) {
+        if (equals_ci(k, "Content-Length")) digits = v;
+    }
+    if (digits.empty()) return std::nullopt;
+    std::size_t length = 0;
+    for (char ch : digits) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        if (length <= SIZE_MAX / 100)
+            length = length * 10 + static_cast<std::size_t>(ch - '0');
+        else
+            length = SIZE_MAX;
+    }
+    return length;
+}
+
+std::string body_too_large(std::size_t max_body_bytes) {
+    return "response body too large (more than " + std::to_string(max_body_bytes) + " bytes)";
+}
+
+// At the blank line that ends a header block. The final response's headers start the body
+// phase; a body they announce beyond the bound is refused there, before any of it is read
+// (false: end the transfer).
+bool end_of_header_block(Transfer* t) {
     const long code = t->block_status;
     const bool interim = code >= 100 && code <= 199;
     const bool followed =
         t->follow_redirects && code >= 300 && code <= 399 && t->block_has_location;
-    if (interim || followed || t->headers_done) return;
+    if (interim || followed || t->headers_done) return true;
     t->headers_done = true;
     if (!t->single_deadline) t->phase_start = Clock::now();
+    const bool has_body = !t->head_request && code != 204 && code != 304;
+    if (auto length = announced_length(t); has_body && length && *length > t->max_body_bytes) {
+        t->callback_error = body_too_large(t->max_body_bytes);
+        return false;
+    }
+    return true;
 }
 
 size_t on_header(char* data, size_t size, size_t n, void* user) {
@@ -191,7 +225,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
                 t->block_status = status_of(line);
                 t->block_has_location = false;
             } else if (line == "\r\n" || line == "\n") {
-                end_of_header_block(t);
+                if (!end_of_header_block(t)) return 0;  // abort the transfer
             } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
                 std::string_view name = trim_ows(line.substr(0, colon));
                 if (equals_ci(name, "Location")) t->block_has_location = true;
@@ -204,25 +238,31 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
 }
 
 // Makes room for the whole body at its first bytes when the final response announces
-// its length, so a large body is not copied over and over as it grows. Only a hint: a
-// length beyond the body bound, or room that cannot be had, leaves the body to grow.
+// its length, so a large body is not copied over and over as it grows. Only a hint: room
+// that cannot be had leaves the body to grow.
 void reserve_announced_length(Transfer* t) {
-    constexpr std::size_t kMaxReserve = std::size_t{1} << 30;
-    std::string_view digits;
-    for (const auto& [k, v] : t->response.headers) {
-        if (equals_ci(k, "Content-Length")) digits = v;
-    }
-    if (digits.empty() || digits.size() > 12) return;
-    std::size_t length = 0;
-    for (char ch : digits) {
-        if (ch < '0' || ch > '9') return;
-        length = length * 10 + static_cast<std::size_t>(ch - '0');
-    }
-    if (length > t->max_body_bytes || length > kMaxReserve) return;
+    auto length = announced_length(t);
+    if (!length || *length > t->max_body_bytes) return;
     try {
-        t->response.body.reserve(length);
+        t->response.body.reserve(*length);
     } catch (const std::bad_alloc&) {
     }
+}
+
+// Appends to the body, which grows by doubling but never past the bound (the caller
+// has checked that the bytes fit within it). A new block of the exact size is made here:
+// the string's own growth would round a request between its size and twice it up to
+// twice.
+void append_body(Transfer* t, const char* data, std::size_t len) {
+    std::string& body = t->response.body;
+    if (len > body.capacity() - body.size()) {
+        const std::size_t doubled = std::max(body.size() + len, 2 * body.capacity());
+        std::string grown;
+        grown.reserve(std::min(doubled, t->max_body_bytes));
+        grown.append(body);
+        body.swap(grown);
+    }
+    body.append(data, len);
 }
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
@@ -236,11 +276,10 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
                 reserve_announced_length(t);
             }
             if (len > t->max_body_bytes - t->response.body.size()) {
-                t->callback_error = "response body too large (more than " +
-                                    std::to_string(t->max_body_bytes) + " bytes)";
+                t->callback_error = body_too_large(t->max_body_bytes);
                 return 0;  // abort the transfer
             }
-            t->response.body.append(data, len);
+            append_body(t, data, len);
             return len;
         },
         size_t{0});
@@ -268,6 +307,7 @@ const char* ca_bundle_override() {
 // `errbuf` receives libcurl's text of a failure.
 void set_options(CURL* h, const Request& request, Transfer& t, char* errbuf) {
     t.follow_redirects = request.follow_redirects;
+    t.head_request = request.method == "HEAD";
     t.single_deadline = request.single_deadline;
     t.max_body_bytes = request.max_body_bytes;
     t.limit = time_limit(request.timeout_secs);

@@ -207,6 +207,54 @@ TEST(HttpClient, ABodyIsBoundedUnlessTheRequestNamesALargerBound) {
     EXPECT_EQ(named->body.size(), small + 1);
 }
 
+// A body announced beyond the bound is refused at the end of the headers, without waiting
+// for any of it (the server here never sends it); a HEAD reply announces a length without
+// a body and is not refused.
+TEST(HttpClient, ABodyAnnouncedBeyondTheBoundIsRefusedAtOnce) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1048577\r\n\r\n";
+    for (bool keep : {false, true}) {
+        test::RawServer server({head}, {.hold = true, .repeat_last = true});
+        Request r;
+        r.url = server.base() + "/";
+        r.keep_broken_body = keep;
+        const auto start = std::chrono::steady_clock::now();
+        auto res = send(r);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        const std::string why = "response body too large (more than 1048576 bytes)";
+        if (keep) {
+            ASSERT_TRUE(res.ok()) << res.error();
+            EXPECT_EQ(res->body_error, why);
+        } else {
+            ASSERT_FALSE(res.ok());
+            EXPECT_EQ(res.error(), why);
+        }
+    }
+    test::RawServer server({head}, {.hold = false, .repeat_last = true});
+    Request r;
+    r.method = "HEAD";
+    r.url = server.base() + "/";
+    auto res = send(r);
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->status, 200);
+}
+
+// A body of unannounced length grows by doubling, but never past the bound: at the bound
+// its buffer holds no more than the bound.
+TEST(HttpClient, ABodyNeverGrowsPastItsBound) {
+    const std::size_t bound = 1000000;
+    std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t sent = 0; sent < bound; sent += 1000)
+        chunked += "3e8\r\n" + std::string(1000, 'x') + "\r\n";
+    test::RawServer server({chunked + "0\r\n\r\n"}, {.hold = false, .repeat_last = true});
+    Request r;
+    r.url = server.base() + "/";
+    r.max_body_bytes = bound;
+    auto res = send(r);
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->body.size(), bound);
+    EXPECT_LE(res->body.capacity(), bound);
+}
+
 // A header line longer than libcurl keeps is named for what it is, whether or not the
 // caller keeps broken bodies: no "out of memory" that reads like the program's own.
 TEST(HttpClient, AnOverlongHeaderLineIsNamed) {
