@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/json_reader.h"
+
 namespace tavro {
 
 // Objects are std::map-backed: keys always come out in ascending byte order.
@@ -38,6 +40,24 @@ inline std::size_t json_escape(unsigned char c, char (&out)[6]) {
     return 6;
 }
 
+// Hands the JSON text of the string `s`, which must be valid UTF-8, to `write(data, size)`
+// in pieces, quotation marks included: byte for byte what dump_compact writes for it.
+template <class Write>
+void write_json_string(std::string_view s, Write&& write) {
+    write("\"", 1);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        if (i > run) write(s.data() + run, i - run);
+        char e[6];
+        write(e, json_escape(c, e));
+        run = i + 1;
+    }
+    if (s.size() > run) write(s.data() + run, s.size() - run);
+    write("\"", 1);
+}
+
 // Compact form (no blanks); invalid UTF-8 is replaced, never thrown.
 std::string dump_compact(const Json& value);
 // Pretty form, two blanks per level.
@@ -49,15 +69,27 @@ std::string dump_pretty(const Json& value);
 inline constexpr std::size_t kMaxJsonDocumentBytes = std::size_t{256} << 20;
 
 // Parses one JSON document. On failure returns nothing and, when `error` is given,
-// stores the reader's description (kind with line and column), which never quotes the
-// input: a body may carry tokens. Every byte counts: a
-// NUL byte anywhere makes the text invalid (the reader alone would stop there).
+// stores the reader's description (kind with line and column), which quotes no string of
+// the input, since a body may carry tokens (only a number too large for a double is
+// quoted). Every byte counts: a NUL byte anywhere makes the text invalid (the reader
+// alone would stop there).
 // Documents nested deeper than kMaxJsonDepth fail as well, and so do documents whose
 // values would take more than `budget` bytes of memory: the reading stops there, before
 // the memory is taken. Should memory run out all the same, std::bad_alloc is thrown once
 // the part already built has been freed.
+// A text that is not valid UTF-8 is refused where the reader meets a bad byte, or read
+// as utf8_lossy would make it (`InvalidUtf8::replace`), without making that text.
 std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr,
-                               std::size_t budget = kMaxJsonDocumentBytes);
+                               std::size_t budget = kMaxJsonDocumentBytes,
+                               InvalidUtf8 invalid = InvalidUtf8::refuse);
+
+// The string value of the member `name` of the outermost object of `text` (of its last
+// member of that name, as parse_json would keep it), read by the same rules as parse_json
+// without keeping anything else. Nothing when the text is not one valid document, its
+// outermost value is not an object, that member is missing or not a string, or its text
+// would take more than the document budget.
+std::optional<std::string> json_member_string(std::string_view text, std::string_view name,
+                                              InvalidUtf8 invalid = InvalidUtf8::refuse);
 
 // Reads `text` by the same rules as parse_json without keeping any of it, calling `on_key`
 // with each object member's key and the depth of its object (1 for the outermost value).

@@ -15,8 +15,11 @@
 //    writes numbers with it);
 //  - freeing an array or object with no element still allocates nothing, while freeing
 //    one with elements may (json_value::destroy moves them to a std::vector first): the
-//    document reader in json.cpp empties a partly built document from its leaves upwards
-//    when memory runs out, and relies on that;
+//    document builder in json_builder.cpp empties a partly built document from its leaves
+//    upwards when memory runs out, and relies on that;
+//  - the library's reader (lexer.hpp, parser.hpp) still gives the same values and error
+//    texts as the program's own reader in json_reader.cpp, which follows it step by step
+//    (the fuzz target json_document compares the two);
 //  - a value is still 16 bytes and objects are still std::map, arrays std::vector and
 //    strings std::string held by pointer: the reader's memory estimate counts them so.
 #include <nlohmann/json.hpp>
