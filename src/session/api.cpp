@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
-#include "core/utf8.h"
 #include "http/client.h"
 #include "platform/input_limits.h"
 #include "session/credentials.h"
@@ -15,11 +14,12 @@ using cli::GlobalOptions;
 
 namespace {
 
+// The message of an error status: the body's "detail" when it is a JSON object with
+// that string (invalid UTF-8 replaced, never a reason to fail), else the status. Nothing
+// else of the body is kept.
 std::string error_message(const http::Response& resp) {
-    if (auto doc = parse_json(resp.body); doc && doc->is_object()) {
-        auto it = doc->find("detail");
-        if (it != doc->end() && it->is_string()) return it->get<std::string>();
-    }
+    if (auto detail = json_member_string(resp.body, "detail", InvalidUtf8::replace))
+        return std::move(*detail);
     return fmt::format("HTTP {}", http::status_text(resp.status));
 }
 
@@ -72,10 +72,7 @@ Result<Json> Api::del(std::string_view path) const {
 namespace {
 
 // The failure of a status outside 200..299.
-CliError status_failure(http::Response& resp) {
-    // The body as text: invalid UTF-8 is replaced, never a reason to fail. A valid body,
-    // the usual case, is kept as it came.
-    if (!valid_utf8(resp.body)) resp.body = utf8_lossy(resp.body);
+CliError status_failure(const http::Response& resp) {
     return CliError::make(exit_for_status(resp.status), error_message(resp));
 }
 
@@ -111,10 +108,10 @@ Result<Json> Api::send(std::string_view method, std::string_view path,
         return fail(
             CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
     }
-    if (!valid_utf8(resp.body)) resp.body = utf8_lossy(resp.body);
     if (is_blank(resp.body)) return Json(nullptr);
+    // Invalid UTF-8 is replaced as the body is read, never a reason to fail.
     std::string why;
-    auto doc = parse_json(resp.body, &why);
+    auto doc = parse_json(resp.body, &why, kMaxJsonDocumentBytes, InvalidUtf8::replace);
     if (!doc) {
         return fail(CliError::failure(fmt::format("bad response: {}", why)));
     }

@@ -20,11 +20,12 @@ constexpr bool kSanitized = false;
 #endif
 
 // Runs tavro through the shell: `feed` (a shell pipeline, or empty) is piped into its
-// stdin, and outside the sanitizer build its address space is capped at 2 GB, so that a
-// reader that ignores its bound fails the test instead of filling the machine.
+// stdin, and outside the sanitizer build its address space is capped (at 2 GB unless
+// `kib` says otherwise), so that a reader that ignores its bound fails the test instead of
+// filling the machine.
 RunResult bounded_run(const std::vector<std::string>& args, RunOptions options,
-                      const std::string& feed = "") {
-    std::string script = kSanitized ? "" : "ulimit -v 2000000; ";
+                      const std::string& feed = "", long kib = 2000000) {
+    std::string script = kSanitized ? "" : "ulimit -v " + std::to_string(kib) + "; ";
     script += feed.empty() ? "exec \"$0\" \"$@\"" : feed + " | \"$0\" \"$@\"";
     std::vector<std::string> sh_args{"-c", script, TAVRO_BIN};
     sh_args.insert(sh_args.end(), args.begin(), args.end());
@@ -216,6 +217,50 @@ TEST_F(Limits, AReplyTooLargeToHoldIsABadResponse) {
     RunResult read = bounded_run({"status", "--project", "proj", "-a", "web"}, o);
     EXPECT_EQ(read.code, 0) << read.err;
     EXPECT_EQ(read.out, "app:      web\nphase:    Running\nversion:  v0\nreplicas: 0/1\n");
+}
+
+// A long string in a reply is held once, in the body: it is measured before it is made,
+// invalid UTF-8 is replaced as it is read (a string of 100 MiB of bad bytes would take 300
+// MiB, beyond the document budget, and is refused before any of it is made), and of an
+// error status only the "detail" is read. Each run fits in 400 MB of address space, which
+// holding the body twice more does not.
+TEST_F(Limits, ALongStringInAReplyIsHeldOnce) {
+    const std::size_t mib = 1u << 20;
+    const std::string open = R"([{"metadata":{"id":")";
+    const std::string valid = open + std::string(100 * mib, 'a') + "\"}}]";
+    const std::string bad = open + std::string(100 * mib, '\xff') + "\"}}]";
+    const std::string unclosed = open + std::string(100 * mib, 'a');
+    const std::string too_large =
+        "error: bad response: document too large to hold in memory (more than 268435456 "
+        "bytes)\n";
+    struct Case {
+        int status;
+        std::string body;
+        int code;
+        std::string err;
+    };
+    const Case cases[] = {
+        {200, valid, 4, "error: app 'web' not found in project proj\n"},
+        {200, bad, 1, too_large},
+        {200, unclosed, 1,
+         "error: bad response: parse error at line 1, column " +
+             std::to_string(open.size() + 100 * mib + 1) +
+             ": syntax error while parsing value - invalid string: missing closing quote\n"},
+        {500, valid, 1, "error: HTTP 500 Internal Server Error\n"},
+        {500, unclosed, 1, "error: HTTP 500 Internal Server Error\n"},
+        {500, R"({"detail":"gone","junk":")" + std::string(100 * mib, '\xff') + "\"}", 1,
+         "error: gone\n"},
+    };
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
+    o.limit = std::chrono::seconds(120);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.err);
+        api.on("GET", "/v1/projects/proj/apps", Reply::json(c.status, c.body));
+        RunResult r = bounded_run({"status", "--project", "proj", "-a", "web"}, o, "", 400000);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 // Memory that runs out while a reply's document is being built: the part already built is
