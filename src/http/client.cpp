@@ -249,16 +249,20 @@ void reserve_announced_length(Transfer* t) {
     }
 }
 
-// Appends to the body, which grows by doubling but never past the bound (the caller
-// has checked that the bytes fit within it). A new block of the exact size is made here:
-// the string's own growth would round a request between its size and twice it up to
-// twice.
+// Appends to the body (the caller has checked that the bytes fit within the bound). The
+// body grows by doubling through the halves of the bound, the bound, a half of it, a
+// quarter..., so that it never grows past the bound and its last growth holds no more
+// than one and a half times the bound, the old block and the new. A new block of the
+// exact size is made here: the string's own growth would round a request between its
+// size and twice it up to twice.
 void append_body(Transfer* t, const char* data, std::size_t len) {
     std::string& body = t->response.body;
     if (len > body.capacity() - body.size()) {
-        const std::size_t doubled = std::max(body.size() + len, 2 * body.capacity());
+        const std::size_t wanted = std::max(body.size() + len, 2 * body.capacity());
+        std::size_t size = t->max_body_bytes;
+        while (size / 2 >= wanted) size /= 2;
         std::string grown;
-        grown.reserve(std::min(doubled, t->max_body_bytes));
+        grown.reserve(size);
         grown.append(body);
         body.swap(grown);
     }
