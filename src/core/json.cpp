@@ -9,6 +9,24 @@
 
 namespace tavro {
 
+void release_json(Json& value) noexcept {
+    if (value.is_array()) {
+        auto& items = value.get_ref<Json::array_t&>();
+        while (!items.empty()) {
+            release_json(items.back());
+            items.pop_back();
+        }
+    } else if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
+        while (!members.empty()) {
+            auto first = members.begin();
+            release_json(first->second);
+            members.erase(first);
+        }
+    }
+    value = nullptr;
+}
+
 std::string dump_compact(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -170,8 +188,8 @@ class MemberReader final : public Skimmer {
 
 }  // namespace
 
-std::optional<Json> parse_json(std::string_view text, std::string* error, std::size_t budget,
-                               InvalidUtf8 invalid) {
+std::optional<JsonDocument> parse_json(std::string_view text, std::string* error,
+                                       std::size_t budget, InvalidUtf8 invalid) {
     if (auto refused = refused_unread(text, invalid)) {
         if (error) *error = std::move(*refused);
         return std::nullopt;

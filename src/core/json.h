@@ -40,6 +40,45 @@ inline std::size_t json_escape(unsigned char c, char (&out)[6]) {
     return 6;
 }
 
+// Empties every array and object of `value` from its leaves upwards, so that each is freed
+// once it holds nothing, and makes it null: unlike the library's own freeing, this takes no
+// memory (see JsonDocument). The depth is that of a document read here, so bounded.
+void release_json(Json& value) noexcept;
+
+// A JSON document read from outside, or anything that holds a part of one. The library
+// frees an array or object by first moving its elements into a list of its own, a block as
+// large as the container: freeing a large document needs memory, and when there is none
+// the process ends (an exception cannot leave a destructor). A document held here is
+// emptied from its leaves upwards instead, which takes none. So a document never lives in
+// a plain Json: a part moved out of one, or a value built around one (the data of a result
+// envelope), is held in a JsonDocument too. Read it through * and ->, or where a
+// `const Json&` is taken.
+class JsonDocument {
+  public:
+    JsonDocument() noexcept = default;
+    explicit JsonDocument(Json&& value) noexcept : value_(std::move(value)) {}
+    JsonDocument(JsonDocument&& other) noexcept : value_(std::move(other.value_)) {}
+    JsonDocument& operator=(JsonDocument&& other) noexcept {
+        if (this != &other) {
+            release_json(value_);
+            value_ = std::move(other.value_);
+        }
+        return *this;
+    }
+    JsonDocument(const JsonDocument&) = delete;
+    JsonDocument& operator=(const JsonDocument&) = delete;
+    ~JsonDocument() { release_json(value_); }
+
+    Json& operator*() noexcept { return value_; }
+    const Json& operator*() const noexcept { return value_; }
+    Json* operator->() noexcept { return &value_; }
+    const Json* operator->() const noexcept { return &value_; }
+    operator const Json&() const noexcept { return value_; }
+
+  private:
+    Json value_;
+};
+
 // Hands the JSON text of the string `s`, which must be valid UTF-8, to `write(data, size)`
 // in pieces, quotation marks included: byte for byte what dump_compact writes for it.
 template <class Write>
@@ -79,9 +118,9 @@ inline constexpr std::size_t kMaxJsonDocumentBytes = std::size_t{256} << 20;
 // the part already built has been freed.
 // A text that is not valid UTF-8 is refused where the reader meets a bad byte, or read
 // as utf8_lossy would make it (`InvalidUtf8::replace`), without making that text.
-std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr,
-                               std::size_t budget = kMaxJsonDocumentBytes,
-                               InvalidUtf8 invalid = InvalidUtf8::refuse);
+std::optional<JsonDocument> parse_json(std::string_view text, std::string* error = nullptr,
+                                       std::size_t budget = kMaxJsonDocumentBytes,
+                                       InvalidUtf8 invalid = InvalidUtf8::refuse);
 
 // The string value of the member `name` of the outermost object of `text` (of its last
 // member of that name, as parse_json would keep it), read by the same rules as parse_json

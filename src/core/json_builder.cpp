@@ -28,30 +28,10 @@ constexpr std::size_t text_block(std::size_t length) {
     return length < 16 ? 0 : heap_block(length + 1);
 }
 
-// Empties every array and object of `value`, from the leaves upwards, so that each value
-// is freed once it holds nothing: freeing a container with elements allocates, freeing an
-// empty one does not. The depth is that of a document read here, so bounded.
-void empty_in_place(Json& value) noexcept {
-    if (value.is_array()) {
-        auto& items = value.get_ref<Json::array_t&>();
-        while (!items.empty()) {
-            empty_in_place(items.back());
-            items.pop_back();
-        }
-    } else if (value.is_object()) {
-        auto& members = value.get_ref<Json::object_t&>();
-        while (!members.empty()) {
-            auto first = members.begin();
-            empty_in_place(first->second);
-            members.erase(first);
-        }
-    }
-}
-
 }  // namespace
 
 JsonBuilder::~JsonBuilder() {
-    empty_in_place(root_);
+    release_json(root_);
 }
 
 bool JsonBuilder::too_large() {
@@ -155,7 +135,7 @@ bool JsonBuilder::key(std::string& text) {
         // A repeated key: the later value replaces the earlier one, which is emptied here,
         // where freeing it cannot allocate. What it took stays counted.
         cost_ -= bytes;
-        empty_in_place(member->second);
+        release_json(member->second);
         member->second = nullptr;
     }
     member_ = &member->second;
@@ -166,8 +146,8 @@ void JsonBuilder::syntax_error(std::string message) {
     error_ = std::move(message);
 }
 
-Json JsonBuilder::document() && {
-    return std::move(root_);
+JsonDocument JsonBuilder::document() && {
+    return JsonDocument(std::move(root_));
 }
 
 std::string JsonBuilder::error() && {

@@ -42,7 +42,7 @@ class JsonBuilder final : public JsonEvents {
     void syntax_error(std::string message) override;
 
     // The document, once the reading succeeded.
-    Json document() &&;
+    JsonDocument document() &&;
     // Why the reading stopped, once it failed.
     std::string error() &&;
     // The memory counted for the document as it stands, and the most counted at any time

@@ -63,10 +63,10 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view token
     auto doc = parse_json(res.body, &parse_error);
     if (!doc) return Unexpected("bad token response: " + parse_error);
     const Json* chosen = nullptr;
-    if (doc->is_object()) {
-        auto it = doc->find("token");
-        if (it == doc->end()) it = doc->find("access_token");
-        if (it != doc->end()) chosen = &*it;
+    if (const Json& reply = **doc; reply.is_object()) {
+        auto it = reply.find("token");
+        if (it == reply.end()) it = reply.find("access_token");
+        if (it != reply.end()) chosen = &*it;
     }
     if (!chosen || !chosen->is_string())
         return Unexpected(std::string("registry token response had no token"));

@@ -56,16 +56,16 @@ std::string Api::url(std::string_view path) const {
     return strip_trailing_slashes(base) + std::string(path);
 }
 
-Result<Json> Api::get(std::string_view path) const {
+Result<JsonDocument> Api::get(std::string_view path) const {
     return send("GET", path, std::nullopt);
 }
-Result<Json> Api::post(std::string_view path, const Json& body) const {
+Result<JsonDocument> Api::post(std::string_view path, const Json& body) const {
     return send("POST", path, body);
 }
-Result<Json> Api::patch(std::string_view path, const Json& body) const {
+Result<JsonDocument> Api::patch(std::string_view path, const Json& body) const {
     return send("PATCH", path, body);
 }
-Result<Json> Api::del(std::string_view path) const {
+Result<JsonDocument> Api::del(std::string_view path) const {
     return send("DELETE", path, std::nullopt);
 }
 
@@ -99,8 +99,8 @@ Result<http::Response> Api::exchange(std::string_view method, std::string_view p
     return std::move(*resp);
 }
 
-Result<Json> Api::send(std::string_view method, std::string_view path,
-                       const std::optional<Json>& body) const {
+Result<JsonDocument> Api::send(std::string_view method, std::string_view path,
+                               const std::optional<Json>& body) const {
     TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body));
     if (!resp.is_success()) return fail(status_failure(resp));
     // A success whose body broke off is no success.
@@ -108,7 +108,7 @@ Result<Json> Api::send(std::string_view method, std::string_view path,
         return fail(
             CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
     }
-    if (is_blank(resp.body)) return Json(nullptr);
+    if (is_blank(resp.body)) return JsonDocument();
     // Invalid UTF-8 is replaced as the body is read, never a reason to fail.
     std::string why;
     auto doc = parse_json(resp.body, &why, kMaxJsonDocumentBytes, InvalidUtf8::replace);

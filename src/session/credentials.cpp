@@ -60,8 +60,9 @@ std::optional<Credentials> Credentials::parse(std::string_view text) {
     if (!valid_utf8(text)) return std::nullopt;
     auto doc = parse_json(text);
     if (!doc) return std::nullopt;
-    if (doc->is_object() && session::has_duplicate_key(
-                                text, {"api_base", "account", "session_token", "refresh_token"})) {
+    if ((*doc)->is_object() &&
+        session::has_duplicate_key(text,
+                                   {"api_base", "account", "session_token", "refresh_token"})) {
         return std::nullopt;
     }
     return from_json(*doc);

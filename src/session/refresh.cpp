@@ -63,7 +63,7 @@ Expected<void, std::string> Credentials::refresh() {
     std::string why;
     auto doc = parse_json(resp->body, &why);
     if (!doc) return Unexpected(fmt::format("bad refresh response: {}", why));
-    auto token = doc->is_object() ? json_string(*doc, "/token") : std::nullopt;
+    auto token = (*doc)->is_object() ? json_string(*doc, "/token") : std::nullopt;
     if (!token)
         return Unexpected(std::string("bad refresh response: missing string field \"token\""));
     session_token = *token;

@@ -2,6 +2,7 @@
 // one error line (or envelope) and its exit code, never a crash.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -287,6 +288,58 @@ TEST_F(Limits, OutOfMemoryWhileAReplyIsParsedEndsWithOneErrorLine) {
         j.err,
         R"({"command":"status","error":{"code":"failure","message":"out of memory"},"ok":false})"
         "\n");
+}
+
+// Whatever the memory a run may take, it ends with its outcome: one error line (or
+// envelope) and its exit code, or its output, never a signal. The replies are large
+// documents (8,388,608 numbers) whose freeing the JSON library's way would need a block as
+// large as their widest array: the limits are swept from reading the body, through
+// building the document, to freeing it after its command is done with it.
+TEST_F(Limits, RunningOutOfMemoryAnywhereEndsWithItsOutcome) {
+    std::string zeros = "[0";
+    zeros.reserve(16u << 20);
+    while (zeros.size() < (16u << 20) - 1) zeros += ",0";
+    zeros += "]";
+    api.on("GET", "/v1/projects/proj/apps", Reply::json(200, zeros));
+    api.on("GET", "/v1/orgs", Reply::json(200, zeros));
+    // One record holding the numbers: one line of `pg list`, the same document to free.
+    api.on("GET", "/v1/projects/proj/service-instances", Reply::json(200, "[" + zeros + "]"));
+    api.on("GET", "/v1/projects/proj/service-endpoints", Reply::json(200, "[" + zeros + "]"));
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t step_mib;
+    };
+    const Case cases[] = {
+        {{"status", "--project", "proj", "-a", "web"}, 16},
+        {{"pg", "list", "--project", "proj"}, 32},
+        {{"projects", "list"}, 32},
+    };
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
+    o.program = TAVRO_OOM_PROBE_BIN;
+    o.argv0 = "tavro";
+    for (const Case& c : cases) {
+        for (bool json : {false, true}) {
+            for (std::size_t mib = c.step_mib; mib <= 320; mib += c.step_mib) {
+                std::vector<std::string> args = c.args;
+                if (json) args.insert(args.begin(), "--json");
+                o.env["TAVRO_PROBE_HEAP_LIMIT"] = std::to_string(mib << 20);
+                RunResult r = run_tavro(args, o);
+                const std::string what = args[0] + " " + args[1] + " within " +
+                                         std::to_string(mib) + " MiB: " + r.err.substr(0, 200);
+                EXPECT_EQ(r.signal, 0) << what;
+                if (r.code == 0) {
+                    EXPECT_EQ(r.err, "") << what;
+                    continue;
+                }
+                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what;
+                EXPECT_TRUE(r.err.ends_with("\n")) << what;
+                EXPECT_TRUE(json ? r.err.starts_with("{\"command\":") &&
+                                       r.err.ends_with(",\"ok\":false}\n")
+                                 : r.err.starts_with("error: "))
+                    << what;
+            }
+        }
+    }
 }
 
 // A failed allocation while the HTTP client makes the request's header lines, after it

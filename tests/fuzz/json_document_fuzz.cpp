@@ -62,9 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // One member of the outermost object, read alone.
     std::optional<std::string> expected;
-    if (replaced && replaced->is_object()) {
-        auto it = replaced->find("a");
-        if (it != replaced->end() && it->is_string()) expected = it->get<std::string>();
+    if (replaced && (*replaced)->is_object()) {
+        const Json& object = **replaced;
+        auto it = object.find("a");
+        if (it != object.end() && it->is_string()) expected = it->get<std::string>();
     }
     FUZZ_CHECK(tavro::json_member_string(text, "a", InvalidUtf8::replace) == expected);
 

@@ -116,18 +116,18 @@ TEST(JsonBudget, TheDefaultHoldsAHundredThousandDeploymentRecords) {
     std::string error;
     auto doc = parse_json(text, &error);
     ASSERT_TRUE(doc.has_value()) << error;
-    ASSERT_EQ(doc->size(), 100000u);
-    EXPECT_EQ((*doc)[99999]["version"], 100000);
+    ASSERT_EQ((*doc)->size(), 100000u);
+    EXPECT_EQ((**doc)[99999]["version"], 100000);
 }
 
 TEST(JsonBudget, ARepeatedKeyKeepsTheLastValue) {
     auto doc = parse_json(
         R"({"a":[1,[2,{"x":"a string longer than sixteen"}]],"b":0,"a":{"c":"d"},"b":[]})");
     ASSERT_TRUE(doc.has_value());
-    EXPECT_EQ(*doc, Json::parse(R"({"a":{"c":"d"},"b":[]})"));
+    EXPECT_EQ(**doc, Json::parse(R"({"a":{"c":"d"},"b":[]})"));
     // A document whose root is a scalar, and one whose reading fails halfway, leave
     // nothing behind (the sanitizer build checks for leaks).
-    EXPECT_EQ(parse_json("\"just a string longer than sixteen bytes\"").value(),
+    EXPECT_EQ(*parse_json("\"just a string longer than sixteen bytes\"").value(),
               "just a string longer than sixteen bytes");
     EXPECT_FALSE(
         parse_json(R"({"a":[{"b":["a string longer than sixteen",{}]}],"c":)").has_value());

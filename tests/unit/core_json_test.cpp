@@ -60,7 +60,7 @@ TEST(Json, ANulByteAnywhereMakesTheTextInvalid) {
     // An escaped NUL inside a string is an ordinary character.
     auto doc = parse_json(R"({"a":"x\u0000y"})");
     ASSERT_TRUE(doc.has_value());
-    EXPECT_EQ((*doc)["a"], "x"s + '\0' + "y");
+    EXPECT_EQ((**doc)["a"], "x"s + '\0' + "y");
 }
 
 TEST(Json, NumbersThatWouldNotBeWrittenBackExactly) {

@@ -33,8 +33,9 @@ Expected<std::string, std::string> read_config(const std::string& path) {
 
 }  // namespace
 
-Expected<Json, std::string> with_cred_helper(std::string_view text, const std::string& registry) {
-    Json config = Json::object();
+Expected<JsonDocument, std::string> with_cred_helper(std::string_view text,
+                                                     const std::string& registry) {
+    JsonDocument config(Json::object());
     if (!is_blank(text)) {
         // The reader's own message would quote the file, which may hold stored logins.
         auto parsed = parse_json(text);
@@ -44,7 +45,8 @@ Expected<Json, std::string> with_cred_helper(std::string_view text, const std::s
             return Unexpected(
                 std::string(valid ? "it is too large to hold in memory" : "it is not valid JSON"));
         }
-        if (!parsed->is_object()) return Unexpected(std::string("it does not hold a JSON object"));
+        if (!(*parsed)->is_object())
+            return Unexpected(std::string("it does not hold a JSON object"));
         // Every member is written back: one whose number would change is not written.
         if (auto at = first_unkept_number(text)) {
             return Unexpected(
@@ -53,9 +55,15 @@ Expected<Json, std::string> with_cred_helper(std::string_view text, const std::s
         }
         config = std::move(*parsed);
     }
-    auto helpers = config.find("credHelpers");
-    if (helpers == config.end() || !helpers->is_object()) config["credHelpers"] = Json::object();
-    config["credHelpers"][registry] = kHelperName;
+    // A value replaced is emptied first: freeing it the library's way would take memory.
+    Json& helpers = (*config)["credHelpers"];
+    if (!helpers.is_object()) {
+        release_json(helpers);
+        helpers = Json::object();
+    }
+    Json& helper = helpers[registry];
+    release_json(helper);
+    helper = kHelperName;
     return config;
 }
 
