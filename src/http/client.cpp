@@ -8,11 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <new>
 
-#include "core/shared_lib.h"
 #include "core/text.h"
+#include "platform/library.h"
 
 namespace tavro::http {
 
@@ -29,35 +28,35 @@ struct Curl {
     decltype(&curl_easy_strerror) easy_strerror = nullptr;
     decltype(&curl_slist_append) slist_append = nullptr;
     decltype(&curl_slist_free_all) slist_free_all = nullptr;
-    std::string load_error;
 };
 
-const Curl& curl() {
-    static Curl c;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* lib = load_library("libcurl.so.4", &c.load_error);
-        if (!lib) return;
-        bool ok = load_symbol(lib, "curl_global_init", c.global_init) &&
-                  load_symbol(lib, "curl_easy_init", c.easy_init) &&
-                  load_symbol(lib, "curl_easy_setopt", c.easy_setopt) &&
-                  load_symbol(lib, "curl_easy_perform", c.easy_perform) &&
-                  load_symbol(lib, "curl_easy_getinfo", c.easy_getinfo) &&
-                  load_symbol(lib, "curl_easy_cleanup", c.easy_cleanup) &&
-                  load_symbol(lib, "curl_easy_strerror", c.easy_strerror) &&
-                  load_symbol(lib, "curl_slist_append", c.slist_append) &&
-                  load_symbol(lib, "curl_slist_free_all", c.slist_free_all);
-        if (!ok) {
-            c.load_error = "cannot load libcurl: missing symbols";
-            c.easy_init = nullptr;
-            return;
-        }
-        if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            c.load_error = "cannot initialise libcurl";
-            c.easy_init = nullptr;
-        }
-    });
+platform::Library<Curl> g_curl("libcurl.so.4", [](platform::Symbols& s, Curl& c) {
+    s("curl_global_init", c.global_init);
+    s("curl_easy_init", c.easy_init);
+    s("curl_easy_setopt", c.easy_setopt);
+    s("curl_easy_perform", c.easy_perform);
+    s("curl_easy_getinfo", c.easy_getinfo);
+    s("curl_easy_cleanup", c.easy_cleanup);
+    s("curl_easy_strerror", c.easy_strerror);
+    s("curl_slist_append", c.slist_append);
+    s("curl_slist_free_all", c.slist_free_all);
+});
+
+// libcurl, loaded and set up once for the process; why it cannot be used otherwise.
+Expected<const Curl*, std::string> load_curl() {
+    static const std::string setup_error = [] {
+        auto c = g_curl.get();
+        if (!c || (*c)->global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) return std::string();
+        return std::string("cannot initialise libcurl");
+    }();
+    TAVRO_TRY_ASSIGN(const Curl* c, g_curl.get());
+    if (!setup_error.empty()) return Unexpected(setup_error);
     return c;
+}
+
+// libcurl's functions, once send() has loaded them.
+const Curl& curl() {
+    return **g_curl.get();
 }
 
 // Owners of a transfer handle and of a header list: freed on every way out of `send`.
@@ -441,8 +440,8 @@ std::optional<std::string> Response::header(std::string_view name) const {
 }
 
 Expected<Response, std::string> send(const Request& request) {
+    TAVRO_TRY(load_curl());
     const Curl& c = curl();
-    if (!c.easy_init) return Unexpected(c.load_error);
     EasyHandle handle(c.easy_init());
     if (!handle) return Unexpected(std::string("cannot create an HTTP client"));
     CURL* h = handle.get();

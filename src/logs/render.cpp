@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
-#include "core/upper.h"
 #include "logs/raw_json.h"
 #include "logs/row.h"
 #include "logs/time.h"
+#include "platform/upper.h"
 
 namespace tavro::logs {
 
@@ -40,7 +40,7 @@ std::string_view level_color(std::string_view level) {
 }
 
 std::string upper(std::string_view text) {
-    return to_upper(text);
+    return platform::to_upper(text);
 }
 
 namespace {

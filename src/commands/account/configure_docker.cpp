@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/input_limits.h"
+#include "platform/process.h"
 #include "session/env.h"
 #include "upgrade/replace.h"
 
@@ -86,9 +87,9 @@ Expected<std::string, std::string> ensure_cred_shim() {
     TAVRO_TRY_ASSIGN(auto exe, upgrade::current_exe());
     std::filesystem::path dir = exe.parent_path();
     if (dir.empty()) return Unexpected(std::string("cannot locate the tavro binary directory"));
-    // The bytes come from /proc/self/exe, which stays readable even when the file
+    // The bytes come from the running executable, which stays readable even when the file
     // has been moved or replaced since start.
-    return install_cred_shim(dir.string(), "/proc/self/exe");
+    return install_cred_shim(dir.string(), platform::running_executable());
 }
 
 }  // namespace
