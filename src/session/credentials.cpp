@@ -51,7 +51,7 @@ Expected<std::string, std::string> Credentials::path() {
 std::optional<Credentials> Credentials::load() {
     auto p = path();
     if (!p) return std::nullopt;
-    auto text = platform::read_regular_file(*p, platform::kCredentialsMaxBytes);
+    auto text = platform::read_file(*p, platform::kCredentialsMaxBytes);
     if (!text) return std::nullopt;
     return parse(*text);
 }

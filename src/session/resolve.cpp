@@ -39,7 +39,7 @@ std::optional<std::string> context_path() {
 std::optional<std::string> saved_project() {
     auto path = context_path();
     if (!path) return std::nullopt;
-    auto text = platform::read_regular_file(*path, platform::kContextMaxBytes);
+    auto text = platform::read_file(*path, platform::kContextMaxBytes);
     if (!text) return std::nullopt;
     return context_project(*text);
 }
