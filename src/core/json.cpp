@@ -188,31 +188,20 @@ class MemberReader final : public Skimmer {
 
 }  // namespace
 
-std::optional<JsonDocument> parse_json(std::string_view text, std::string* error,
-                                       std::size_t budget, InvalidUtf8 invalid) {
-    if (auto refused = refused_unread(text, invalid)) {
-        if (error) *error = std::move(*refused);
-        return std::nullopt;
-    }
-    JsonBuilder builder(budget);
-    if (!read_json(text, invalid, builder)) {
-        if (error) *error = std::move(builder).error();
-        return std::nullopt;
-    }
+Expected<JsonDocument, std::string> parse_json(std::string_view text, JsonReading how) {
+    if (auto refused = refused_unread(text, how.invalid)) return Unexpected(std::move(*refused));
+    JsonBuilder builder(how.budget);
+    if (!read_json(text, how.invalid, builder)) return Unexpected(std::move(builder).error());
     return std::move(builder).document();
 }
 
-bool each_json_key(std::string_view text,
-                   const std::function<void(int depth, std::string_view key)>& on_key,
-                   std::string* error) {
-    if (auto refused = refused_unread(text, InvalidUtf8::refuse)) {
-        if (error) *error = std::move(*refused);
-        return false;
-    }
+Expected<void, std::string> each_json_key(
+    std::string_view text, const std::function<void(int depth, std::string_view key)>& on_key) {
+    if (auto refused = refused_unread(text, InvalidUtf8::refuse))
+        return Unexpected(std::move(*refused));
     KeyReader reader(on_key);
-    if (read_json(text, InvalidUtf8::refuse, reader)) return true;
-    if (error) *error = std::move(reader.error);
-    return false;
+    if (!read_json(text, InvalidUtf8::refuse, reader)) return Unexpected(std::move(reader.error));
+    return {};
 }
 
 std::optional<std::string> json_member_string(std::string_view text, std::string_view name,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/expected.h"
 #include "core/json_reader.h"
 
 namespace tavro {
@@ -107,20 +108,24 @@ std::string dump_pretty(const Json& value);
 // of the text, whose worst ([{},{},...]) costs about 27 times its size.
 inline constexpr std::size_t kMaxJsonDocumentBytes = std::size_t{256} << 20;
 
-// Parses one JSON document. On failure returns nothing and, when `error` is given,
-// stores the reader's description (kind with line and column), which quotes no string of
-// the input, since a body may carry tokens (only a number too large for a double is
-// quoted). Every byte counts: a NUL byte anywhere makes the text invalid (the reader
-// alone would stop there).
-// Documents nested deeper than kMaxJsonDepth fail as well, and so do documents whose
-// values would take more than `budget` bytes of memory: the reading stops there, before
-// the memory is taken. Should memory run out all the same, std::bad_alloc is thrown once
-// the part already built has been freed.
-// A text that is not valid UTF-8 is refused where the reader meets a bad byte, or read
-// as utf8_lossy would make it (`InvalidUtf8::replace`), without making that text.
-std::optional<JsonDocument> parse_json(std::string_view text, std::string* error = nullptr,
-                                       std::size_t budget = kMaxJsonDocumentBytes,
-                                       InvalidUtf8 invalid = InvalidUtf8::refuse);
+// How a document is read from outside.
+struct JsonReading {
+    // The memory its values may take.
+    std::size_t budget = kMaxJsonDocumentBytes;
+    // A text that is not valid UTF-8 is refused where the reader meets a bad byte, or read
+    // as utf8_lossy would make it, without making that text.
+    InvalidUtf8 invalid = InvalidUtf8::refuse;
+};
+
+// Parses one JSON document; on failure, the reader's description (kind with line and
+// column), which quotes no string of the input, since a body may carry tokens (only a
+// number too large for a double is quoted). Every byte counts: a NUL byte anywhere makes
+// the text invalid (the reader alone would stop there). Documents nested deeper than
+// kMaxJsonDepth fail as well, and so do documents whose values would take more than the
+// budget: the reading stops there, before the memory is taken ("document too large to
+// hold in memory (more than N bytes)"). Should memory run out all the same,
+// std::bad_alloc is thrown once the part already built has been freed.
+Expected<JsonDocument, std::string> parse_json(std::string_view text, JsonReading how = {});
 
 // The string value of the member `name` of the outermost object of `text` (of its last
 // member of that name, as parse_json would keep it), read by the same rules as parse_json
@@ -132,10 +137,9 @@ std::optional<std::string> json_member_string(std::string_view text, std::string
 
 // Reads `text` by the same rules as parse_json without keeping any of it, calling `on_key`
 // with each object member's key and the depth of its object (1 for the outermost value).
-// True when the text is one valid document.
-bool each_json_key(std::string_view text,
-                   const std::function<void(int depth, std::string_view key)>& on_key,
-                   std::string* error = nullptr);
+// Fails as parse_json would when the text is not one valid document.
+Expected<void, std::string> each_json_key(
+    std::string_view text, const std::function<void(int depth, std::string_view key)>& on_key);
 
 // A place in a text: line from 1, column counting bytes from 1.
 struct TextPosition {

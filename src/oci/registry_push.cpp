@@ -59,9 +59,8 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view token
             fmt::format("registry token denied ({}) — do you have registry.write on {}? {}",
                         http::status_text(res.status), project, res.body));
     }
-    std::string parse_error;
-    auto doc = parse_json(res.body, &parse_error);
-    if (!doc) return Unexpected("bad token response: " + parse_error);
+    auto doc = parse_json(res.body);
+    if (!doc) return Unexpected("bad token response: " + doc.error());
     const Json* chosen = nullptr;
     if (const Json& reply = **doc; reply.is_object()) {
         auto it = reply.find("token");

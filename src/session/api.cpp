@@ -110,12 +110,9 @@ Result<JsonDocument> Api::send(std::string_view method, std::string_view path,
     }
     if (is_blank(resp.body)) return JsonDocument();
     // Invalid UTF-8 is replaced as the body is read, never a reason to fail.
-    std::string why;
-    auto doc = parse_json(resp.body, &why, kMaxJsonDocumentBytes, InvalidUtf8::replace);
-    if (!doc) {
-        return fail(CliError::failure(fmt::format("bad response: {}", why)));
-    }
-    return std::move(*doc);
+    auto doc = parse_json(resp.body, {.invalid = InvalidUtf8::replace});
+    if (!doc) return fail(CliError::failure(fmt::format("bad response: {}", doc.error())));
+    return std::move(doc).value();
 }
 
 Result<void> Api::send_unread(std::string_view method, std::string_view path,

@@ -21,19 +21,19 @@ using tavro::Json;
 
 // The program's reading against the library's, unless the text holds what only the
 // program refuses: a NUL byte (the library stops there) or a nesting beyond the bound.
-void check_against_library(std::string_view text, const std::optional<Json>& doc,
-                           const std::string& error) {
+void check_against_library(std::string_view text,
+                           const tavro::Expected<tavro::JsonDocument, std::string>& doc) {
     if (text.find('\0') != std::string_view::npos) {
         FUZZ_CHECK(!doc);
         return;
     }
-    if (error == "document nested too deeply") return;
+    if (!doc && doc.error() == "document nested too deeply") return;
     const tavro::test::LibraryReading library = tavro::test::library_parse(text);
-    FUZZ_CHECK(doc.has_value() == library.document.has_value());
+    FUZZ_CHECK(doc.ok() == library.document.has_value());
     if (doc) {
         FUZZ_CHECK(tavro::test::same_document(*doc, *library.document));
     } else {
-        FUZZ_CHECK(error == library.error);
+        FUZZ_CHECK(doc.error() == library.error);
     }
 }
 
@@ -41,23 +41,20 @@ void check_against_library(std::string_view text, const std::optional<Json>& doc
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::string error;
-    auto doc = tavro::parse_json(text, &error);
-    FUZZ_CHECK(tavro::each_json_key(text, [](int, std::string_view) {}) == doc.has_value());
-    check_against_library(text, doc, error);
+    auto doc = tavro::parse_json(text);
+    FUZZ_CHECK(tavro::each_json_key(text, [](int, std::string_view) {}).ok() == doc.ok());
+    check_against_library(text, doc);
+    const bool too_deep = !doc && doc.error() == "document nested too deeply";
 
     // Replacing invalid UTF-8 as the text is read is reading the replaced text.
     const std::string lossy = tavro::utf8_lossy(text);
-    std::string replaced_error;
-    auto replaced = tavro::parse_json(text, &replaced_error, tavro::kMaxJsonDocumentBytes,
-                                      InvalidUtf8::replace);
-    std::string lossy_error;
-    auto from_lossy = tavro::parse_json(lossy, &lossy_error);
-    FUZZ_CHECK(replaced.has_value() == from_lossy.has_value());
+    auto replaced = tavro::parse_json(text, {.invalid = InvalidUtf8::replace});
+    auto from_lossy = tavro::parse_json(lossy);
+    FUZZ_CHECK(replaced.ok() == from_lossy.ok());
     if (replaced) {
         FUZZ_CHECK(tavro::test::same_document(*replaced, *from_lossy));
     } else {
-        FUZZ_CHECK(replaced_error == lossy_error);
+        FUZZ_CHECK(replaced.error() == from_lossy.error());
     }
 
     // One member of the outermost object, read alone.
@@ -72,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A budget of a few bytes per byte of text: read in full, or stopped.
     const std::size_t budget = size * 8;
     tavro::JsonBuilder builder(budget);
-    const bool read = text.find('\0') == std::string_view::npos &&
-                      error != "document nested too deeply" &&
+    const bool read = text.find('\0') == std::string_view::npos && !too_deep &&
                       tavro::read_json(text, InvalidUtf8::refuse, builder);
     FUZZ_CHECK(builder.peak() <= budget);
     if (read) {

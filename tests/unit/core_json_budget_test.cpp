@@ -101,11 +101,13 @@ TEST(JsonBudget, TheCountCoversWhatTheAllocatorHoldsWhateverTheShape) {
                 << "counted " << counted;
         }
         // The most counted on the way is enough; a byte less stops the reading.
-        std::string error;
-        EXPECT_TRUE(parse_json(c.text, &error, peak).has_value()) << error;
-        EXPECT_FALSE(parse_json(c.text, &error, peak - 1).has_value());
-        EXPECT_EQ(error, fmt::format("document too large to hold in memory (more than {} bytes)",
-                                     peak - 1));
+        auto at_peak = parse_json(c.text, {.budget = peak});
+        EXPECT_TRUE(at_peak.ok()) << at_peak.error();
+        auto below = parse_json(c.text, {.budget = peak - 1});
+        ASSERT_FALSE(below.ok());
+        EXPECT_EQ(
+            below.error(),
+            fmt::format("document too large to hold in memory (more than {} bytes)", peak - 1));
     }
 }
 
@@ -113,9 +115,8 @@ TEST(JsonBudget, TheDefaultHoldsAHundredThousandDeploymentRecords) {
     std::string text = "[";
     for (std::size_t i = 0; i < 100000; ++i) text += (i ? "," : "") + release(i);
     text += "]";
-    std::string error;
-    auto doc = parse_json(text, &error);
-    ASSERT_TRUE(doc.has_value()) << error;
+    auto doc = parse_json(text);
+    ASSERT_TRUE(doc.ok()) << doc.error();
     ASSERT_EQ((*doc)->size(), 100000u);
     EXPECT_EQ((**doc)[99999]["version"], 100000);
 }
@@ -123,14 +124,13 @@ TEST(JsonBudget, TheDefaultHoldsAHundredThousandDeploymentRecords) {
 TEST(JsonBudget, ARepeatedKeyKeepsTheLastValue) {
     auto doc = parse_json(
         R"({"a":[1,[2,{"x":"a string longer than sixteen"}]],"b":0,"a":{"c":"d"},"b":[]})");
-    ASSERT_TRUE(doc.has_value());
+    ASSERT_TRUE(doc.ok());
     EXPECT_EQ(**doc, Json::parse(R"({"a":{"c":"d"},"b":[]})"));
     // A document whose root is a scalar, and one whose reading fails halfway, leave
     // nothing behind (the sanitizer build checks for leaks).
     EXPECT_EQ(*parse_json("\"just a string longer than sixteen bytes\"").value(),
               "just a string longer than sixteen bytes");
-    EXPECT_FALSE(
-        parse_json(R"({"a":[{"b":["a string longer than sixteen",{}]}],"c":)").has_value());
+    EXPECT_FALSE(parse_json(R"({"a":[{"b":["a string longer than sixteen",{}]}],"c":)").ok());
 }
 
 }  // namespace

@@ -119,14 +119,13 @@ TEST(JsonReader, ReadsAsTheLibraryReads) {
         for (InvalidUtf8 invalid : {InvalidUtf8::refuse, InvalidUtf8::replace}) {
             const std::string as_read = invalid == InvalidUtf8::replace ? utf8_lossy(text) : text;
             const test::LibraryReading library = test::library_parse(as_read);
-            std::string error;
-            auto doc = parse_json(text, &error, kMaxJsonDocumentBytes, invalid);
-            ASSERT_EQ(doc.has_value(), library.document.has_value()) << error;
+            auto doc = parse_json(text, {.invalid = invalid});
+            ASSERT_EQ(doc.ok(), library.document.has_value()) << (doc ? "" : doc.error());
             if (doc) {
                 EXPECT_TRUE(test::same_document(*doc, *library.document))
                     << dump_compact(*doc) << " against " << dump_compact(*library.document);
             } else {
-                EXPECT_EQ(error, library.error);
+                EXPECT_EQ(doc.error(), library.error);
             }
         }
     }
@@ -189,11 +188,11 @@ TEST(JsonReader, AsksForAStringsRoomBeforeMakingIt) {
     }
     // Within a document's budget, the room left counts: a string made of replaced bytes
     // takes three bytes for each.
-    std::string error;
     const std::string bad = "[\"" + std::string(400, '\xff') + "\"]";
-    EXPECT_FALSE(parse_json(bad, &error, 1000, InvalidUtf8::replace).has_value());
-    EXPECT_EQ(error, "document too large to hold in memory (more than 1000 bytes)");
-    EXPECT_TRUE(parse_json(bad, &error, 2000, InvalidUtf8::replace).has_value()) << error;
+    auto small = parse_json(bad, {.budget = 1000, .invalid = InvalidUtf8::replace});
+    ASSERT_FALSE(small.ok());
+    EXPECT_EQ(small.error(), "document too large to hold in memory (more than 1000 bytes)");
+    EXPECT_TRUE(parse_json(bad, {.budget = 2000, .invalid = InvalidUtf8::replace}).ok());
 }
 
 // One member of the outermost object, read alone: the last of its name counts, and only a

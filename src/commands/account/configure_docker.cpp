@@ -42,7 +42,7 @@ Expected<JsonDocument, std::string> with_cred_helper(std::string_view text,
         auto parsed = parse_json(text);
         if (!parsed) {
             // A valid text fails too when its document would be too large to hold.
-            const bool valid = each_json_key(text, [](int, std::string_view) {});
+            const bool valid = each_json_key(text, [](int, std::string_view) {}).ok();
             return Unexpected(
                 std::string(valid ? "it is too large to hold in memory" : "it is not valid JSON"));
         }
