@@ -291,14 +291,16 @@ TEST_F(Limits, OutOfMemoryWhileAReplyIsParsedEndsWithOneErrorLine) {
 }
 
 // Whatever the memory a run may take, it ends with its outcome: one error line (or
-// envelope) and its exit code, or its output, never a signal. The replies are large
-// documents (8,388,608 numbers) whose freeing the JSON library's way would need a block as
-// large as their widest array: the limits are swept from reading the body, through
-// building the document, to freeing it after its command is done with it.
+// envelope) and its exit code, or its output, never a signal. The replies are documents of
+// a million numbers (16 MiB once parsed) whose freeing the JSON library's way would need
+// a block as large as their widest array: the limits are swept from reading the body,
+// through building the document, to freeing it after its command is done with it.
+// (bench/oom_sweep.sh sweeps the real program's address space on replies eight times as
+// large.)
 TEST_F(Limits, RunningOutOfMemoryAnywhereEndsWithItsOutcome) {
     std::string zeros = "[0";
-    zeros.reserve(16u << 20);
-    while (zeros.size() < (16u << 20) - 1) zeros += ",0";
+    zeros.reserve(2u << 20);
+    while (zeros.size() < (2u << 20) - 1) zeros += ",0";
     zeros += "]";
     api.on("GET", "/v1/projects/proj/apps", Reply::json(200, zeros));
     api.on("GET", "/v1/orgs", Reply::json(200, zeros));
@@ -310,16 +312,16 @@ TEST_F(Limits, RunningOutOfMemoryAnywhereEndsWithItsOutcome) {
         std::size_t step_mib;
     };
     const Case cases[] = {
-        {{"status", "--project", "proj", "-a", "web"}, 16},
-        {{"pg", "list", "--project", "proj"}, 32},
-        {{"projects", "list"}, 32},
+        {{"status", "--project", "proj", "-a", "web"}, 2},
+        {{"pg", "list", "--project", "proj"}, 4},
+        {{"projects", "list"}, 4},
     };
     RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
     o.program = TAVRO_OOM_PROBE_BIN;
     o.argv0 = "tavro";
     for (const Case& c : cases) {
         for (bool json : {false, true}) {
-            for (std::size_t mib = c.step_mib; mib <= 320; mib += c.step_mib) {
+            for (std::size_t mib = c.step_mib; mib <= 48; mib += c.step_mib) {
                 std::vector<std::string> args = c.args;
                 if (json) args.insert(args.begin(), "--json");
                 o.env["TAVRO_PROBE_HEAP_LIMIT"] = std::to_string(mib << 20);
