@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Peak memory of commands that read one large API reply, from a local server
-# (bench/memory_reply_server.py): `status` whose app list is 16M empty objects
-# ([{},{},...], 48 MiB, a shape that costs the most memory per byte of text), in both
-# output modes, against `releases` at 100,000 records (22 MB, a real reply that must still
-# be listed). Goal: the empty-object reply peaks at no more than 512 MiB, whatever its
-# outcome. Each figure is the median peak resident size over the rounds.
+# (bench/memory_reply_server.py), each beside its goal:
+#   - `status` whose app list is 16M empty objects ([{},{},...], 48 MiB, a shape that costs
+#     the most memory per byte of text), in both output modes: at most 512 MiB, whatever
+#     its outcome; and `releases` at 100,000 records (22 MB, a real reply that must still be
+#     listed), without a goal;
+#   - `status` whose app list holds one long string: 200 MiB of "a", 200 MiB of the byte
+#     0xFF (not UTF-8), 250 MiB of "a" without the closing quote; each also under status
+#     500, where only the error's "detail" is read, and a 500 whose detail is 200 MiB long:
+#     at most 520 MiB each (the body, the 256 MiB document budget and 64 MiB);
+#   - a reply of 300 MiB, more than the 256 MiB a reply may hold: announced, it is refused
+#     before any of it is read (at most 64 MiB); unannounced, its buffer never grows past
+#     the bound (at most 448 MiB: the bound, the half of it that the buffer held before its
+#     last growth, and 64 MiB).
+# Each figure is the median peak resident size over the rounds.
 #
 # usage: bench/memory_reply.sh [[LABEL=]TAVRO ...]   (default: build/tavro, built when missing)
 #   ROUNDS=3 EMPTY=16777216 RELEASES=100000 bench/memory_reply.sh before=old/tavro after=build/tavro
@@ -19,23 +28,37 @@ bench_work
 bench_serve "$work/port" memory_reply_server.py "$work/port" "$empty" "$releases"
 export TAVRO_API="http://127.0.0.1:$port"
 
-cases=("status, $empty empty objects|--project empty status -a web"
-       "status --json, $empty empty objects|--project empty --json status -a web"
-       "releases, $releases records|--project rel releases -a web"
-       "releases --json, $releases records|--project rel --json releases -a web")
+# label|goal in MiB (or -)|arguments
+cases=("status, $empty empty objects|512|--project empty status -a web"
+       "status --json, $empty empty objects|512|--project empty --json status -a web"
+       "releases, $releases records|-|--project rel releases -a web"
+       "releases --json, $releases records|-|--project rel --json releases -a web"
+       "status, a 200 MiB string|520|--project string status -a web"
+       "status, 200 MiB of 0xFF in a string|520|--project bytes status -a web"
+       "status, a 250 MiB string unclosed|520|--project unclosed status -a web"
+       "status, 500: a 200 MiB string|520|--project string-500 status -a web"
+       "status, 500: 200 MiB of 0xFF|520|--project bytes-500 status -a web"
+       "status, 500: 250 MiB unclosed|520|--project unclosed-500 status -a web"
+       "status, 500: a 200 MiB detail|520|--project detail-500 status -a web"
+       "status --json, 500: a 200 MiB detail|520|--project detail-500 --json status -a web"
+       "status, 300 MiB announced|64|--project over status -a web"
+       "status, 300 MiB unannounced|448|--project over-chunked status -a web")
 
-# Each line of $work/peaks: label, case, exit code, peak KiB.
+# Each line of $work/peaks: label, case, goal, exit code, peak KiB.
 for round in $(seq "$rounds"); do
   echo "round $round/$rounds" >&2
   for c in "${cases[@]}"; do
-    read -r -a words <<<"${c#*|}"
+    name=${c%%|*}
+    rest=${c#*|}
+    goal=${rest%%|*}
+    read -r -a words <<<"${rest#*|}"
     for i in "${!bins[@]}"; do
       code=0
       /usr/bin/time -f %M -o "$work/kib" "${bins[$i]}" "${words[@]}" >/dev/null 2>"$work/err" || code=$?
       # A run killed by a signal leaves a first line saying so before the figure.
-      printf '%s\t%s\t%s\t%s\n' "${labels[$i]}" "${c%%|*}" "$code" "$(tail -n 1 "$work/kib")" >>"$work/peaks"
-      if [ "$round" = 1 ] && [ "$code" != 0 ]; then
-        echo "${labels[$i]}: ${c%%|*}: exit $code: $(head -c 300 "$work/err")" >&2
+      printf '%s\t%s\t%s\t%s\t%s\n' "${labels[$i]}" "$name" "$goal" "$code" "$(tail -n 1 "$work/kib")" >>"$work/peaks"
+      if [ "$round" = 1 ]; then
+        echo "${labels[$i]}: $name: exit $code: $(head -c 160 "$work/err")" >&2
       fi
     done
   done
@@ -45,19 +68,19 @@ python3 - "$work/peaks" <<'PY'
 import statistics, sys
 runs, order = {}, []
 for line in open(sys.argv[1]):
-    label, case, code, kib = line.rstrip("\n").split("\t")
+    label, case, goal, code, kib = line.rstrip("\n").split("\t")
     if (case, label) not in runs:
-        runs[(case, label)] = []
+        runs[(case, label)] = (goal, [])
         order.append((case, label))
-    runs[(case, label)].append((int(code), int(kib)))
+    runs[(case, label)][1].append((int(code), int(kib)))
 print(f"{'case':<44}{'tavro':<12}{'exit':>6}{'peak MiB':>10}")
 for case, label in order:
-    r = runs[(case, label)]
+    goal, r = runs[(case, label)]
     codes = sorted({c for c, _ in r})
     peak = statistics.median(k for _, k in r) / 1024
-    goal = ""
-    if "empty objects" in case:
-        goal = "  goal <= 512: " + ("met" if peak <= 512 else "NOT met")
-    print(f"{case:<44}{label:<12}{'/'.join(map(str, codes)):>6}{peak:>10.1f}{goal}")
+    verdict = ""
+    if goal != "-":
+        verdict = f"  goal <= {goal}: " + ("met" if peak <= int(goal) else "NOT met")
+    print(f"{case:<44}{label:<12}{'/'.join(map(str, codes)):>6}{peak:>10.1f}{verdict}")
 print(f"(medians of {len(r)} rounds)")
 PY

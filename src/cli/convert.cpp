@@ -46,9 +46,9 @@ class Reader {
     OptI64 opt_i64(const char* id) {
         OptText t = value(id, Kind::I64);
         if (!t) return std::nullopt;
-        std::int64_t v = 0;
-        if (!parse_i64(*t, v).empty()) mismatch(id, "the value is not a checked integer");
-        return v;
+        auto v = parse_i64(*t);
+        if (!v) mismatch(id, "the value is not a checked integer");
+        return *v;
     }
     std::int64_t i64(const char* id) {
         OptI64 v = opt_i64(id);
@@ -93,9 +93,9 @@ class Reader {
     OptU64 unsigned_value(const char* id, Kind kind) const {
         OptText t = value(id, kind);
         if (!t) return std::nullopt;
-        std::uint64_t v = 0;
-        if (!parse_u64(*t, v).empty()) mismatch(id, "the value is not a checked integer");
-        return v;
+        auto v = parse_u64(*t);
+        if (!v) mismatch(id, "the value is not a checked integer");
+        return *v;
     }
     template <class T>
     T missing(const char* id, T fallback) {

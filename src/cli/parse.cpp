@@ -119,11 +119,9 @@ const Arg* Parser::trailing_start() const {
 Step Parser::check_value(const Arg& a, const std::string& value) const {
     std::string why;
     if (a.kind == Kind::I64) {
-        std::int64_t v = 0;
-        why = parse_i64(value, v);
+        if (auto v = parse_i64(value); !v) why = std::move(v).error();
     } else if (a.kind == Kind::U64 || a.kind == Kind::Size) {
-        std::uint64_t v = 0;
-        why = parse_u64(value, v);
+        if (auto v = parse_u64(value); !v) why = std::move(v).error();
     } else if (a.kind == Kind::Shell) {
         for (const char* shell : cli::kShellNames)
             if (value == shell) return {};

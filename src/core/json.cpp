@@ -5,8 +5,27 @@
 #include <limits>
 
 #include "core/json_builder.h"
+#include "core/utf8.h"
 
 namespace tavro {
+
+void release_json(Json& value) noexcept {
+    if (value.is_array()) {
+        auto& items = value.get_ref<Json::array_t&>();
+        while (!items.empty()) {
+            release_json(items.back());
+            items.pop_back();
+        }
+    } else if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
+        while (!members.empty()) {
+            auto first = members.begin();
+            release_json(first->second);
+            members.erase(first);
+        }
+    }
+    value = nullptr;
+}
 
 std::string dump_compact(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -45,11 +64,22 @@ bool nests_deeper_than(std::string_view text, int limit) {
     return false;
 }
 
+// The length utf8_lossy would give `bytes`, without making it.
+std::size_t lossy_length(std::string_view bytes) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Utf8Sequence seq = utf8_sequence(bytes.substr(i));
+        length += seq.valid ? seq.size : 3;
+        i += seq.size;
+    }
+    return length;
+}
+
 // The reader stops at a NUL byte as if the text ended there, so whatever follows one
 // would go unseen. JSON allows no raw NUL anywhere (not even inside a string): the
 // first one makes the text invalid. Its position is given as the reader gives its own
-// (line from 1, column counting bytes from 1).
-std::optional<std::string> nul_byte_error(std::string_view text) {
+// (line from 1, column counting bytes from 1, of the text as it is read).
+std::optional<std::string> nul_byte_error(std::string_view text, InvalidUtf8 invalid) {
     std::size_t at = text.find('\0');
     if (at == std::string_view::npos) return std::nullopt;
     std::size_t line = 1;
@@ -60,44 +90,41 @@ std::optional<std::string> nul_byte_error(std::string_view text) {
             line_start = i + 1;
         }
     }
+    std::string_view before = text.substr(line_start, at - line_start);
+    const std::size_t column =
+        (invalid == InvalidUtf8::replace ? lossy_length(before) : before.size()) + 1;
     return fmt::format("parse error at line {}, column {}: syntax error - invalid character NUL",
-                       line, at - line_start + 1);
+                       line, column);
 }
 
 // What stops a text before it is parsed: a NUL byte, or a nesting deeper than the bound.
-std::optional<std::string> refused_unread(std::string_view text) {
-    if (auto nul = nul_byte_error(text)) return nul;
+std::optional<std::string> refused_unread(std::string_view text, InvalidUtf8 invalid) {
+    if (auto nul = nul_byte_error(text, invalid)) return nul;
     if (nests_deeper_than(text, kMaxJsonDepth)) return std::string(kTooDeep);
     return std::nullopt;
 }
 
-// Takes the events of the library's reader and ignores them all but the keys.
-class KeyReader final : public nlohmann::json_sax<Json> {
+// The reader's events of a text whose values are not kept: only its depth is followed.
+class Skimmer : public JsonEvents {
   public:
-    explicit KeyReader(const std::function<void(int, std::string_view)>& on_key)
-        : on_key_(on_key) {}
-
+    bool wants_text(bool) override { return false; }
     bool null() override { return true; }
     bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return open(); }
-    bool key(string_t& key) override {
-        on_key_(depth_, key);
-        return true;
-    }
+    bool number_integer(std::int64_t) override { return true; }
+    bool number_unsigned(std::uint64_t) override { return true; }
+    bool number_float(double) override { return true; }
+    bool string(std::string&) override { return true; }
+    bool key(std::string&) override { return true; }
+    bool start_object() override { return open(); }
     bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(); }
+    bool start_array() override { return open(); }
     bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string&, const Json::exception& e) override {
-        error = describe_syntax_error(e);
-        return false;
-    }
+    void syntax_error(std::string message) override { error = std::move(message); }
 
     std::string error;
+
+  protected:
+    int depth() const { return depth_; }
 
   private:
     bool open() {
@@ -113,36 +140,76 @@ class KeyReader final : public nlohmann::json_sax<Json> {
         return true;
     }
 
-    const std::function<void(int, std::string_view)>& on_key_;
     int depth_ = 0;
+};
+
+// Hands on each member's key with the depth of its object.
+class KeyReader final : public Skimmer {
+  public:
+    explicit KeyReader(const std::function<void(int, std::string_view)>& on_key)
+        : on_key_(on_key) {}
+
+    bool wants_text(bool key) override { return key; }
+    bool key(std::string& text) override {
+        on_key_(depth(), text);
+        return true;
+    }
+
+  private:
+    const std::function<void(int, std::string_view)>& on_key_;
+};
+
+// Keeps the string value of one member of the outermost object (the last one of that
+// name counts, as in a document), and nothing else.
+class MemberReader final : public Skimmer {
+  public:
+    explicit MemberReader(std::string_view name) : name_(name) {}
+
+    bool wants_text(bool key) override { return depth() == 1 && (key || in_member_); }
+    bool make_room(std::size_t bytes) override { return bytes <= kMaxJsonDocumentBytes; }
+    bool key(std::string& text) override {
+        in_member_ = depth() == 1 && text == name_;
+        if (in_member_) value.reset();
+        return true;
+    }
+    bool string(std::string& text) override {
+        if (in_member_ && depth() == 1) value = std::move(text);
+        return true;
+    }
+    // Only an outermost object holds members: an outermost array is not read on.
+    bool start_array() override { return depth() > 0 && Skimmer::start_array(); }
+
+    std::optional<std::string> value;
+
+  private:
+    std::string_view name_;
+    bool in_member_ = false;
 };
 
 }  // namespace
 
-std::optional<Json> parse_json(std::string_view text, std::string* error, std::size_t budget) {
-    if (auto refused = refused_unread(text)) {
-        if (error) *error = std::move(*refused);
-        return std::nullopt;
-    }
-    JsonBuilder builder(budget);
-    if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
-        if (error) *error = std::move(builder).error();
-        return std::nullopt;
-    }
+Expected<JsonDocument, std::string> parse_json(std::string_view text, JsonReading how) {
+    if (auto refused = refused_unread(text, how.invalid)) return Unexpected(std::move(*refused));
+    JsonBuilder builder(how.budget);
+    if (!read_json(text, how.invalid, builder)) return Unexpected(std::move(builder).error());
     return std::move(builder).document();
 }
 
-bool each_json_key(std::string_view text,
-                   const std::function<void(int depth, std::string_view key)>& on_key,
-                   std::string* error) {
-    if (auto refused = refused_unread(text)) {
-        if (error) *error = std::move(*refused);
-        return false;
-    }
+Expected<void, std::string> each_json_key(
+    std::string_view text, const std::function<void(int depth, std::string_view key)>& on_key) {
+    if (auto refused = refused_unread(text, InvalidUtf8::refuse))
+        return Unexpected(std::move(*refused));
     KeyReader reader(on_key);
-    if (Json::sax_parse(text.begin(), text.end(), &reader)) return true;
-    if (error) *error = std::move(reader.error);
-    return false;
+    if (!read_json(text, InvalidUtf8::refuse, reader)) return Unexpected(std::move(reader.error));
+    return {};
+}
+
+std::optional<std::string> json_member_string(std::string_view text, std::string_view name,
+                                              InvalidUtf8 invalid) {
+    if (refused_unread(text, invalid)) return std::nullopt;
+    MemberReader reader(name);
+    if (!read_json(text, invalid, reader)) return std::nullopt;
+    return std::move(reader.value);
 }
 
 std::optional<TextPosition> first_unkept_number(std::string_view text) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/expected.h"
+#include "core/json_reader.h"
+
 namespace tavro {
 
 // Objects are std::map-backed: keys always come out in ascending byte order.
@@ -38,6 +41,63 @@ inline std::size_t json_escape(unsigned char c, char (&out)[6]) {
     return 6;
 }
 
+// Empties every array and object of `value` from its leaves upwards, so that each is freed
+// once it holds nothing, and makes it null: unlike the library's own freeing, this takes no
+// memory (see JsonDocument). The depth is that of a document read here, so bounded.
+void release_json(Json& value) noexcept;
+
+// A JSON document read from outside, or anything that holds a part of one. The library
+// frees an array or object by first moving its elements into a list of its own, a block as
+// large as the container: freeing a large document needs memory, and when there is none
+// the process ends (an exception cannot leave a destructor). A document held here is
+// emptied from its leaves upwards instead, which takes none. So a document never lives in
+// a plain Json: a part moved out of one, or a value built around one (the data of a result
+// envelope), is held in a JsonDocument too. Read it through * and ->, or where a
+// `const Json&` is taken.
+class JsonDocument {
+  public:
+    JsonDocument() noexcept = default;
+    explicit JsonDocument(Json&& value) noexcept : value_(std::move(value)) {}
+    JsonDocument(JsonDocument&& other) noexcept : value_(std::move(other.value_)) {}
+    JsonDocument& operator=(JsonDocument&& other) noexcept {
+        if (this != &other) {
+            release_json(value_);
+            value_ = std::move(other.value_);
+        }
+        return *this;
+    }
+    JsonDocument(const JsonDocument&) = delete;
+    JsonDocument& operator=(const JsonDocument&) = delete;
+    ~JsonDocument() { release_json(value_); }
+
+    Json& operator*() noexcept { return value_; }
+    const Json& operator*() const noexcept { return value_; }
+    Json* operator->() noexcept { return &value_; }
+    const Json* operator->() const noexcept { return &value_; }
+    operator const Json&() const noexcept { return value_; }
+
+  private:
+    Json value_;
+};
+
+// Hands the JSON text of the string `s`, which must be valid UTF-8, to `write(data, size)`
+// in pieces, quotation marks included: byte for byte what dump_compact writes for it.
+template <class Write>
+void write_json_string(std::string_view s, Write&& write) {
+    write("\"", 1);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        if (i > run) write(s.data() + run, i - run);
+        char e[6];
+        write(e, json_escape(c, e));
+        run = i + 1;
+    }
+    if (s.size() > run) write(s.data() + run, s.size() - run);
+    write("\"", 1);
+}
+
 // Compact form (no blanks); invalid UTF-8 is replaced, never thrown.
 std::string dump_compact(const Json& value);
 // Pretty form, two blanks per level.
@@ -48,23 +108,38 @@ std::string dump_pretty(const Json& value);
 // of the text, whose worst ([{},{},...]) costs about 27 times its size.
 inline constexpr std::size_t kMaxJsonDocumentBytes = std::size_t{256} << 20;
 
-// Parses one JSON document. On failure returns nothing and, when `error` is given,
-// stores the reader's description (kind with line and column), which never quotes the
-// input: a body may carry tokens. Every byte counts: a
-// NUL byte anywhere makes the text invalid (the reader alone would stop there).
-// Documents nested deeper than kMaxJsonDepth fail as well, and so do documents whose
-// values would take more than `budget` bytes of memory: the reading stops there, before
-// the memory is taken. Should memory run out all the same, std::bad_alloc is thrown once
-// the part already built has been freed.
-std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr,
-                               std::size_t budget = kMaxJsonDocumentBytes);
+// How a document is read from outside.
+struct JsonReading {
+    // The memory its values may take.
+    std::size_t budget = kMaxJsonDocumentBytes;
+    // A text that is not valid UTF-8 is refused where the reader meets a bad byte, or read
+    // as utf8_lossy would make it, without making that text.
+    InvalidUtf8 invalid = InvalidUtf8::refuse;
+};
+
+// Parses one JSON document; on failure, the reader's description (kind with line and
+// column), which quotes no string of the input, since a body may carry tokens (only a
+// number too large for a double is quoted). Every byte counts: a NUL byte anywhere makes
+// the text invalid (the reader alone would stop there). Documents nested deeper than
+// kMaxJsonDepth fail as well, and so do documents whose values would take more than the
+// budget: the reading stops there, before the memory is taken ("document too large to
+// hold in memory (more than N bytes)"). Should memory run out all the same,
+// std::bad_alloc is thrown once the part already built has been freed.
+Expected<JsonDocument, std::string> parse_json(std::string_view text, JsonReading how = {});
+
+// The string value of the member `name` of the outermost object of `text` (of its last
+// member of that name, as parse_json would keep it), read by the same rules as parse_json
+// without keeping anything else. Nothing when the text is not one valid document, its
+// outermost value is not an object, that member is missing or not a string, or its text
+// would take more than the document budget.
+std::optional<std::string> json_member_string(std::string_view text, std::string_view name,
+                                              InvalidUtf8 invalid = InvalidUtf8::refuse);
 
 // Reads `text` by the same rules as parse_json without keeping any of it, calling `on_key`
 // with each object member's key and the depth of its object (1 for the outermost value).
-// True when the text is one valid document.
-bool each_json_key(std::string_view text,
-                   const std::function<void(int depth, std::string_view key)>& on_key,
-                   std::string* error = nullptr);
+// Fails as parse_json would when the text is not one valid document.
+Expected<void, std::string> each_json_key(
+    std::string_view text, const std::function<void(int depth, std::string_view key)>& on_key);
 
 // A place in a text: line from 1, column counting bytes from 1.
 struct TextPosition {

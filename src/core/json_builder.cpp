@@ -28,43 +28,29 @@ constexpr std::size_t text_block(std::size_t length) {
     return length < 16 ? 0 : heap_block(length + 1);
 }
 
-// Empties every array and object of `value`, from the leaves upwards, so that each value
-// is freed once it holds nothing: freeing a container with elements allocates, freeing an
-// empty one does not. The depth is that of a document read here, so bounded.
-void empty_in_place(Json& value) noexcept {
-    if (value.is_array()) {
-        auto& items = value.get_ref<Json::array_t&>();
-        while (!items.empty()) {
-            empty_in_place(items.back());
-            items.pop_back();
-        }
-    } else if (value.is_object()) {
-        auto& members = value.get_ref<Json::object_t&>();
-        while (!members.empty()) {
-            auto first = members.begin();
-            empty_in_place(first->second);
-            members.erase(first);
-        }
-    }
-}
-
 }  // namespace
 
 JsonBuilder::~JsonBuilder() {
-    empty_in_place(root_);
+    release_json(root_);
+}
+
+bool JsonBuilder::too_large() {
+    if (error_.empty())
+        error_ = fmt::format("document too large to hold in memory (more than {} bytes)", budget_);
+    return false;
 }
 
 bool JsonBuilder::charge(std::size_t bytes) {
-    if (bytes > budget_ - cost_) {
-        if (error_.empty()) {
-            error_ =
-                fmt::format("document too large to hold in memory (more than {} bytes)", budget_);
-        }
-        return false;
-    }
+    if (bytes > budget_ - cost_) return too_large();
     cost_ += bytes;
     peak_ = std::max(peak_, cost_);
     return true;
+}
+
+bool JsonBuilder::make_room(std::size_t bytes) {
+    // The text is made before it is counted (as a string or a key it then moves into the
+    // document), or only held for a while: it must fit in what is left.
+    return bytes <= budget_ - cost_ || too_large();
 }
 
 bool JsonBuilder::place(Json&& value, Json** placed) {
@@ -112,27 +98,23 @@ bool JsonBuilder::null() {
 bool JsonBuilder::boolean(bool value) {
     return place(Json(value));
 }
-bool JsonBuilder::number_integer(number_integer_t value) {
+bool JsonBuilder::number_integer(std::int64_t value) {
     return place(Json(value));
 }
-bool JsonBuilder::number_unsigned(number_unsigned_t value) {
+bool JsonBuilder::number_unsigned(std::uint64_t value) {
     return place(Json(value));
 }
-bool JsonBuilder::number_float(number_float_t value, const string_t&) {
+bool JsonBuilder::number_float(double value) {
     return place(Json(value));
 }
-bool JsonBuilder::string(string_t& value) {
-    // Copied rather than moved: the copy takes just its length, the reader's buffer may
-    // hold twice that.
-    return charge(kStringBlock + text_block(value.size())) && place(Json(value));
+bool JsonBuilder::string(std::string& text) {
+    // Made by the reader to its length: moved in whole.
+    return charge(kStringBlock + text_block(text.size())) && place(Json(std::move(text)));
 }
-bool JsonBuilder::binary(binary_t&) {
-    return false;  // JSON text has no binary values
-}
-bool JsonBuilder::start_object(std::size_t) {
+bool JsonBuilder::start_object() {
     return open(Json(Json::value_t::object), kObjectBlock);
 }
-bool JsonBuilder::start_array(std::size_t) {
+bool JsonBuilder::start_array() {
     return open(Json(Json::value_t::array), kArrayBlock);
 }
 bool JsonBuilder::end_object() {
@@ -144,41 +126,32 @@ bool JsonBuilder::end_array() {
     return true;
 }
 
-bool JsonBuilder::key(string_t& key) {
-    const std::size_t bytes = kMemberBlock + text_block(key.size());
+bool JsonBuilder::key(std::string& text) {
+    const std::size_t bytes = kMemberBlock + text_block(text.size());
     if (!charge(bytes)) return false;
-    auto [member, added] = open_[depth_ - 1]->get_ref<Json::object_t&>().try_emplace(key);
+    auto [member, added] =
+        open_[depth_ - 1]->get_ref<Json::object_t&>().try_emplace(std::move(text));
     if (!added) {
         // A repeated key: the later value replaces the earlier one, which is emptied here,
         // where freeing it cannot allocate. What it took stays counted.
         cost_ -= bytes;
-        empty_in_place(member->second);
+        release_json(member->second);
         member->second = nullptr;
     }
     member_ = &member->second;
     return true;
 }
 
-bool JsonBuilder::parse_error(std::size_t, const std::string&, const Json::exception& e) {
-    error_ = describe_syntax_error(e);
-    return false;
+void JsonBuilder::syntax_error(std::string message) {
+    error_ = std::move(message);
 }
 
-Json JsonBuilder::document() && {
-    return std::move(root_);
+JsonDocument JsonBuilder::document() && {
+    return JsonDocument(std::move(root_));
 }
 
 std::string JsonBuilder::error() && {
     return std::move(error_);
-}
-
-std::string describe_syntax_error(const Json::exception& e) {
-    // The reader's text is "[json.exception.parse_error.101] parse error at line 1,
-    // column 2: ...; last read: '...'": the bracketed id and the input read are dropped.
-    std::string_view what = e.what();
-    auto close = what.find("] ");
-    if (close != std::string_view::npos) what.remove_prefix(close + 2);
-    return std::string(what.substr(0, what.find("; last read")));
 }
 
 }  // namespace tavro

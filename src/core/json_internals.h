@@ -14,9 +14,13 @@
 //    form that dump() gives it, within 64 bytes, and returns the end (the log row reader
 //    writes numbers with it);
 //  - freeing an array or object with no element still allocates nothing, while freeing
-//    one with elements may (json_value::destroy moves them to a std::vector first): the
-//    document reader in json.cpp empties a partly built document from its leaves upwards
-//    when memory runs out, and relies on that;
+//    one with elements may (json_value::destroy moves them to a std::vector first):
+//    release_json in json.cpp empties a document from its leaves upwards (JsonDocument
+//    frees every document read from outside so, and the builder a partly built one when
+//    memory runs out), and relies on that;
+//  - the library's reader (lexer.hpp, parser.hpp) still gives the same values and error
+//    texts as the program's own reader in json_reader.cpp, which follows it step by step
+//    (the fuzz target json_document compares the two);
 //  - a value is still 16 bytes and objects are still std::map, arrays std::vector and
 //    strings std::string held by pointer: the reader's memory estimate counts them so.
 #include <nlohmann/json.hpp>

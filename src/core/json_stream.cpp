@@ -111,22 +111,8 @@ class CompactWriter {
     // every other byte of valid UTF-8 written as it is.
     void string(const std::string& s) {
         if (!valid_utf8(s)) return library_.dump(Json(s), false, false, 0);
-        sink_.write_character('"');
-        std::size_t run = 0;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            auto c = static_cast<unsigned char>(s[i]);
-            if (c >= 0x20 && c != '"' && c != '\\') continue;
-            sink_.write_characters(s.data() + run, i - run);
-            escape(c);
-            run = i + 1;
-        }
-        sink_.write_characters(s.data() + run, s.size() - run);
-        sink_.write_character('"');
-    }
-
-    void escape(unsigned char c) {
-        char e[6];
-        sink_.write_characters(e, json_escape(c, e));
+        write_json_string(
+            s, [&](const char* data, std::size_t n) { sink_.write_characters(data, n); });
     }
 
     StreamSink& sink_;

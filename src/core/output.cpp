@@ -1,6 +1,7 @@
 #include "core/output.h"
 
 #include "core/json_stream.h"
+#include "core/utf8.h"
 
 namespace tavro {
 
@@ -48,13 +49,29 @@ void Output::success(const Json& data) const {
 
 void Output::error(const CliError& e) const {
     std::fflush(out_);
+    // The message may be long (a server's detail): it is written where it stands, never
+    // copied, but for the writer's replacement of invalid UTF-8. Whatever is made is made
+    // before the first byte is written. In JSON mode the envelope's keys are fixed, so
+    // their order is written out here.
     if (json) {
-        Json env{{"command", command},
-                 {"error", Json{{"code", slug(e.code)}, {"message", e.message}}},
-                 {"ok", false}};
-        write_all(err_, dump_compact(env) + "\n");
+        const std::string head = "{\"command\":" + dump_compact(Json(command)) +
+                                 ",\"error\":{\"code\":" + dump_compact(Json(slug(e.code))) +
+                                 ",\"message\":";
+        const std::string replaced =
+            valid_utf8(e.message) ? std::string() : dump_compact(Json(e.message));
+        put(err_, head);
+        if (replaced.empty()) {
+            write_json_string(e.message, [&](const char* data, std::size_t n) {
+                put(err_, std::string_view(data, n));
+            });
+        } else {
+            put(err_, replaced);
+        }
+        write_all(err_, "},\"ok\":false}\n");
     } else {
-        write_all(err_, "error: " + e.message + "\n");
+        put(err_, "error: ");
+        put(err_, e.message);
+        write_all(err_, "\n");
     }
 }
 

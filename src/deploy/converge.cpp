@@ -20,11 +20,11 @@ MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t sec
     return now + std::chrono::duration_cast<Dur>(std::chrono::seconds(secs));
 }
 
-Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
-                           MonoClock::time_point deadline, const Output& out) {
+Result<JsonDocument> converge_loop(const std::function<Result<JsonDocument>()>& fetch,
+                                   MonoClock::time_point deadline, const Output& out) {
     std::string last_line;
     for (;;) {
-        TAVRO_TRY_ASSIGN(Json doc, fetch());
+        TAVRO_TRY_ASSIGN(JsonDocument doc, fetch());
 
         std::string phase = json_string(doc, "/status/phase").value_or("Unknown");
         std::int64_t ready = json_i64(doc, "/status/replicasReady").value_or(0);
@@ -44,8 +44,9 @@ Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
     }
 }
 
-Result<Json> wait_for_converge(const Api& api, const std::string& project, const ServerId& id,
-                               MonoClock::time_point deadline, const Output& out) {
+Result<JsonDocument> wait_for_converge(const Api& api, const std::string& project,
+                                       const ServerId& id, MonoClock::time_point deadline,
+                                       const Output& out) {
     const std::string path = routes::app(project, id);
     return converge_loop([&] { return api.get(path); }, deadline, out);
 }

@@ -23,12 +23,12 @@ MonoClock::time_point deadline_after(MonoClock::time_point now, std::int64_t sec
 // "Failed" or the deadline has passed; returns the last app object. A failed fetch
 // ends the wait with its error. The deadline is on the monotonic clock of
 // platform::clock(), which also sleeps.
-Result<Json> converge_loop(const std::function<Result<Json>()>& fetch,
-                           MonoClock::time_point deadline, const Output& out);
+Result<JsonDocument> converge_loop(const std::function<Result<JsonDocument>()>& fetch,
+                                   MonoClock::time_point deadline, const Output& out);
 
 // The wait on the app `id` of the project (GET routes::app).
-Result<Json> wait_for_converge(const session::Api& api, const std::string& project,
-                               const session::ServerId& id, MonoClock::time_point deadline,
-                               const Output& out);
+Result<JsonDocument> wait_for_converge(const session::Api& api, const std::string& project,
+                                       const session::ServerId& id, MonoClock::time_point deadline,
+                                       const Output& out);
 
 }  // namespace tavro::deploy

@@ -38,7 +38,7 @@ Json texts_json(const std::vector<std::string>& items) {
 
 std::optional<std::int64_t> parse_duration_secs(std::string_view text) {
     std::string_view s = trim(text);
-    if (auto whole = parse_i64(s)) return whole;
+    if (auto whole = parse_i64(s)) return *whole;
     if (s.size() < 2) return std::nullopt;
     unsigned char unit = static_cast<unsigned char>(s.back());
     if (unit >= 0x80) return std::nullopt;  // the last character is not ASCII

@@ -9,13 +9,14 @@ using manifest::AppToml;
 using session::Api;
 namespace routes = session::routes;
 
-Result<Json> submit_deploy(const Api& api, const std::string& project, const AppToml& manifest,
-                           const std::optional<std::string>& image, DeployReply reply) {
+Result<JsonDocument> submit_deploy(const Api& api, const std::string& project,
+                                   const AppToml& manifest, const std::optional<std::string>& image,
+                                   DeployReply reply) {
     TAVRO_TRY_ASSIGN(auto body, deploy_spec(manifest, image));
     const std::string path = routes::apps(project);
     if (reply == DeployReply::Read) return api.post(path, body);
     TAVRO_TRY(api.send_unread("POST", path, body));
-    return Json(nullptr);
+    return JsonDocument();
 }
 
 }  // namespace tavro::deploy

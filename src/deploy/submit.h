@@ -19,8 +19,8 @@ enum class DeployReply {
 
 // Builds the deploy body of `manifest` (deploy_spec, `image` overriding [deploy].image)
 // and POSTs it to the project's apps. An error of either step is returned unchanged.
-Result<Json> submit_deploy(const session::Api& api, const std::string& project,
-                           const manifest::AppToml& manifest,
-                           const std::optional<std::string>& image, DeployReply reply);
+Result<JsonDocument> submit_deploy(const session::Api& api, const std::string& project,
+                                   const manifest::AppToml& manifest,
+                                   const std::optional<std::string>& image, DeployReply reply);
 
 }  // namespace tavro::deploy

@@ -2,16 +2,16 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <new>
 
-#include "core/shared_lib.h"
 #include "core/text.h"
+#include "platform/library.h"
 
 namespace tavro::http {
 
@@ -28,35 +28,35 @@ struct Curl {
     decltype(&curl_easy_strerror) easy_strerror = nullptr;
     decltype(&curl_slist_append) slist_append = nullptr;
     decltype(&curl_slist_free_all) slist_free_all = nullptr;
-    std::string load_error;
 };
 
-const Curl& curl() {
-    static Curl c;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* lib = load_library("libcurl.so.4", &c.load_error);
-        if (!lib) return;
-        bool ok = load_symbol(lib, "curl_global_init", c.global_init) &&
-                  load_symbol(lib, "curl_easy_init", c.easy_init) &&
-                  load_symbol(lib, "curl_easy_setopt", c.easy_setopt) &&
-                  load_symbol(lib, "curl_easy_perform", c.easy_perform) &&
-                  load_symbol(lib, "curl_easy_getinfo", c.easy_getinfo) &&
-                  load_symbol(lib, "curl_easy_cleanup", c.easy_cleanup) &&
-                  load_symbol(lib, "curl_easy_strerror", c.easy_strerror) &&
-                  load_symbol(lib, "curl_slist_append", c.slist_append) &&
-                  load_symbol(lib, "curl_slist_free_all", c.slist_free_all);
-        if (!ok) {
-            c.load_error = "cannot load libcurl: missing symbols";
-            c.easy_init = nullptr;
-            return;
-        }
-        if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            c.load_error = "cannot initialise libcurl";
-            c.easy_init = nullptr;
-        }
-    });
+platform::Library<Curl> g_curl("libcurl.so.4", [](platform::Symbols& s, Curl& c) {
+    s("curl_global_init", c.global_init);
+    s("curl_easy_init", c.easy_init);
+    s("curl_easy_setopt", c.easy_setopt);
+    s("curl_easy_perform", c.easy_perform);
+    s("curl_easy_getinfo", c.easy_getinfo);
+    s("curl_easy_cleanup", c.easy_cleanup);
+    s("curl_easy_strerror", c.easy_strerror);
+    s("curl_slist_append", c.slist_append);
+    s("curl_slist_free_all", c.slist_free_all);
+});
+
+// libcurl, loaded and set up once for the process; why it cannot be used otherwise.
+Expected<const Curl*, std::string> load_curl() {
+    static const std::string setup_error = [] {
+        auto c = g_curl.get();
+        if (!c || (*c)->global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) return std::string();
+        return std::string("cannot initialise libcurl");
+    }();
+    TAVRO_TRY_ASSIGN(const Curl* c, g_curl.get());
+    if (!setup_error.empty()) return Unexpected(setup_error);
     return c;
+}
+
+// libcurl's functions, once send() has loaded them.
+const Curl& curl() {
+    return **g_curl.get();
 }
 
 // Owners of a transfer handle and of a header list: freed on every way out of `send`.
@@ -93,6 +93,13 @@ std::chrono::milliseconds time_limit(long secs) {
 constexpr const char* kOutOfMemory = "out of memory";
 constexpr const char* kCallbackFailed = "unexpected failure while receiving the response";
 constexpr const char* kHeaderTooLarge = "response header too large";
+// libcurl's text when a trailer line is longer than it keeps.
+constexpr std::string_view kTrailerTooLong = "Out of memory in chunked-encoding";
+
+// What the header lines of one reply may add up to, its status line and the trailers
+// after a chunked body included: far beyond any real reply, and a bound for a server
+// that never ends them (libcurl bounds each line, not their number, nor trailers).
+constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
 
 // What the callbacks know about one transfer. Two phases: from the start until the
 // end of the final response's headers, then the body. Informational (1xx) header
@@ -102,6 +109,7 @@ struct Transfer {
     Response response;
     bool follow_redirects = true;
     bool single_deadline = false;
+    bool head_request = false;  // no body follows the headers
     std::size_t max_body_bytes = 0;
     std::chrono::milliseconds limit{0};
     Clock::time_point phase_start;
@@ -111,6 +119,8 @@ struct Transfer {
     // The header block being read: its status and whether it names a Location.
     long block_status = 0;
     bool block_has_location = false;
+    // The bytes of the header lines of the reply being read, trailers included.
+    std::size_t header_bytes = 0;
     // Why a callback ended the transfer; `fatal` is set without allocating.
     const char* fatal = nullptr;
     std::string callback_error;
@@ -152,14 +162,46 @@ Result guarded(Transfer* t, Work&& work, Result abort_value) noexcept {
     return abort_value;
 }
 
-void end_of_header_block(Transfer* t) {
+// The length the final response announces (Content-Length), or nothing when it names
+// none or not a plain number; a length far beyond any bound counts as SIZE_MAX.
+std::optional<std::size_t> announced_length(const Transfer* t) {
+    std::string_view digits;
+    for (const auto& [k, v] : t->response.headers) {
+        if (equals_ci(k, "Content-Length")) digits = v;
+    }
+    if (digits.empty()) return std::nullopt;
+    std::size_t length = 0;
+    for (char ch : digits) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        if (length <= SIZE_MAX / 100)
+            length = length * 10 + static_cast<std::size_t>(ch - '0');
+        else
+            length = SIZE_MAX;
+    }
+    return length;
+}
+
+std::string body_too_large(std::size_t max_body_bytes) {
+    return "response body too large (more than " + std::to_string(max_body_bytes) + " bytes)";
+}
+
+// At the blank line that ends a header block. The final response's headers start the body
+// phase; a body they announce beyond the bound is refused there, before any of it is read
+// (false: end the transfer).
+bool end_of_header_block(Transfer* t) {
     const long code = t->block_status;
     const bool interim = code >= 100 && code <= 199;
     const bool followed =
         t->follow_redirects && code >= 300 && code <= 399 && t->block_has_location;
-    if (interim || followed || t->headers_done) return;
+    if (interim || followed || t->headers_done) return true;
     t->headers_done = true;
     if (!t->single_deadline) t->phase_start = Clock::now();
+    const bool has_body = !t->head_request && code != 204 && code != 304;
+    if (auto length = announced_length(t); has_body && length && *length > t->max_body_bytes) {
+        t->callback_error = body_too_large(t->max_body_bytes);
+        return false;
+    }
+    return true;
 }
 
 size_t on_header(char* data, size_t size, size_t n, void* user) {
@@ -168,13 +210,21 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
         t,
         [&]() -> size_t {
             std::string_view line(data, size * n);
-            if (line.starts_with("HTTP/")) {
+            const bool status_line = !t->headers_done && line.starts_with("HTTP/");
+            if (status_line) t->header_bytes = 0;
+            t->header_bytes += line.size();
+            if (t->header_bytes > kMaxHeaderBytes) {
+                t->fatal = kHeaderTooLarge;
+                return 0;  // abort the transfer
+            }
+            if (t->headers_done) return size * n;  // a trailer line: counted, not kept
+            if (status_line) {
                 // A new response (an informational one, a redirect, the final one).
                 t->response.headers.clear();
                 t->block_status = status_of(line);
                 t->block_has_location = false;
             } else if (line == "\r\n" || line == "\n") {
-                end_of_header_block(t);
+                if (!end_of_header_block(t)) return 0;  // abort the transfer
             } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
                 std::string_view name = trim_ows(line.substr(0, colon));
                 if (equals_ci(name, "Location")) t->block_has_location = true;
@@ -187,25 +237,35 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
 }
 
 // Makes room for the whole body at its first bytes when the final response announces
-// its length, so a large body is not copied over and over as it grows. Only a hint: a
-// length beyond the body bound, or room that cannot be had, leaves the body to grow.
+// its length, so a large body is not copied over and over as it grows. Only a hint: room
+// that cannot be had leaves the body to grow.
 void reserve_announced_length(Transfer* t) {
-    constexpr std::size_t kMaxReserve = std::size_t{1} << 30;
-    std::string_view digits;
-    for (const auto& [k, v] : t->response.headers) {
-        if (equals_ci(k, "Content-Length")) digits = v;
-    }
-    if (digits.empty() || digits.size() > 12) return;
-    std::size_t length = 0;
-    for (char ch : digits) {
-        if (ch < '0' || ch > '9') return;
-        length = length * 10 + static_cast<std::size_t>(ch - '0');
-    }
-    if (length > t->max_body_bytes || length > kMaxReserve) return;
+    auto length = announced_length(t);
+    if (!length || *length > t->max_body_bytes) return;
     try {
-        t->response.body.reserve(length);
+        t->response.body.reserve(*length);
     } catch (const std::bad_alloc&) {
     }
+}
+
+// Appends to the body (the caller has checked that the bytes fit within the bound). The
+// body grows by doubling through the halves of the bound, the bound, a half of it, a
+// quarter..., so that it never grows past the bound and its last growth holds no more
+// than one and a half times the bound, the old block and the new. A new block of the
+// exact size is made here: the string's own growth would round a request between its
+// size and twice it up to twice.
+void append_body(Transfer* t, const char* data, std::size_t len) {
+    std::string& body = t->response.body;
+    if (len > body.capacity() - body.size()) {
+        const std::size_t wanted = std::max(body.size() + len, 2 * body.capacity());
+        std::size_t size = t->max_body_bytes;
+        while (size / 2 >= wanted) size /= 2;
+        std::string grown;
+        grown.reserve(size);
+        grown.append(body);
+        body.swap(grown);
+    }
+    body.append(data, len);
 }
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
@@ -219,11 +279,10 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
                 reserve_announced_length(t);
             }
             if (len > t->max_body_bytes - t->response.body.size()) {
-                t->callback_error = "response body too large (more than " +
-                                    std::to_string(t->max_body_bytes) + " bytes)";
+                t->callback_error = body_too_large(t->max_body_bytes);
                 return 0;  // abort the transfer
             }
-            t->response.body.append(data, len);
+            append_body(t, data, len);
             return len;
         },
         size_t{0});
@@ -251,6 +310,7 @@ const char* ca_bundle_override() {
 // `errbuf` receives libcurl's text of a failure.
 void set_options(CURL* h, const Request& request, Transfer& t, char* errbuf) {
     t.follow_redirects = request.follow_redirects;
+    t.head_request = request.method == "HEAD";
     t.single_deadline = request.single_deadline;
     t.max_body_bytes = request.max_body_bytes;
     t.limit = time_limit(request.timeout_secs);
@@ -340,6 +400,10 @@ std::string failure_text(const Transfer& t, CURLcode rc, const char* errbuf) {
         // this process.
         return kHeaderTooLarge;
     }
+    if (t.headers_done && errbuf == kTrailerTooLong) {
+        // The same for a trailer line after a chunked body.
+        return kHeaderTooLarge;
+    }
     if (t.timed_out) return "operation timed out";
     if (errbuf[0]) return errbuf;
     return curl().easy_strerror(rc);
@@ -376,8 +440,8 @@ std::optional<std::string> Response::header(std::string_view name) const {
 }
 
 Expected<Response, std::string> send(const Request& request) {
+    TAVRO_TRY(load_curl());
     const Curl& c = curl();
-    if (!c.easy_init) return Unexpected(c.load_error);
     EasyHandle handle(c.easy_init());
     if (!handle) return Unexpected(std::string("cannot create an HTTP client"));
     CURL* h = handle.get();

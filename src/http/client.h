@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "core/expected.h"
-#include "platform/input_limits.h"
 
 namespace tavro::http {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// The body bound of a request that names none: a reply of a few fields.
+inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{1} << 20;
 
 struct Request {
     std::string method = "GET";  // GET, HEAD, POST, PUT, PATCH, DELETE
@@ -37,9 +39,9 @@ struct Request {
     // When set, `timeout_secs` bounds the whole request, body included, instead.
     bool single_deadline = false;
     // A body longer than this is not read on: the transfer ends with "response body too
-    // large (more than N bytes)" as a body that broke off. A request that expects more
-    // than a reply of a few fields names its own, larger bound.
-    std::size_t max_body_bytes = platform::kSmallReplyMaxBytes;
+    // large (more than N bytes)" as a body that broke off. A request names the bound of
+    // the reply it reads (platform/input_limits.h).
+    std::size_t max_body_bytes = kDefaultMaxBodyBytes;
     bool follow_redirects = true;
     // When set, a transfer that breaks off after the response headers yields the
     // response (status, headers, the part of the body that came) with `body_error`

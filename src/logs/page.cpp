@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
-#include "core/utf8.h"
 #include "http/client.h"
 #include "session/api.h"
 
@@ -68,10 +67,12 @@ Result<Page> get_log_page(const Api& api, std::string_view path, Keep keep) {
         std::string message = fmt::format("HTTP {}", http::status_text(resp.status));
         std::optional<std::string> code;
         // The body as text: invalid UTF-8 stands for U+FFFD.
-        if (auto doc = parse_json(utf8_lossy(resp.body)); doc && doc->is_object()) {
-            if (auto d = doc->find("detail"); d != doc->end() && d->is_string())
+        auto doc = parse_json(resp.body, {.invalid = InvalidUtf8::replace});
+        if (doc && (*doc)->is_object()) {
+            const Json& error = **doc;
+            if (auto d = error.find("detail"); d != error.end() && d->is_string())
                 message = d->get<std::string>();
-            if (auto c = doc->find("code"); c != doc->end() && c->is_string())
+            if (auto c = error.find("code"); c != error.end() && c->is_string())
                 code = c->get<std::string>();
         }
         return fail(CliError::make(exit_for(resp.status, code), std::move(message)));
@@ -80,7 +81,7 @@ Result<Page> get_log_page(const Api& api, std::string_view path, Keep keep) {
     Page page;
     if (auto link = header_text(resp, "link")) page.next_cursor = link_cursor(*link);
     if (auto meta = header_text(resp, "x-tavro-log-meta")) {
-        if (auto doc = parse_json(*meta)) page.meta = std::move(*doc);
+        if (auto doc = parse_json(*meta)) page.meta = std::move(**doc);
     }
     page.rows = rows_from_body(std::move(resp.body), keep);
     return page;

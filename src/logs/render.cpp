@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
-#include "core/upper.h"
 #include "core/utf8.h"
 #include "logs/raw_json.h"
 #include "logs/row.h"
 #include "logs/time.h"
+#include "platform/upper.h"
 
 namespace tavro::logs {
 
@@ -45,7 +45,7 @@ std::string_view level_color(std::string_view level) {
 }
 
 std::string upper(std::string_view text) {
-    return to_upper(text);
+    return platform::to_upper(text);
 }
 
 namespace {

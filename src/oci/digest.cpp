@@ -1,6 +1,6 @@
 #include "oci/digest.h"
 
-#include "core/sha256.h"
+#include "platform/sha256.h"
 
 namespace tavro::oci {
 
@@ -10,7 +10,7 @@ Expected<std::string, std::string> sha256_digest(std::span<const std::uint8_t> b
 }
 
 Expected<std::string, std::string> sha256_digest(std::string_view bytes) {
-    TAVRO_TRY_ASSIGN(auto hex, sha256_hex(bytes));
+    TAVRO_TRY_ASSIGN(auto hex, platform::sha256_hex(bytes));
     return "sha256:" + hex;
 }
 

@@ -59,14 +59,13 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view token
             fmt::format("registry token denied ({}) — do you have registry.write on {}? {}",
                         http::status_text(res.status), project, res.body));
     }
-    std::string parse_error;
-    auto doc = parse_json(res.body, &parse_error);
-    if (!doc) return Unexpected("bad token response: " + parse_error);
+    auto doc = parse_json(res.body);
+    if (!doc) return Unexpected("bad token response: " + doc.error());
     const Json* chosen = nullptr;
-    if (doc->is_object()) {
-        auto it = doc->find("token");
-        if (it == doc->end()) it = doc->find("access_token");
-        if (it != doc->end()) chosen = &*it;
+    if (const Json& reply = **doc; reply.is_object()) {
+        auto it = reply.find("token");
+        if (it == reply.end()) it = reply.find("access_token");
+        if (it != reply.end()) chosen = &*it;
     }
     if (!chosen || !chosen->is_string())
         return Unexpected(std::string("registry token response had no token"));

@@ -3,10 +3,9 @@
 #include <zstd.h>
 
 #include <array>
-#include <mutex>
 #include <string>
 
-#include "core/shared_lib.h"
+#include "platform/library.h"
 
 namespace tavro::oci {
 
@@ -22,30 +21,18 @@ struct Zstd {
     decltype(&ZSTD_endStream) end_stream = nullptr;
     decltype(&ZSTD_isError) is_error = nullptr;
     decltype(&ZSTD_getErrorName) error_name = nullptr;
-    std::string error;
 };
 
-const Zstd& zstd() {
-    static Zstd z;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* lib = load_library("libzstd.so.1", &z.error);
-        if (!lib) return;
-        bool ok = load_symbol(lib, "ZSTD_createCCtx", z.create) &&
-                  load_symbol(lib, "ZSTD_freeCCtx", z.free) &&
-                  load_symbol(lib, "ZSTD_CCtx_setParameter", z.set_parameter) &&
-                  load_symbol(lib, "ZSTD_CCtx_loadDictionary", z.load_dictionary) &&
-                  load_symbol(lib, "ZSTD_compressStream", z.compress_stream) &&
-                  load_symbol(lib, "ZSTD_endStream", z.end_stream) &&
-                  load_symbol(lib, "ZSTD_isError", z.is_error) &&
-                  load_symbol(lib, "ZSTD_getErrorName", z.error_name);
-        if (!ok) {
-            z.create = nullptr;
-            z.error = "cannot load libzstd.so.1: missing symbols";
-        }
-    });
-    return z;
-}
+platform::Library<Zstd> g_zstd("libzstd.so.1", [](platform::Symbols& s, Zstd& z) {
+    s("ZSTD_createCCtx", z.create);
+    s("ZSTD_freeCCtx", z.free);
+    s("ZSTD_CCtx_setParameter", z.set_parameter);
+    s("ZSTD_CCtx_loadDictionary", z.load_dictionary);
+    s("ZSTD_compressStream", z.compress_stream);
+    s("ZSTD_endStream", z.end_stream);
+    s("ZSTD_isError", z.is_error);
+    s("ZSTD_getErrorName", z.error_name);
+});
 
 struct ContextGuard {
     const Zstd& z;
@@ -58,8 +45,9 @@ constexpr std::size_t kOutChunk = 32 * 1024;
 }  // namespace
 
 Expected<std::vector<std::uint8_t>, std::string> zstd_frame(std::string_view input) {
-    const Zstd& z = zstd();
-    if (!z.create) return Unexpected("zstd: " + z.error);
+    auto loaded = g_zstd.get();
+    if (!loaded) return Unexpected("zstd: " + loaded.error());
+    const Zstd& z = **loaded;
     ZSTD_CCtx* cctx = z.create();
     if (!cctx) return Unexpected(std::string("zstd: cannot create a compression context"));
     ContextGuard guard{z, cctx};

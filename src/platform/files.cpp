@@ -68,12 +68,6 @@ Expected<std::string, SysError> read_file(const std::string& path, std::size_t m
     return read_all(fd.get(), max_bytes, "file");
 }
 
-std::optional<std::string> read_regular_file(const std::string& path, std::size_t max_bytes) {
-    auto content = read_file(path, max_bytes);
-    if (!content) return std::nullopt;
-    return std::move(content).value();
-}
-
 Expected<void, SysError> write_new_file(const std::string& path, std::string_view bytes,
                                         mode_t mode) {
     return create_file(path, bytes, mode);

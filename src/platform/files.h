@@ -28,9 +28,6 @@ Expected<Fd, SysError> open_for_reading(const std::string& path);
 // is the system's, or "not a regular file" (errno 0).
 Expected<std::string, SysError> read_file(const std::string& path, std::size_t max_bytes);
 
-// The same, or nothing on any failure.
-std::optional<std::string> read_regular_file(const std::string& path, std::size_t max_bytes);
-
 // Creates the file `path` with `bytes`: nothing may be at that name (not even a link,
 // which is never followed), the permission bits are `mode` whatever the umask, and the
 // content is flushed to the storage device before the file is closed. On failure the

@@ -7,15 +7,26 @@
 
 namespace tavro::platform {
 
+namespace {
+
+// The system's link to the running executable.
+constexpr const char* kSelfExe = "/proc/self/exe";
+
+}  // namespace
+
 long process_id() {
     return static_cast<long>(::getpid());
 }
 
 Expected<std::string, SysError> executable_path() {
     std::error_code ec;
-    std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::filesystem::path p = std::filesystem::read_symlink(kSelfExe, ec);
     if (ec) return Unexpected(SysError{ec.value(), ec.message()});
     return p.string();
+}
+
+std::string running_executable() {
+    return kSelfExe;
 }
 
 Expected<std::string, SysError> current_dir() {

@@ -14,6 +14,10 @@ long process_id();
 // The absolute path of the running executable, as the system records it.
 Expected<std::string, SysError> executable_path();
 
+// A name under which the running executable's bytes can be read, whatever became of its
+// file since the process started (moved away, or replaced).
+std::string running_executable();
+
 // The absolute path of the current working folder.
 Expected<std::string, SysError> current_dir();
 

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
-#include "core/utf8.h"
 #include "http/client.h"
 #include "platform/input_limits.h"
 #include "session/credentials.h"
@@ -16,11 +15,12 @@ using cli::GlobalOptions;
 
 namespace {
 
+// The message of an error status: the body's "detail" when it is a JSON object with
+// that string (invalid UTF-8 replaced, never a reason to fail), else the status. Nothing
+// else of the body is kept.
 std::string error_message(const http::Response& resp) {
-    if (auto doc = parse_json(resp.body); doc && doc->is_object()) {
-        auto it = doc->find("detail");
-        if (it != doc->end() && it->is_string()) return it->get<std::string>();
-    }
+    if (auto detail = json_member_string(resp.body, "detail", InvalidUtf8::replace))
+        return std::move(*detail);
     return fmt::format("HTTP {}", http::status_text(resp.status));
 }
 
@@ -56,23 +56,20 @@ std::string Api::url(std::string_view path) const {
     return routes::url(base, path);
 }
 
-Result<Json> Api::get(std::string_view path) const {
+Result<JsonDocument> Api::get(std::string_view path) const {
     return send("GET", path, std::nullopt);
 }
-Result<Json> Api::post(std::string_view path, const Json& body) const {
+Result<JsonDocument> Api::post(std::string_view path, const Json& body) const {
     return send("POST", path, body);
 }
-Result<Json> Api::patch(std::string_view path, const Json& body) const {
+Result<JsonDocument> Api::patch(std::string_view path, const Json& body) const {
     return send("PATCH", path, body);
 }
 
 namespace {
 
 // The failure of a status outside 200..299.
-CliError status_failure(http::Response& resp) {
-    // The body as text: invalid UTF-8 is replaced, never a reason to fail. A valid body,
-    // the usual case, is kept as it came.
-    if (!valid_utf8(resp.body)) resp.body = utf8_lossy(resp.body);
+CliError status_failure(const http::Response& resp) {
     return CliError::make(exit_for_status(resp.status), error_message(resp));
 }
 
@@ -99,8 +96,8 @@ Result<http::Response> Api::exchange(std::string_view method, std::string_view p
     return std::move(*resp);
 }
 
-Result<Json> Api::send(std::string_view method, std::string_view path,
-                       const std::optional<Json>& body) const {
+Result<JsonDocument> Api::send(std::string_view method, std::string_view path,
+                               const std::optional<Json>& body) const {
     TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body));
     if (!resp.is_success()) return fail(status_failure(resp));
     // A success whose body broke off is no success.
@@ -108,14 +105,11 @@ Result<Json> Api::send(std::string_view method, std::string_view path,
         return fail(
             CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
     }
-    if (!valid_utf8(resp.body)) resp.body = utf8_lossy(resp.body);
-    if (is_blank(resp.body)) return Json(nullptr);
-    std::string why;
-    auto doc = parse_json(resp.body, &why);
-    if (!doc) {
-        return fail(CliError::failure(fmt::format("bad response: {}", why)));
-    }
-    return std::move(*doc);
+    if (is_blank(resp.body)) return JsonDocument();
+    // Invalid UTF-8 is replaced as the body is read, never a reason to fail.
+    auto doc = parse_json(resp.body, {.invalid = InvalidUtf8::replace});
+    if (!doc) return fail(CliError::failure(fmt::format("bad response: {}", doc.error())));
+    return std::move(doc).value();
 }
 
 Result<void> Api::send_unread(std::string_view method, std::string_view path,

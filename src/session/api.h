@@ -26,17 +26,19 @@ struct Api {
     // on failure.
     static Result<Api> connect(const cli::GlobalOptions& options);
 
-    Result<Json> get(std::string_view path) const;
-    Result<Json> post(std::string_view path, const Json& body) const;
-    Result<Json> patch(std::string_view path, const Json& body) const;
+    // The reply's document (null for an empty body), held so that freeing it takes no
+    // memory.
+    Result<JsonDocument> get(std::string_view path) const;
+    Result<JsonDocument> post(std::string_view path, const Json& body) const;
+    Result<JsonDocument> patch(std::string_view path, const Json& body) const;
     // One request with the bearer token (30 s limits, the large-reply bound): the
     // response whatever its status, or Network (8) when none came. A body that broke off
     // is kept with `body_error` set, except that for an error status it counts as empty.
     Result<http::Response> exchange(std::string_view method, std::string_view path,
                                     const std::optional<Json>& body = std::nullopt) const;
     // Sends one request with the bearer token and maps the answer.
-    Result<Json> send(std::string_view method, std::string_view path,
-                      const std::optional<Json>& body) const;
+    Result<JsonDocument> send(std::string_view method, std::string_view path,
+                              const std::optional<Json>& body) const;
     // The same for a request whose successful reply is not read: any 2xx is success
     // whatever its body holds (or however it ends). Other statuses map as for send().
     Result<void> send_unread(std::string_view method, std::string_view path,

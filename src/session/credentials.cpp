@@ -51,7 +51,7 @@ Expected<std::string, std::string> Credentials::path() {
 std::optional<Credentials> Credentials::load() {
     auto p = path();
     if (!p) return std::nullopt;
-    auto text = platform::read_regular_file(*p, platform::kCredentialsMaxBytes);
+    auto text = platform::read_file(*p, platform::kCredentialsMaxBytes);
     if (!text) return std::nullopt;
     return parse(*text);
 }
@@ -60,8 +60,9 @@ std::optional<Credentials> Credentials::parse(std::string_view text) {
     if (!valid_utf8(text)) return std::nullopt;
     auto doc = parse_json(text);
     if (!doc) return std::nullopt;
-    if (doc->is_object() && session::has_duplicate_key(
-                                text, {"api_base", "account", "session_token", "refresh_token"})) {
+    if ((*doc)->is_object() &&
+        session::has_duplicate_key(text,
+                                   {"api_base", "account", "session_token", "refresh_token"})) {
         return std::nullopt;
     }
     return from_json(*doc);

@@ -47,7 +47,7 @@ std::optional<std::int64_t> jwt_exp(const std::string& token) {
     auto decoded = b64url_decode(payload);
     if (!decoded) return std::nullopt;
     auto doc = parse_json(*decoded);
-    if (!doc || !doc->is_object()) return std::nullopt;
+    if (!doc || !(*doc)->is_object()) return std::nullopt;
     return json_i64(*doc, "/exp");
 }
 

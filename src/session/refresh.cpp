@@ -60,10 +60,9 @@ Expected<void, std::string> Credentials::refresh() {
     }
     if (!resp->body_error.empty())
         return Unexpected(fmt::format("bad refresh response: {}", resp->body_error));
-    std::string why;
-    auto doc = parse_json(resp->body, &why);
-    if (!doc) return Unexpected(fmt::format("bad refresh response: {}", why));
-    auto token = doc->is_object() ? json_string(*doc, "/token") : std::nullopt;
+    auto doc = parse_json(resp->body);
+    if (!doc) return Unexpected(fmt::format("bad refresh response: {}", doc.error()));
+    auto token = (*doc)->is_object() ? json_string(*doc, "/token") : std::nullopt;
     if (!token)
         return Unexpected(std::string("bad refresh response: missing string field \"token\""));
     session_token = *token;

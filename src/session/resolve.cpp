@@ -39,26 +39,26 @@ std::optional<std::string> context_path() {
 std::optional<std::string> saved_project() {
     auto path = context_path();
     if (!path) return std::nullopt;
-    auto text = platform::read_regular_file(*path, platform::kContextMaxBytes);
+    auto text = platform::read_file(*path, platform::kContextMaxBytes);
     if (!text) return std::nullopt;
     return context_project(*text);
 }
 
 std::optional<std::string> context_project(std::string_view text) {
     auto doc = parse_json(text);
-    if (!doc || !doc->is_object()) return std::nullopt;
+    if (!doc || !(*doc)->is_object()) return std::nullopt;
     return json_string(*doc, "/project");
 }
 
-Result<std::optional<Json>> find_app(const Api& api, const std::string& project,
-                                     const std::string& app) {
+Result<std::optional<JsonDocument>> find_app(const Api& api, const std::string& project,
+                                             const std::string& app) {
     TAVRO_TRY_ASSIGN(auto list, api.get(routes::apps(project)));
-    if (list.is_array()) {
-        for (Json& record : list) {
-            if (has_name(record, app)) return std::optional<Json>(std::move(record));
+    if (list->is_array()) {
+        for (Json& record : *list) {
+            if (has_name(record, app)) return std::optional(JsonDocument(std::move(record)));
         }
     }
-    return std::optional<Json>();
+    return std::optional<JsonDocument>();
 }
 
 Result<ServerId> app_id_by_name(const Api& api, const std::string& project,

@@ -36,8 +36,8 @@ std::optional<std::string> context_project(std::string_view text);
 // The project's app named `app`: the first record of the project's app list whose
 // "/spec/name" is that name, taken out of the list; nothing when there is none (or the
 // reply is not a list). A failed request is returned unchanged.
-Result<std::optional<Json>> find_app(const Api& api, const std::string& project,
-                                     const std::string& app);
+Result<std::optional<JsonDocument>> find_app(const Api& api, const std::string& project,
+                                             const std::string& app);
 // The id of the app named `app`: NotFound (4) "app '{}' not found in project {}" when
 // find_app finds none or the app has no text id, Failure (1) when that id is empty.
 Result<ServerId> app_id_by_name(const Api& api, const std::string& project, const std::string& app);

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "core/sha256.h"
 #include "core/text.h"
 #include "core/url.h"
 #include "core/utf8.h"
 #include "http/client.h"
 #include "platform/input_limits.h"
+#include "platform/sha256.h"
 #include "upgrade/version.h"
 
 namespace tavro::upgrade {
@@ -84,7 +84,7 @@ Expected<std::string, std::string> download_verified(std::string_view pkg_base,
     TAVRO_TRY_ASSIGN(auto build, fetch(url, platform::kLargeReplyMaxBytes));
     if (!build.body_error.empty())
         return Unexpected(fmt::format("download failed: {}", build.body_error));
-    TAVRO_TRY_ASSIGN(const std::string got, sha256_hex(build.body));
+    TAVRO_TRY_ASSIGN(const std::string got, platform::sha256_hex(build.body));
     if (got != want) {
         return Unexpected(fmt::format(
             "checksum mismatch for {} (want {}, got {}) — refusing to install", asset, want, got));

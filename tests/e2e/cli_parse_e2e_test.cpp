@@ -97,7 +97,7 @@ TEST_F(CliE2E, DocsJsonIsOneEnvelopeWithoutAnySetUp) {
                   std::string::npos);
         auto envelope = tavro::parse_json(r.out);
         ASSERT_TRUE(envelope);
-        const tavro::Json& data = (*envelope)["data"];
+        const tavro::Json& data = (**envelope)["data"];
         EXPECT_EQ(
             data["appToml"],
             tavro::Json::parse(R"({"app":"string","project":"string?","kind":"web|worker|cron",

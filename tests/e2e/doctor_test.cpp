@@ -60,8 +60,8 @@ TEST_F(Doctor, ApiUnreachableStillTriesTheApp) {
     auto j = tavro({"doctor", "--json"}, down);
     auto data = tavro::parse_json(j.out);
     ASSERT_TRUE(data) << j.out;
-    EXPECT_EQ((*data)["data"]["ok"], false);
-    EXPECT_EQ((*data)["data"]["checks"].size(), 2u);
+    EXPECT_EQ((**data)["data"]["ok"], false);
+    EXPECT_EQ((**data)["data"]["checks"].size(), 2u);
 
     // A failing API (an answer, not a transport error) is reported the same way.
     api.on("GET", "/v1/openapi.json", Reply::empty(502));
@@ -111,7 +111,7 @@ TEST_F(Doctor, AppAndDnsChecks) {
         auto j = tavro({"doctor", "--json"});
         auto data = tavro::parse_json(j.out);
         ASSERT_TRUE(data) << j.out;
-        EXPECT_EQ((*data)["data"]["ok"], c.ok) << c.status;
+        EXPECT_EQ((**data)["data"]["ok"], c.ok) << c.status;
     }
     EXPECT_EQ(api.count("GET", "/v1/projects/proj/apps/x9"), 0u);
 }

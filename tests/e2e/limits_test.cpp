@@ -2,6 +2,7 @@
 // one error line (or envelope) and its exit code, never a crash.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -20,11 +21,12 @@ constexpr bool kSanitized = false;
 #endif
 
 // Runs tavro through the shell: `feed` (a shell pipeline, or empty) is piped into its
-// stdin, and outside the sanitizer build its address space is capped at 2 GB, so that a
-// reader that ignores its bound fails the test instead of filling the machine.
+// stdin, and outside the sanitizer build its address space is capped (at 2 GB unless
+// `kib` says otherwise), so that a reader that ignores its bound fails the test instead of
+// filling the machine.
 RunResult bounded_run(const std::vector<std::string>& args, RunOptions options,
-                      const std::string& feed = "") {
-    std::string script = kSanitized ? "" : "ulimit -v 2000000; ";
+                      const std::string& feed = "", long kib = 2000000) {
+    std::string script = kSanitized ? "" : "ulimit -v " + std::to_string(kib) + "; ";
     script += feed.empty() ? "exec \"$0\" \"$@\"" : feed + " | \"$0\" \"$@\"";
     std::vector<std::string> sh_args{"-c", script, TAVRO_BIN};
     sh_args.insert(sh_args.end(), args.begin(), args.end());
@@ -118,6 +120,30 @@ TEST_F(Limits, AnOverlongResponseHeaderIsNamed) {
     EXPECT_EQ(r.err, "error: request failed: response header too large\n");
 }
 
+// A chunked reply followed by trailer lines without end (far more than any bound, and
+// more than the 2 GB the run may take at all without one).
+std::string endless_trailers() {
+    std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: "
+        "chunked\r\n\r\n2\r\n[]\r\n0\r\n";
+    const std::string line = "X-Trailer: " + std::string(1000, 't') + "\r\n";
+    while (reply.size() < (64u << 20)) reply += line;
+    return reply;
+}
+
+// The trailers after a chunked body count with the header lines: they end the run at
+// their bound, as an overlong header line does.
+TEST_F(Limits, TrailerLinesWithoutEndAreBounded) {
+    RawServer server({endless_trailers()});
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", server.base()}});
+    RunResult r = bounded_run({"--json", "status", "--project", "proj", "-a", "web"}, o);
+    EXPECT_EQ(r.code, 8) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, R"({"command":"status","error":{"code":"network","message":"request failed: )"
+                     R"(response header too large"},"ok":false})"
+                     "\n");
+}
+
 // The program with an allocator that refuses every single allocation from a given size
 // on: a failed allocation inside the HTTP client's body callback, and one anywhere else.
 TEST_F(Limits, OutOfMemoryEndsWithOneErrorLine) {
@@ -194,6 +220,50 @@ TEST_F(Limits, AReplyTooLargeToHoldIsABadResponse) {
     EXPECT_EQ(read.out, "app:      web\nphase:    Running\nversion:  v0\nreplicas: 0/1\n");
 }
 
+// A long string in a reply is held once, in the body: it is measured before it is made,
+// invalid UTF-8 is replaced as it is read (a string of 100 MiB of bad bytes would take 300
+// MiB, beyond the document budget, and is refused before any of it is made), and of an
+// error status only the "detail" is read. Each run fits in 400 MB of address space, which
+// holding the body twice more does not.
+TEST_F(Limits, ALongStringInAReplyIsHeldOnce) {
+    const std::size_t mib = 1u << 20;
+    const std::string open = R"([{"metadata":{"id":")";
+    const std::string valid = open + std::string(100 * mib, 'a') + "\"}}]";
+    const std::string bad = open + std::string(100 * mib, '\xff') + "\"}}]";
+    const std::string unclosed = open + std::string(100 * mib, 'a');
+    const std::string too_large =
+        "error: bad response: document too large to hold in memory (more than 268435456 "
+        "bytes)\n";
+    struct Case {
+        int status;
+        std::string body;
+        int code;
+        std::string err;
+    };
+    const Case cases[] = {
+        {200, valid, 4, "error: app 'web' not found in project proj\n"},
+        {200, bad, 1, too_large},
+        {200, unclosed, 1,
+         "error: bad response: parse error at line 1, column " +
+             std::to_string(open.size() + 100 * mib + 1) +
+             ": syntax error while parsing value - invalid string: missing closing quote\n"},
+        {500, valid, 1, "error: HTTP 500 Internal Server Error\n"},
+        {500, unclosed, 1, "error: HTTP 500 Internal Server Error\n"},
+        {500, R"({"detail":"gone","junk":")" + std::string(100 * mib, '\xff') + "\"}", 1,
+         "error: gone\n"},
+    };
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
+    o.limit = std::chrono::seconds(120);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.err);
+        api.on("GET", "/v1/projects/proj/apps", Reply::json(c.status, c.body));
+        RunResult r = bounded_run({"status", "--project", "proj", "-a", "web"}, o, "", 400000);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 // Memory that runs out while a reply's document is being built: the part already built is
 // freed without a second failure, and the run ends with its one error line. (The reply is
 // shaped so that freeing it the library's way would need a block of the refused size.)
@@ -218,6 +288,60 @@ TEST_F(Limits, OutOfMemoryWhileAReplyIsParsedEndsWithOneErrorLine) {
         j.err,
         R"({"command":"status","error":{"code":"failure","message":"out of memory"},"ok":false})"
         "\n");
+}
+
+// Whatever the memory a run may take, it ends with its outcome: one error line (or
+// envelope) and its exit code, or its output, never a signal. The replies are documents of
+// a million numbers (16 MiB once parsed) whose freeing the JSON library's way would need
+// a block as large as their widest array: the limits are swept from reading the body,
+// through building the document, to freeing it after its command is done with it.
+// (bench/oom_sweep.sh sweeps the real program's address space on replies eight times as
+// large.)
+TEST_F(Limits, RunningOutOfMemoryAnywhereEndsWithItsOutcome) {
+    std::string zeros = "[0";
+    zeros.reserve(2u << 20);
+    while (zeros.size() < (2u << 20) - 1) zeros += ",0";
+    zeros += "]";
+    api.on("GET", "/v1/projects/proj/apps", Reply::json(200, zeros));
+    api.on("GET", "/v1/orgs", Reply::json(200, zeros));
+    // One record holding the numbers: one line of `pg list`, the same document to free.
+    api.on("GET", "/v1/projects/proj/service-instances", Reply::json(200, "[" + zeros + "]"));
+    api.on("GET", "/v1/projects/proj/service-endpoints", Reply::json(200, "[" + zeros + "]"));
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t step_mib;
+    };
+    const Case cases[] = {
+        {{"status", "--project", "proj", "-a", "web"}, 2},
+        {{"pg", "list", "--project", "proj"}, 4},
+        {{"projects", "list"}, 4},
+    };
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
+    o.program = TAVRO_OOM_PROBE_BIN;
+    o.argv0 = "tavro";
+    for (const Case& c : cases) {
+        for (bool json : {false, true}) {
+            for (std::size_t mib = c.step_mib; mib <= 48; mib += c.step_mib) {
+                std::vector<std::string> args = c.args;
+                if (json) args.insert(args.begin(), "--json");
+                o.env["TAVRO_PROBE_HEAP_LIMIT"] = std::to_string(mib << 20);
+                RunResult r = run_tavro(args, o);
+                const std::string what = args[0] + " " + args[1] + " within " +
+                                         std::to_string(mib) + " MiB: " + r.err.substr(0, 200);
+                EXPECT_EQ(r.signal, 0) << what;
+                if (r.code == 0) {
+                    EXPECT_EQ(r.err, "") << what;
+                    continue;
+                }
+                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what;
+                EXPECT_TRUE(r.err.ends_with("\n")) << what;
+                EXPECT_TRUE(json ? r.err.starts_with("{\"command\":") &&
+                                       r.err.ends_with(",\"ok\":false}\n")
+                                 : r.err.starts_with("error: "))
+                    << what;
+            }
+        }
+    }
 }
 
 // A failed allocation while the HTTP client makes the request's header lines, after it

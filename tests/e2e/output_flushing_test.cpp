@@ -188,7 +188,9 @@ TEST_F(OutputFlushing, WaitsShowTheirLinesBeforeEachPause) {
          [&converge](tavro::Output& o) {
              std::size_t poll = 0;
              (void)tavro::deploy::converge_loop(
-                 [&]() -> tavro::Result<tavro::Json> { return converge.at(poll++); },
+                 [&]() -> tavro::Result<tavro::JsonDocument> {
+                     return tavro::JsonDocument(tavro::Json(converge.at(poll++)));
+                 },
                  tavro::deploy::MonoClock::time_point::max(), o);
          },
          {"Pending (0 ready)", "Starting (0 ready)"}},

@@ -101,7 +101,7 @@ TEST_F(StaticDeploy, PushesTheSiteAndDeploysThePushedReference) {
             std::string raw = skopeo_raw(registry.host() + "/proj/site" + ref);
             EXPECT_EQ(tavro::oci::sha256_digest(raw).value(), *digest);
             auto m = parse_json(raw);
-            ASSERT_TRUE(m.has_value()) << raw;
+            ASSERT_TRUE(m.ok()) << raw;
             EXPECT_EQ(json_string(*m, "/artifactType"), "application/vnd.tavro.static-site.v1");
             EXPECT_EQ(json_string(*m, "/layers/0/digest"), json_string(packed, "/data/digest"));
             EXPECT_EQ(json_i64(*m, "/layers/0/size"), json_i64(packed, "/data/bytes"));

@@ -243,6 +243,22 @@ TEST_F(Upgrade, NetworkFailuresChangeNothing) {
     EXPECT_EQ(folder_names(bin), std::vector<std::string>{"tavro"});
 }
 
+// The published checksum comes chunked, followed by trailer lines without end: they are
+// read no further than the header lines' bound.
+TEST_F(Upgrade, ChecksumTrailersWithoutEndAreBounded) {
+    std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" +
+                        std::string(64, 'a') + "\r\n0\r\n";
+    const std::string line = "X-Trailer: " + std::string(1000, 't') + "\r\n";
+    while (reply.size() < (64u << 20)) reply += line;
+    RawServer server({reply});
+    RunOptions o = env();
+    o.env["TAVRO_PKG_BASE"] = server.base() + "/pkg/";
+    RunResult r = run_tavro({"upgrade", "--version", "0.3.0"}, o);
+    EXPECT_EQ(r.code, 8);
+    EXPECT_EQ(r.err, "error: bad checksum response: response header too large\n");
+    expect_unchanged();
+}
+
 TEST_F(Upgrade, ReplaceThatCannotMoveTheOldFileAsideLeavesItInPlace) {
     // A non-empty directory where the aside copy goes: the rename fails, also for root.
     fs::create_directories(bin / "tavro.old" / "keep");

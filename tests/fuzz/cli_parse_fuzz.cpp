@@ -22,15 +22,13 @@ constexpr std::size_t kFixedText = 64 * 1024;
 constexpr std::size_t kPerInputByte = 8;
 
 void check_numbers(const std::string& word) {
-    std::int64_t i = 0;
-    if (tavro::parse_i64(word, i).empty()) {
-        std::int64_t back = 0;
-        FUZZ_CHECK(tavro::parse_i64(fmt::format("{}", i), back).empty() && back == i);
+    if (auto i = tavro::parse_i64(word)) {
+        auto back = tavro::parse_i64(fmt::format("{}", *i));
+        FUZZ_CHECK(back && *back == *i);
     }
-    std::uint64_t u = 0;
-    if (tavro::parse_u64(word, u).empty()) {
-        std::uint64_t back = 0;
-        FUZZ_CHECK(tavro::parse_u64(fmt::format("{}", u), back).empty() && back == u);
+    if (auto u = tavro::parse_u64(word)) {
+        auto back = tavro::parse_u64(fmt::format("{}", *u));
+        FUZZ_CHECK(back && *back == *u);
     }
 }
 

@@ -52,23 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(text.find('\0') == std::string_view::npos);
     auto before = tavro::parse_json(text);
-    FUZZ_CHECK(before && before->is_object());
+    FUZZ_CHECK(before && (*before)->is_object());
     FloatSpellings floats;
     FUZZ_CHECK(tavro::Json::sax_parse(text.begin(), text.end(), &floats) && floats.all_kept);
 
     // Every member but the helper entry is what it was.
-    tavro::Json expected = *before;
+    tavro::Json expected = **before;
     auto helpers = expected.find("credHelpers");
     if (helpers == expected.end() || !helpers->is_object()) {
         expected["credHelpers"] = tavro::Json::object();
     }
     expected["credHelpers"][registry] = "tavro";
-    FUZZ_CHECK(*config == expected);
+    FUZZ_CHECK(**config == expected);
 
     // What is written reads back as the same document, and a second run changes nothing.
     const std::string written = tavro::dump_pretty(*config);
     auto reread = tavro::parse_json(written);
-    FUZZ_CHECK(reread && *reread == *config);
+    FUZZ_CHECK(reread && **reread == **config);
     auto again = tavro::commands::with_cred_helper(written, registry);
     FUZZ_CHECK(again && tavro::dump_pretty(*again) == written);
     return 0;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto exp = tavro::session::jwt_exp("h." + tavro::test::b64url(input) + ".s");
     if (exp) {
         auto doc = tavro::parse_json(input);
-        FUZZ_CHECK(doc && doc->is_object() && input.find('\0') == std::string_view::npos);
+        FUZZ_CHECK(doc && (*doc)->is_object() && input.find('\0') == std::string_view::npos);
         FUZZ_CHECK(tavro::json_i64(*doc, "/exp") == exp);
     }
     return 0;

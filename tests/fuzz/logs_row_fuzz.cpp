@@ -13,7 +13,6 @@
 
 #include "core/json.h"
 #include "core/text.h"
-#include "core/upper.h"
 #include "core/utf8.h"
 #include "fuzz_check.h"
 #include "harness/log_reference.h"
@@ -22,6 +21,7 @@
 #include "logs/row.h"
 #include "logs/rows.h"
 #include "logs/time.h"
+#include "platform/upper.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ std::string human_line(const Json& row, const logs::RenderOpts& o) {
     const std::string level = level_text ? *level_text : "info";
     line += ' ';
     if (o.color) line += logs::level_color(level);
-    line += tavro::pad_right(tavro::to_upper(level), 6);
+    line += tavro::pad_right(tavro::platform::to_upper(level), 6);
     if (o.color) line += "\x1b[0m";
     line += ' ';
     std::string origin = "-";

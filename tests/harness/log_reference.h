@@ -20,7 +20,9 @@ namespace tavro::test {
 // would stop reading at one: such a text is refused here whole.
 inline std::optional<Json> reference_parse(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return std::nullopt;
-    return parse_json(text);
+    auto doc = parse_json(text);
+    if (!doc) return std::nullopt;
+    return std::move(**doc);
 }
 
 // The canonical text of a JSON document: the writer's compact text of what the reader

@@ -9,31 +9,20 @@
 
 #include "core/json.h"
 #include "core/json_builder.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's own count (its header does not come with the compiler here).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
+#include "harness/heap.h"
 
 namespace tavro {
 namespace {
 
+// The share of the estimate that the heap really holds: the sanitizer's allocator counts
+// the bytes asked for, without its own rounding; the C library's counts whole blocks, as
+// the estimate does.
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator counts the bytes asked for, without its own rounding.
 constexpr double kRealShare = 0.5;
-std::size_t heap_in_use() {
-    return __sanitizer_get_current_allocated_bytes();
-}
 #else
-// The C library's allocator counts whole blocks, as the estimate does.
 constexpr double kRealShare = 0.98;
-std::size_t heap_in_use() {
-    struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
 #endif
+using test::heap_in_use;
 
 // `count` copies of `item`, comma-separated between `open` and `close`.
 std::string repeated(const std::string& open, const std::string& item, std::size_t count,
@@ -90,7 +79,7 @@ TEST(JsonBudget, TheCountCoversWhatTheAllocatorHoldsWhateverTheShape) {
         {
             const std::size_t before = heap_in_use();
             JsonBuilder builder(kMaxJsonDocumentBytes);
-            ASSERT_TRUE(Json::sax_parse(c.text.begin(), c.text.end(), &builder));
+            ASSERT_TRUE(read_json(c.text, InvalidUtf8::refuse, builder));
             const std::size_t held = heap_in_use() - before;
             const std::size_t counted = builder.cost();
             peak = builder.peak();
@@ -101,11 +90,13 @@ TEST(JsonBudget, TheCountCoversWhatTheAllocatorHoldsWhateverTheShape) {
                 << "counted " << counted;
         }
         // The most counted on the way is enough; a byte less stops the reading.
-        std::string error;
-        EXPECT_TRUE(parse_json(c.text, &error, peak).has_value()) << error;
-        EXPECT_FALSE(parse_json(c.text, &error, peak - 1).has_value());
-        EXPECT_EQ(error, fmt::format("document too large to hold in memory (more than {} bytes)",
-                                     peak - 1));
+        auto at_peak = parse_json(c.text, {.budget = peak});
+        EXPECT_TRUE(at_peak.ok()) << at_peak.error();
+        auto below = parse_json(c.text, {.budget = peak - 1});
+        ASSERT_FALSE(below.ok());
+        EXPECT_EQ(
+            below.error(),
+            fmt::format("document too large to hold in memory (more than {} bytes)", peak - 1));
     }
 }
 
@@ -113,24 +104,22 @@ TEST(JsonBudget, TheDefaultHoldsAHundredThousandDeploymentRecords) {
     std::string text = "[";
     for (std::size_t i = 0; i < 100000; ++i) text += (i ? "," : "") + release(i);
     text += "]";
-    std::string error;
-    auto doc = parse_json(text, &error);
-    ASSERT_TRUE(doc.has_value()) << error;
-    ASSERT_EQ(doc->size(), 100000u);
-    EXPECT_EQ((*doc)[99999]["version"], 100000);
+    auto doc = parse_json(text);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    ASSERT_EQ((*doc)->size(), 100000u);
+    EXPECT_EQ((**doc)[99999]["version"], 100000);
 }
 
 TEST(JsonBudget, ARepeatedKeyKeepsTheLastValue) {
     auto doc = parse_json(
         R"({"a":[1,[2,{"x":"a string longer than sixteen"}]],"b":0,"a":{"c":"d"},"b":[]})");
-    ASSERT_TRUE(doc.has_value());
-    EXPECT_EQ(*doc, Json::parse(R"({"a":{"c":"d"},"b":[]})"));
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(**doc, Json::parse(R"({"a":{"c":"d"},"b":[]})"));
     // A document whose root is a scalar, and one whose reading fails halfway, leave
     // nothing behind (the sanitizer build checks for leaks).
-    EXPECT_EQ(parse_json("\"just a string longer than sixteen bytes\"").value(),
+    EXPECT_EQ(*parse_json("\"just a string longer than sixteen bytes\"").value(),
               "just a string longer than sixteen bytes");
-    EXPECT_FALSE(
-        parse_json(R"({"a":[{"b":["a string longer than sixteen",{}]}],"c":)").has_value());
+    EXPECT_FALSE(parse_json(R"({"a":[{"b":["a string longer than sixteen",{}]}],"c":)").ok());
 }
 
 }  // namespace

@@ -9,27 +9,28 @@ namespace {
 
 TEST(Json, DeepNestingIsUnreadableNotACrash) {
     std::string deep(100000, '[');
-    std::string err;
-    EXPECT_FALSE(parse_json(deep, &err).has_value());
-    EXPECT_FALSE(err.empty());
+    auto refused = parse_json(deep);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "document nested too deeply");
     std::string ok = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
-    EXPECT_TRUE(parse_json(ok).has_value());
+    EXPECT_TRUE(parse_json(ok).ok());
     // Brackets inside strings do not count.
-    EXPECT_TRUE(parse_json("\"" + std::string(1000, '[') + "\"").has_value());
+    EXPECT_TRUE(parse_json("\"" + std::string(1000, '[') + "\"").ok());
 }
 
 TEST(Json, ParseErrorNamesLineAndColumn) {
-    std::string err;
-    EXPECT_FALSE(parse_json("{\"a\":\n x}", &err).has_value());
-    EXPECT_NE(err.find("line 2"), std::string::npos) << err;
+    auto refused = parse_json("{\"a\":\n x}");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("line 2"), std::string::npos) << refused.error();
 }
 
 // A reply body may hold a token: the description names the place, never the bytes read.
 TEST(Json, ParseErrorNeverQuotesTheInput) {
     for (const char* body :
          {"{\"token\": \"s3cr3t-tok", "s3cr3t-tok", "{\"a\": s3cr3t-tok}", "[1,\ns3cr3t-tok]"}) {
-        std::string err;
-        EXPECT_FALSE(parse_json(body, &err).has_value());
+        auto refused = parse_json(body);
+        ASSERT_FALSE(refused.ok());
+        const std::string& err = refused.error();
         EXPECT_EQ(err.find("s3cr3t"), std::string::npos) << err;
         EXPECT_TRUE(err.starts_with("parse error at line ")) << err;
     }
@@ -51,16 +52,16 @@ TEST(Json, ANulByteAnywhereMakesTheTextInvalid) {
         {"{\"a\":\n\"x\"}\0"s, "line 2, column 5"},
     };
     for (const Case& c : cases) {
-        std::string err;
-        EXPECT_FALSE(parse_json(c.text, &err).has_value()) << c.where;
-        EXPECT_EQ(err, std::string("parse error at ") + c.where +
-                           ": syntax error - invalid character NUL");
-        EXPECT_FALSE(each_json_key(c.text, [](int, std::string_view) {})) << c.where;
+        auto refused = parse_json(c.text);
+        ASSERT_FALSE(refused.ok()) << c.where;
+        EXPECT_EQ(refused.error(), std::string("parse error at ") + c.where +
+                                       ": syntax error - invalid character NUL");
+        EXPECT_FALSE(each_json_key(c.text, [](int, std::string_view) {}).ok()) << c.where;
     }
     // An escaped NUL inside a string is an ordinary character.
     auto doc = parse_json(R"({"a":"x\u0000y"})");
-    ASSERT_TRUE(doc.has_value());
-    EXPECT_EQ((*doc)["a"], "x"s + '\0' + "y");
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ((**doc)["a"], "x"s + '\0' + "y");
 }
 
 TEST(Json, NumbersThatWouldNotBeWrittenBackExactly) {
@@ -69,7 +70,7 @@ TEST(Json, NumbersThatWouldNotBeWrittenBackExactly) {
          {"{}", R"({"a":[0,-1,9223372036854775807,-9223372036854775808,18446744073709551615]})",
           R"([0.5,-0.0,0.1,1.5e+300,5e-324,"1e5",{"12345678901234567890123":true}])",
           R"({"s":"-0 \" 1.10 \\","t":[true,false,null]})"}) {
-        ASSERT_TRUE(parse_json(kept).has_value()) << kept;
+        ASSERT_TRUE(parse_json(kept).ok()) << kept;
         EXPECT_EQ(first_unkept_number(kept), std::nullopt) << kept;
     }
     struct Case {
@@ -90,7 +91,7 @@ TEST(Json, NumbersThatWouldNotBeWrittenBackExactly) {
         {"{\n  \"a\": \"x\",\n  \"b\": [1, 2.50]\n}", 3, 12},
     };
     for (const Case& c : changed) {
-        ASSERT_TRUE(parse_json(c.text).has_value()) << c.text;
+        ASSERT_TRUE(parse_json(c.text).ok()) << c.text;
         auto at = first_unkept_number(c.text);
         ASSERT_TRUE(at.has_value()) << c.text;
         EXPECT_EQ(at->line, c.line) << c.text;
@@ -99,8 +100,9 @@ TEST(Json, NumbersThatWouldNotBeWrittenBackExactly) {
 }
 
 TEST(Json, LenientPointerReaders) {
-    auto doc = *parse_json(R"({"spec":{"name":"web","port":8080,"big":9223372036854775808,"neg":-1,
-        "flag":true,"list":[{"id":"a"}]},"a/b":{"~":1}})");
+    auto doc = parse_json(R"({"spec":{"name":"web","port":8080,"big":9223372036854775808,"neg":-1,
+        "flag":true,"list":[{"id":"a"}]},"a/b":{"~":1}})")
+                   .value();
     EXPECT_EQ(json_string(doc, "/spec/name"), "web");
     EXPECT_EQ(json_string(doc, "/spec/port"), std::nullopt);
     EXPECT_EQ(json_i64(doc, "/spec/port"), 8080);

@@ -27,14 +27,14 @@ struct Script {
     std::size_t polls = 0;
     int sleeps = 0;
 
-    Result<Json> run(MonoClock::time_point deadline, const Output& out) {
+    Result<JsonDocument> run(MonoClock::time_point deadline, const Output& out) {
         test::VirtualClock clock;  // the monotonic clock starts at MonoClock::time_point{}
         auto result = converge_loop(
-            [this]() -> Result<Json> {
+            [this]() -> Result<JsonDocument> {
                 const Json& r = replies[std::min(polls, replies.size() - 1)];
                 ++polls;
                 if (r.is_string()) return fail(CliError::not_found(r.get<std::string>()));
-                return r;
+                return JsonDocument(Json(r));
             },
             deadline, out);
         sleeps = static_cast<int>(clock.sleeps.size());

@@ -127,7 +127,7 @@ TEST_F(StaticSiteStep, PacksAndPushesToTheRealRegistry) {
     std::string raw;
     ASSERT_EQ(skopeo_inspect_raw(*ca_, registry.host() + "/shop/web:v8", &raw), 0) << raw;
     auto m = parse_json(raw);
-    ASSERT_TRUE(m.has_value());
+    ASSERT_TRUE(m.ok());
     EXPECT_EQ(json_string(*m, "/layers/0/digest"), json_string(packed, "/data/digest"));
     EXPECT_EQ(json_i64(*m, "/layers/0/size"), bytes);
 }

@@ -207,6 +207,54 @@ TEST(HttpClient, ABodyIsBoundedUnlessTheRequestNamesALargerBound) {
     EXPECT_EQ(named->body.size(), small + 1);
 }
 
+// A body announced beyond the bound is refused at the end of the headers, without waiting
+// for any of it (the server here never sends it); a HEAD reply announces a length without
+// a body and is not refused.
+TEST(HttpClient, ABodyAnnouncedBeyondTheBoundIsRefusedAtOnce) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1048577\r\n\r\n";
+    for (bool keep : {false, true}) {
+        test::RawServer server({head}, {.hold = true, .repeat_last = true});
+        Request r;
+        r.url = server.base() + "/";
+        r.keep_broken_body = keep;
+        const auto start = std::chrono::steady_clock::now();
+        auto res = send(r);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        const std::string why = "response body too large (more than 1048576 bytes)";
+        if (keep) {
+            ASSERT_TRUE(res.ok()) << res.error();
+            EXPECT_EQ(res->body_error, why);
+        } else {
+            ASSERT_FALSE(res.ok());
+            EXPECT_EQ(res.error(), why);
+        }
+    }
+    test::RawServer server({head}, {.hold = false, .repeat_last = true});
+    Request r;
+    r.method = "HEAD";
+    r.url = server.base() + "/";
+    auto res = send(r);
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->status, 200);
+}
+
+// A body of unannounced length grows by doubling, but never past the bound: at the bound
+// its buffer holds no more than the bound.
+TEST(HttpClient, ABodyNeverGrowsPastItsBound) {
+    const std::size_t bound = 1000000;
+    std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t sent = 0; sent < bound; sent += 1000)
+        chunked += "3e8\r\n" + std::string(1000, 'x') + "\r\n";
+    test::RawServer server({chunked + "0\r\n\r\n"}, {.hold = false, .repeat_last = true});
+    Request r;
+    r.url = server.base() + "/";
+    r.max_body_bytes = bound;
+    auto res = send(r);
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->body.size(), bound);
+    EXPECT_LE(res->body.capacity(), bound);
+}
+
 // A header line longer than libcurl keeps is named for what it is, whether or not the
 // caller keeps broken bodies: no "out of memory" that reads like the program's own.
 TEST(HttpClient, AnOverlongHeaderLineIsNamed) {
@@ -225,6 +273,63 @@ TEST(HttpClient, AnOverlongHeaderLineIsNamed) {
             EXPECT_EQ(res.error(), "response header too large");
         }
     }
+}
+
+// The header lines of a reply are bounded together, the trailers after a chunked body
+// included: a server that never ends them, or sends one trailer line too long to keep,
+// ends the transfer with the header line's error. A request that keeps broken bodies gets
+// the response with that error.
+TEST(HttpClient, HeaderAndTrailerLinesHaveOneBound) {
+    std::string endless_headers = "HTTP/1.1 200 OK\r\n";
+    std::string endless_trailers =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n";
+    for (int i = 0; i < 100000; ++i) {
+        const std::string line =
+            "X-Line-" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
+        endless_headers += line;
+        endless_trailers += line;
+    }
+    const std::string long_trailer =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-Big: " +
+        std::string(200 * 1024, 't') + "\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string reply;
+        bool headers_done;
+    };
+    const Case cases[] = {
+        {"endless header lines", endless_headers, false},
+        {"endless trailer lines", endless_trailers, true},
+        {"an overlong trailer line", long_trailer, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool keep : {false, true}) {
+            test::RawServer server({c.reply}, {.hold = false, .repeat_last = true});
+            Request r;
+            r.url = server.base() + "/";
+            r.keep_broken_body = keep;
+            auto res = send(r);
+            if (keep && c.headers_done) {
+                ASSERT_TRUE(res.ok()) << res.error();
+                EXPECT_EQ(res->status, 200);
+                EXPECT_EQ(res->body_error, "response header too large");
+            } else {
+                ASSERT_FALSE(res.ok());
+                EXPECT_EQ(res.error(), "response header too large");
+            }
+        }
+    }
+    // Trailers within the bound are read and not kept as headers.
+    test::RawServer server({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n"
+                            "X-Trailer: 1\r\n\r\n"},
+                           {.hold = false, .repeat_last = true});
+    Request r;
+    r.url = server.base() + "/";
+    auto res = send(r);
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->body, "{}");
+    EXPECT_FALSE(res->header("X-Trailer").has_value());
 }
 
 TEST(HttpClient, UnreachableAndInvalidUrlsFail) {

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "core/output.h"
-#include "core/upper.h"
 #include "harness/capture.h"
 #include "harness/log_reference.h"
 #include "logs/render.h"
 #include "logs/row.h"
+#include "platform/upper.h"
 
 namespace tavro::logs {
 namespace {
@@ -84,7 +84,8 @@ TEST(LogRender, LongTextsOfALineGoOutAsTheyAreMade) {
     }
     const std::string row = R"({"createdAt":0,"level":")" + level + R"(","process":")" + process +
                             R"(\u00e9","instance":3,"message":")" + message + R"("})";
-    const std::string want = "00:00:00 " + to_upper(level) + " " + process + "é/3 " + message_text;
+    const std::string want =
+        "00:00:00 " + tavro::platform::to_upper(level) + " " + process + "é/3 " + message_text;
     Rows{row}.for_each([&](const RowView& r) {
         std::string whole;
         append_row_line(whole, r, RenderOpts{});

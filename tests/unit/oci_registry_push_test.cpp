@@ -75,7 +75,7 @@ TEST_F(RegistryPushTest, RealRegistryStoresTheArtifactUnderTagsAndDigest) {
                 << raw;
             EXPECT_EQ(sha256_digest(raw).value(), digest) << ref;
             auto m = parse_json(raw);
-            ASSERT_TRUE(m.has_value());
+            ASSERT_TRUE(m.ok());
             EXPECT_EQ(json_string(*m, "/artifactType"), "application/vnd.tavro.static-site.v1");
             EXPECT_EQ(json_string(*m, "/layers/0/digest"), packed.digest);
             EXPECT_EQ(json_i64(*m, "/layers/0/size"), static_cast<std::int64_t>(packed.size));

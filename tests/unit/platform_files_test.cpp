@@ -47,7 +47,6 @@ TEST(BoundedRead, AFileOfExactlyTheBoundIsReadOneByteMoreIsNot) {
     ASSERT_FALSE(over.ok());
     EXPECT_EQ(over.error().text, "file too large (more than 9 bytes)");
     EXPECT_EQ(over.error().number, EFBIG);
-    EXPECT_FALSE(read_regular_file(path, 9).has_value());
 
     // A file whose size is not on record (0) is bounded while it is read.
     auto proc = read_file("/proc/self/status", 16);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/sha256.h"
 #include "harness/fake_api.h"
+#include "platform/sha256.h"
 #include "upgrade/fetch.h"
 
 namespace tavro::upgrade {
@@ -69,7 +69,7 @@ TEST(UpgradeLatestVersion, Failures) {
 
 TEST(UpgradeDownloadVerified, AcceptsTheUsualChecksumFileInAnyCase) {
     ReleaseSite site;
-    std::string digest = sha256_hex(kBuild).value();
+    std::string digest = platform::sha256_hex(kBuild).value();
     std::string upper;
     for (char c : digest)
         upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
@@ -101,11 +101,11 @@ TEST(UpgradeDownloadVerified, RefusesBadChecksums) {
     r = download_verified(site.url() + "/pkg", "0.3.0", kAsset);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "checksum mismatch for " + kAsset + " (want " + junk + ", got " +
-                             sha256_hex(kBuild).value() + ") — refusing to install");
+                             platform::sha256_hex(kBuild).value() + ") — refusing to install");
     EXPECT_EQ(site.targets().size(), 3u);
 
     // A missing build, after a good checksum.
-    site.serve(kBuildPath + ".sha256", sha256_hex(kBuild).value());
+    site.serve(kBuildPath + ".sha256", platform::sha256_hex(kBuild).value());
     site.serve(kBuildPath, "gone", 404);
     EXPECT_EQ(download_verified(site.url() + "/pkg", "0.3.0", kAsset).error(),
               "download failed (" + url + "): HTTP 404 Not Found");

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/input_limits.h"
+#include "platform/process.h"
 #include "session/env.h"
 #include "upgrade/replace.h"
 
@@ -33,18 +34,20 @@ Expected<std::string, std::string> read_config(const std::string& path) {
 
 }  // namespace
 
-Expected<Json, std::string> with_cred_helper(std::string_view text, const std::string& registry) {
-    Json config = Json::object();
+Expected<JsonDocument, std::string> with_cred_helper(std::string_view text,
+                                                     const std::string& registry) {
+    JsonDocument config(Json::object());
     if (!is_blank(text)) {
         // The reader's own message would quote the file, which may hold stored logins.
         auto parsed = parse_json(text);
         if (!parsed) {
             // A valid text fails too when its document would be too large to hold.
-            const bool valid = each_json_key(text, [](int, std::string_view) {});
+            const bool valid = each_json_key(text, [](int, std::string_view) {}).ok();
             return Unexpected(
                 std::string(valid ? "it is too large to hold in memory" : "it is not valid JSON"));
         }
-        if (!parsed->is_object()) return Unexpected(std::string("it does not hold a JSON object"));
+        if (!(*parsed)->is_object())
+            return Unexpected(std::string("it does not hold a JSON object"));
         // Every member is written back: one whose number would change is not written.
         if (auto at = first_unkept_number(text)) {
             return Unexpected(
@@ -53,9 +56,15 @@ Expected<Json, std::string> with_cred_helper(std::string_view text, const std::s
         }
         config = std::move(*parsed);
     }
-    auto helpers = config.find("credHelpers");
-    if (helpers == config.end() || !helpers->is_object()) config["credHelpers"] = Json::object();
-    config["credHelpers"][registry] = kHelperName;
+    // A value replaced is emptied first: freeing it the library's way would take memory.
+    Json& helpers = (*config)["credHelpers"];
+    if (!helpers.is_object()) {
+        release_json(helpers);
+        helpers = Json::object();
+    }
+    Json& helper = helpers[registry];
+    release_json(helper);
+    helper = kHelperName;
     return config;
 }
 
@@ -78,9 +87,9 @@ Expected<std::string, std::string> ensure_cred_shim() {
     TAVRO_TRY_ASSIGN(auto exe, upgrade::current_exe());
     std::filesystem::path dir = exe.parent_path();
     if (dir.empty()) return Unexpected(std::string("cannot locate the tavro binary directory"));
-    // The bytes come from /proc/self/exe, which stays readable even when the file
+    // The bytes come from the running executable, which stays readable even when the file
     // has been moved or replaced since start.
-    return install_cred_shim(dir.string(), "/proc/self/exe");
+    return install_cred_shim(dir.string(), platform::running_executable());
 }
 
 }  // namespace

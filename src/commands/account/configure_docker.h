@@ -12,7 +12,8 @@ namespace tavro::commands {
 // other member kept. `text` is the file's content (empty or blank for a new file); an
 // error text when it is not one JSON object, or holds a number that would not be
 // written back exactly as it stands, in which case nothing may be written.
-Expected<Json, std::string> with_cred_helper(std::string_view text, const std::string& registry);
+Expected<JsonDocument, std::string> with_cred_helper(std::string_view text,
+                                                     const std::string& registry);
 
 // Copies the executable `exe` to the helper name in `dir` through a temporary file and a
 // rename (a running copy cannot be overwritten in place), keeping the replaced copy's

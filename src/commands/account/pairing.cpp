@@ -37,19 +37,17 @@ const Json* field(const Json& doc, std::size_t index, const char* key) {
     return it == doc.end() ? nullptr : &*it;
 }
 
-Expected<Json, std::string> read_record(const std::string& body, std::size_t fields,
-                                        std::initializer_list<std::string_view> keys) {
-    std::string why;
-    auto doc = parse_json(body, &why);
-    if (!doc) return Unexpected(std::move(why));
+Expected<JsonDocument, std::string> read_record(const std::string& body, std::size_t fields,
+                                                std::initializer_list<std::string_view> keys) {
+    TAVRO_TRY_ASSIGN(auto doc, parse_json(body));
     if (doc->is_array()) {
         if (doc->size() != fields)
             return Unexpected(fmt::format("expected {} values, found {}", fields, doc->size()));
-        return std::move(*doc);
+        return doc;
     }
     if (!doc->is_object()) return Unexpected(std::string("expected an object"));
     if (session::has_duplicate_key(body, keys)) return Unexpected(std::string("duplicate field"));
-    return std::move(*doc);
+    return doc;
 }
 
 Expected<std::string, std::string> required_text(const Json& doc, std::size_t i, const char* key) {

@@ -36,9 +36,10 @@ Result<void> use(const std::string& project, Output& out) {
 Result<void> list(const Cli& cli, Output& out) {
     TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));
     TAVRO_TRY_ASSIGN(auto orgs, api.get(routes::orgs()));
-    Json projects = Json::array();
-    if (orgs.is_array()) {
-        for (const Json& org : orgs) {
+    // Holds the projects moved out of the replies: freed as a document is.
+    JsonDocument projects(Json::array());
+    if (orgs->is_array()) {
+        for (const Json& org : *orgs) {
             // An organisation without an id (none, or the empty one, which would name the
             // collection) has no projects to ask for.
             auto id = json_string(org, "/metadata/id");
@@ -46,11 +47,11 @@ Result<void> list(const Cli& cli, Output& out) {
             auto org_id = session::ServerId::check(std::move(*id), "organisation");
             if (!org_id) continue;
             TAVRO_TRY_ASSIGN(auto reply, api.get(routes::org_projects(*org_id)));
-            if (!reply.is_array()) continue;
-            for (Json& p : reply) projects.push_back(std::move(p));
+            if (!reply->is_array()) continue;
+            for (Json& p : *reply) projects->push_back(std::move(p));
         }
     }
-    for (const Json& p : projects) {
+    for (const Json& p : *projects) {
         auto id = json_string(p, "/metadata/id");
         if (!id) id = json_string(p, "/id");
         out.line(id.value_or("?"));

@@ -45,7 +45,7 @@ struct Check {
 };
 
 // The app object of the manifest's app, when everything needed to find it is there.
-std::optional<Json> manifest_app(const Cli& cli, const Api& api, const AppToml& manifest) {
+std::optional<JsonDocument> manifest_app(const Cli& cli, const Api& api, const AppToml& manifest) {
     auto project = resolve_project(cli, &manifest);
     if (!project) return std::nullopt;
     auto id = app_id_by_name(api, *project, manifest.app);

@@ -42,8 +42,8 @@ CliError not_attached(const std::string& host) {
 
 Result<void> list(const Api& api, const std::string& path, Output& out) {
     TAVRO_TRY_ASSIGN(auto reply, api.get(path));
-    if (reply.is_array()) {
-        for (const Json& d : reply) {
+    if (reply->is_array()) {
+        for (const Json& d : *reply) {
             bool is_default = json_bool(d, "/isDefault") == true;
             out.line(fmt::format("{}{}  dns={} cert={}", json_string(d, "/hostname").value_or(""),
                                  is_default ? " (default)" : "", dns_word(d), cert_word(d)));

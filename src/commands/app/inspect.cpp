@@ -140,8 +140,8 @@ Result<void> run(const Cli& cli, const cmd::Events& c, Output& out) {
     std::set<std::string> seen;
     for (;;) {
         TAVRO_TRY_ASSIGN(auto reply, target.api.get(path));
-        if (reply.is_array()) {
-            for (const Json& event : reply) {
+        if (reply->is_array()) {
+            for (const Json& event : *reply) {
                 if (!seen.insert(views::event_key(event)).second) continue;
                 if (out.json) {
                     out.raw_out(dump_compact(event) + "\n");

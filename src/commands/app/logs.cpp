@@ -63,7 +63,7 @@ std::int64_t distance(std::int64_t a, std::int64_t b) {
 Result<void> run_analytic(const LogsCmd& verb, const Api& api, const logs::Scope& scope,
                           const logs::Filters& f, const Output& out) {
     TAVRO_TRY_ASSIGN(
-        const Json resp,
+        const JsonDocument resp,
         std::holds_alternative<logs_cmd::Stats>(verb)
             ? api.get(logs::stats_url(scope, f, std::get<logs_cmd::Stats>(verb).buckets))
             : api.post(routes::logs_query(),

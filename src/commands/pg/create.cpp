@@ -87,8 +87,8 @@ Result<void> wire_endpoint(const PgSession& s, const pg_cmd::Create& c,
                            const std::string& endpoints_path, const std::string& network,
                            Output& out) {
     TAVRO_TRY_ASSIGN(auto endpoints, s.api.get(endpoints_path));
-    if (endpoints.is_array() && !endpoints.empty()) {
-        if (auto existing = json_string(endpoints[0], "/spec/network")) {
+    if (endpoints->is_array() && !endpoints->empty()) {
+        if (auto existing = json_string((*endpoints)[0], "/spec/network")) {
             if (*existing != network) {
                 out.line(fmt::format("• {} is already reachable in network {}; leaving it there.",
                                      c.name, *existing));
@@ -108,7 +108,7 @@ Result<void> wire_endpoint(const PgSession& s, const pg_cmd::Create& c,
 Result<std::string> resolve_pg_network(const PgSession& s, const OptText& wanted) {
     TAVRO_TRY_ASSIGN(auto reply, s.api.get(routes::networks(s.project)));
     const Json empty = Json::array();
-    const Json& networks = reply.is_array() ? reply : empty;
+    const Json& networks = reply->is_array() ? *reply : empty;
 
     if (wanted) {
         for (const Json& n : networks) {
@@ -185,8 +185,8 @@ Result<void> pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out)
         PgPoll seen;
         seen.phase = json_string(instance, "/status/phase").value_or("");
         seen.message = json_string(instance, "/status/status_message");
-        if (endpoints.is_array() && !endpoints.empty()) {
-            seen.vip = json_string(endpoints[0], "/status/vip").value_or("");
+        if (endpoints->is_array() && !endpoints->empty()) {
+            seen.vip = json_string((*endpoints)[0], "/status/vip").value_or("");
         }
         return seen;
     };

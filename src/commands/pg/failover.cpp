@@ -66,10 +66,10 @@ Result<void> pg_failover(const PgSession& s, const pg_cmd::Failover& c, Output& 
                         "promote the replica yourself.",
                         c.name));
     }
-    Json* kept = json_at(reply, "/spec/params");
-    out.success(Json{{"autoFailover", *on},
-                     {"name", c.name},
-                     {"params", kept ? std::move(*kept) : Json(nullptr)}});
+    // The data holds a part of the reply: it is freed as a document is.
+    JsonDocument data(Json{{"autoFailover", *on}, {"name", c.name}, {"params", nullptr}});
+    if (Json* kept = json_at(*reply, "/spec/params")) (*data)["params"] = std::move(*kept);
+    out.success(data);
     return {};
 }
 

@@ -101,9 +101,9 @@ Result<void> pg_list(const PgSession& s, Output& out) {
     TAVRO_TRY_ASSIGN(auto instances, s.api.get(routes::service_instances(s.project)));
     TAVRO_TRY_ASSIGN(auto endpoints, s.api.get(routes::service_endpoints(s.project)));
 
-    if (!out.json && instances.is_array()) {
+    if (!out.json && instances->is_array()) {
         const auto vips = vip_index(endpoints);
-        for (const Json& db : instances) {
+        for (const Json& db : *instances) {
             auto vip = vips.find(text_or(string_at(db, "/metadata/id"), ""));
             out.line(fmt::format("{} {} {}",
                                  pad_right(text_or(string_at(db, "/spec/name"), "?"), 20),

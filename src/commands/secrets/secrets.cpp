@@ -82,14 +82,16 @@ Result<std::string> read_stdin_text() {
 
 Result<void> list(const Target& t, Output& out) {
     TAVRO_TRY_ASSIGN(auto reply, t.api.get(routes::secrets(t.project)));
-    Json keys = Json::array();
+    // The data holds the reply's keys: it is freed as a document is.
+    JsonDocument data(Json{{"app", t.app}, {"keys", Json::array()}});
+    Json& keys = (*data)["keys"];
     if (const Json* found = find_named(reply, secret_name_for(t.app))) {
         if (const Json* k = json_at(*found, "/spec/keys")) keys = *k;
     }
     if (keys.is_array()) {
         for (const Json& k : keys) out.line(k.is_string() ? k.get<std::string>() : std::string());
     }
-    out.success(Json{{"app", t.app}, {"keys", keys}});
+    out.success(data);
     return {};
 }
 

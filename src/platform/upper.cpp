@@ -1,14 +1,13 @@
-#include "core/upper.h"
+#include "platform/upper.h"
 
 #include <unicode/ustring.h>
 #include <unicode/uvernum.h>
 
-#include <mutex>
 #include <vector>
 
-#include "core/shared_lib.h"
+#include "platform/library.h"
 
-namespace tavro {
+namespace tavro::platform {
 
 namespace {
 
@@ -16,20 +15,14 @@ struct Icu {
     decltype(&u_strFromUTF8WithSub) from_utf8 = nullptr;
     decltype(&u_strToUpper) to_upper = nullptr;
     decltype(&u_strToUTF8WithSub) to_utf8 = nullptr;
-    bool ok = false;
 };
 
-const Icu& icu() {
-    static Icu icu;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* lib = load_library("libicuuc.so." U_ICU_VERSION_SHORT, nullptr);
-        icu.ok = load_symbol(lib, "u_strFromUTF8WithSub_" U_ICU_VERSION_SHORT, icu.from_utf8) &&
-                 load_symbol(lib, "u_strToUpper_" U_ICU_VERSION_SHORT, icu.to_upper) &&
-                 load_symbol(lib, "u_strToUTF8WithSub_" U_ICU_VERSION_SHORT, icu.to_utf8);
-    });
-    return icu;
-}
+// ICU's functions carry its version in their names.
+Library<Icu> g_icu("libicuuc.so." U_ICU_VERSION_SHORT, [](Symbols& s, Icu& icu) {
+    s("u_strFromUTF8WithSub_" U_ICU_VERSION_SHORT, icu.from_utf8);
+    s("u_strToUpper_" U_ICU_VERSION_SHORT, icu.to_upper);
+    s("u_strToUTF8WithSub_" U_ICU_VERSION_SHORT, icu.to_utf8);
+});
 
 std::string ascii_upper(std::string_view text) {
     std::string out(text);
@@ -58,8 +51,9 @@ std::string to_upper(std::string_view text) {
     bool ascii = true;
     for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return ascii_upper(text);  // ICU is not even loaded for ASCII text
-    const Icu& u = icu();
-    if (!u.ok || text.size() > INT32_MAX / 4) return ascii_upper(text);
+    auto loaded = g_icu.get();
+    if (!loaded || text.size() > INT32_MAX / 4) return ascii_upper(text);
+    const Icu& u = **loaded;
 
     const auto src_len = static_cast<int32_t>(text.size());
     std::vector<UChar> wide(text.size() + 1);
@@ -87,4 +81,4 @@ std::string to_upper(std::string_view text) {
     return std::string(out.data(), static_cast<std::size_t>(out_len));
 }
 
-}  // namespace tavro
+}  // namespace tavro::platform

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/upper.h"
+#include "platform/upper.h"
 
-namespace tavro {
+namespace tavro::platform {
 namespace {
 
 TEST(Upper, FullUnicodeInTheRootLocale) {
@@ -20,4 +20,4 @@ TEST(Upper, FullUnicodeInTheRootLocale) {
 }
 
 }  // namespace
-}  // namespace tavro
+}  // namespace tavro::platform

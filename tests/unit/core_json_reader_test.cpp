@@ -1,0 +1,225 @@
+// The JSON reader gives what the JSON library's reader gives, documents and error texts
+// alike; it measures a string before it makes it, and reads invalid UTF-8 as replaced
+// without making the replaced text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/json_reader.h"
+#include "core/utf8.h"
+#include "harness/json_library.h"
+
+namespace tavro {
+namespace {
+
+// Texts at every turn of the reader: each error of the lexer and of the grammar, in
+// every place a token may stand, on later lines, and numbers at the edges of their kinds.
+const std::vector<std::string> kTexts = {
+    "",
+    " ",
+    "\n\n",
+    "[",
+    "]",
+    "{",
+    "}",
+    ":",
+    ",",
+    "[1",
+    "[1,",
+    "[1,]",
+    "[1 2]",
+    "[1}",
+    "{\"a\"",
+    "{\"a\":",
+    "{\"a\":1",
+    "{\"a\":1,",
+    "{\"a\":1,}",
+    "{\"a\" 1}",
+    "{1:2}",
+    "{\"a\":1]",
+    "{,}",
+    "[]]",
+    "{}x",
+    "1 2",
+    "[\"a\"]x",
+    "tru",
+    "trux",
+    "nul",
+    "fals",
+    "t",
+    "x",
+    "-",
+    "-a",
+    "--1",
+    "01",
+    "-01",
+    "1.",
+    "1.e5",
+    "1.5.",
+    "1e",
+    "1e+",
+    "1E-x",
+    "1e5",
+    "1E+2",
+    "-0",
+    "-0.0",
+    "1e999",
+    "-1e999",
+    "[1e999]",
+    "{\"a\":1e400}",
+    "{1e999:1}",
+    "18446744073709551615",
+    "18446744073709551616",
+    "-9223372036854775808",
+    "-9223372036854775809",
+    "123456789012345678901234567890",
+    "0.1e-400",
+    "\"abc",
+    "\"\\x\"",
+    "\"\\u12\"",
+    "\"\\u12g4\"",
+    "\"\\ud800\"",
+    "\"\\ud800x\"",
+    "\"\\ud800\\u0041\"",
+    "\"\\ud800\\udc00\"",
+    "\"\\udc00\"",
+    "\"\\u00e9\\u20ac\\/\\b\\f\\n\\r\\t\\\"\\\\\"",
+    "\"\x01\"",
+    "\"a\x1f\"",
+    "\"\t\"",
+    "\"\n\"",
+    "\"\xff\"",
+    "\"\xc3\"",
+    "\"\xc3(\"",
+    "\"\xe0\x80\xaf\"",
+    "\"\xed\xa0\x80\"",
+    "\"\xf4\x90\x80\x80\"",
+    "\"\xf0\x9f\x98\x80\"",
+    "\xef\xbb\xbf[]",
+    "\xef\xbb[]",
+    "\xef[]",
+    "\xef\xbb\xbf",
+    " \xef\xbb\xbf[]",
+    "\xff",
+    "[\xff]",
+    "[1,\n2,\n\n  x]",
+    "[\n\"a\nb\"]",
+    "{\"a\":[1,{\"b\":null,\"c\":[true,false]}],\"a\":2}",
+    "[1\r\n,\r\n2]x",
+    "\"a\"\n\n",
+};
+
+// The reader against the library, for the text as it is and with invalid UTF-8 replaced
+// (which the library reads as the replaced text).
+TEST(JsonReader, ReadsAsTheLibraryReads) {
+    for (const std::string& text : kTexts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        for (InvalidUtf8 invalid : {InvalidUtf8::refuse, InvalidUtf8::replace}) {
+            const std::string as_read = invalid == InvalidUtf8::replace ? utf8_lossy(text) : text;
+            const test::LibraryReading library = test::library_parse(as_read);
+            auto doc = parse_json(text, {.invalid = invalid});
+            ASSERT_EQ(doc.ok(), library.document.has_value()) << (doc ? "" : doc.error());
+            if (doc) {
+                EXPECT_TRUE(test::same_document(*doc, *library.document))
+                    << dump_compact(*doc) << " against " << dump_compact(*library.document);
+            } else {
+                EXPECT_EQ(doc.error(), library.error);
+            }
+        }
+    }
+}
+
+// A consumer that records what it is offered and refuses any room.
+class Stingy final : public JsonEvents {
+  public:
+    bool make_room(std::size_t bytes) override {
+        asked.push_back(bytes);
+        return false;
+    }
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(std::int64_t) override { return true; }
+    bool number_unsigned(std::uint64_t) override { return true; }
+    bool number_float(double) override { return true; }
+    bool string(std::string&) override {
+        ++strings;
+        return true;
+    }
+    bool key(std::string&) override { return true; }
+    bool start_object() override { return true; }
+    bool end_object() override { return true; }
+    bool start_array() override { return true; }
+    bool end_array() override { return true; }
+    void syntax_error(std::string) override { ++errors; }
+
+    std::vector<std::size_t> asked;
+    int strings = 0;
+    int errors = 0;
+};
+
+// A string is measured before it is made: the room asked for is its decoded length
+// (escapes shrink it, replaced bytes grow it), and a refusal stops the reading before any
+// of it is made. A string that is no string is an error before any room is asked.
+TEST(JsonReader, AsksForAStringsRoomBeforeMakingIt) {
+    struct Case {
+        std::string text;
+        InvalidUtf8 invalid;
+        std::vector<std::size_t> asked;
+        int errors;
+    };
+    const Case cases[] = {
+        {"[\"" + std::string(1000, 'a') + "\"]", InvalidUtf8::refuse, {1000}, 0},
+        {"[\"\\u00e9\\n\"]", InvalidUtf8::refuse, {3}, 0},
+        {"[\"" + std::string(1000, '\xff') + "\"]", InvalidUtf8::replace, {3000}, 0},
+        {"[\"" + std::string(1000, 'a'), InvalidUtf8::refuse, {}, 1},
+        {"[\"" + std::string(1000, 'a') + "\x01\"]", InvalidUtf8::refuse, {}, 1},
+        // A number long enough to be copied for its conversion.
+        {"[" + std::string(1000, '1') + "]", InvalidUtf8::refuse, {4000}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        Stingy events;
+        EXPECT_FALSE(read_json(c.text, c.invalid, events));
+        EXPECT_EQ(events.asked, c.asked);
+        EXPECT_EQ(events.strings, 0);
+        EXPECT_EQ(events.errors, c.errors);
+    }
+    // Within a document's budget, the room left counts: a string made of replaced bytes
+    // takes three bytes for each.
+    const std::string bad = "[\"" + std::string(400, '\xff') + "\"]";
+    auto small = parse_json(bad, {.budget = 1000, .invalid = InvalidUtf8::replace});
+    ASSERT_FALSE(small.ok());
+    EXPECT_EQ(small.error(), "document too large to hold in memory (more than 1000 bytes)");
+    EXPECT_TRUE(parse_json(bad, {.budget = 2000, .invalid = InvalidUtf8::replace}).ok());
+}
+
+// One member of the outermost object, read alone: the last of its name counts, and only a
+// string of a valid document whose outermost value is an object.
+TEST(JsonReader, ReadsOneMemberAlone) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> detail;
+    };
+    const Case cases[] = {
+        {R"({"detail":"gone","other":[1,{"detail":"no"}]})", "gone"},
+        {R"({"detail":"first","detail":"last"})", "last"},
+        {R"({"detail":"first","detail":1})", std::nullopt},
+        {R"({"detail":{"detail":"nested"}})", std::nullopt},
+        {R"({"a":{"detail":"nested"}})", std::nullopt},
+        {R"([{"detail":"in a list"}])", std::nullopt},
+        {R"("detail")", std::nullopt},
+        {R"({"detail":"gone",})", std::nullopt},
+        {"{\"detail\":\"caf\xc3\xa9 \xff\"}", "caf\xc3\xa9 \xef\xbf\xbd"},
+        {"{\"d\\u0065tail\":\"escaped key\"}", "escaped key"},
+        {std::string("{\"detail\":\"x\"}\0", 15), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(json_member_string(c.text, "detail", InvalidUtf8::replace), c.detail);
+    }
+}
+
+}  // namespace
+}  // namespace tavro
