@@ -115,7 +115,7 @@ class KeptRows {
 Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Page& hits,
                            std::int64_t span, const Filters& base) {
     bool truncated = hits.partial();
-    std::optional<Json> meta;
+    std::optional<JsonDocument> meta;
     KeptRows kept;
     std::vector<std::int64_t> created;  // per kept row
 
@@ -178,8 +178,8 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
     Page result;
     for (std::size_t i : order) result.rows.push_back(kept[i]);
 
-    if (!meta) meta = Json::object();
-    if (meta->is_object()) (*meta)["partial"] = truncated;
+    if (!meta) meta.emplace(Json::object());
+    if ((*meta)->is_object()) (**meta)["partial"] = truncated;
     result.meta = std::move(meta);
     return result;
 }

@@ -13,9 +13,8 @@ using session::exit_for_status;
 
 bool Page::partial() const {
     if (next_cursor) return true;
-    if (!meta || !meta->is_object()) return false;
-    auto it = meta->find("partial");
-    return it != meta->end() && it->is_boolean() && it->get<bool>();
+    if (!meta) return false;
+    return json_bool(**meta, "/partial").value_or(false);
 }
 
 Exit exit_for(long status, const std::optional<std::string>& code) {
@@ -81,7 +80,7 @@ Result<Page> get_log_page(const Api& api, std::string_view path, Keep keep) {
     Page page;
     if (auto link = header_text(resp, "link")) page.next_cursor = link_cursor(*link);
     if (auto meta = header_text(resp, "x-tavro-log-meta")) {
-        if (auto doc = parse_json(*meta)) page.meta = std::move(**doc);
+        if (auto doc = parse_json(*meta)) page.meta = std::move(*doc);
     }
     page.rows = rows_from_body(std::move(resp.body), keep);
     return page;

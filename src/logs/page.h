@@ -19,7 +19,8 @@ struct Page {
     // In the server's order (newest first).
     Rows rows;
     std::optional<std::string> next_cursor;
-    std::optional<Json> meta;
+    // Held as a document read from outside is, so that freeing it takes no memory.
+    std::optional<JsonDocument> meta;
 
     // A next cursor (even empty), or a scan meta object whose "partial" is true.
     bool partial() const;

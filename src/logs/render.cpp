@@ -160,7 +160,7 @@ std::string human_bytes(std::uint64_t b) {
     return fmt::format("{:.1f} MB", static_cast<double>(b) / 1048576.0);
 }
 
-Json stderr_meta(const Scope& scope, const Filters& f, const Page& page) {
+JsonDocument stderr_meta(const Scope& scope, const Filters& f, const Page& page) {
     Json s = std::visit(
         [](const auto& sc) -> Json {
             using T = std::decay_t<decltype(sc)>;
@@ -175,20 +175,22 @@ Json stderr_meta(const Scope& scope, const Filters& f, const Page& page) {
             }
         },
         scope);
-    Json out = Json::object();
+    // It holds a copy of the server's meta: a document, freed as one.
+    JsonDocument doc(Json::object());
+    Json& out = *doc;
     out["scope"] = std::move(s);
     out["since"] = f.since_ns ? Json(rfc3339(*f.since_ns)) : Json(nullptr);
     out["until"] = f.until_ns ? Json(rfc3339(*f.until_ns)) : Json(nullptr);
     out["rows"] = page.rows.size();
     out["partial"] = page.partial();
     out["cursor"] = page.next_cursor ? Json(*page.next_cursor) : Json(nullptr);
-    out["meta"] = page.meta ? *page.meta : Json(nullptr);
-    return out;
+    out["meta"] = page.meta ? **page.meta : Json(nullptr);
+    return doc;
 }
 
 std::optional<std::string> cost_line(const Page& page) {
     if (!page.meta) return std::nullopt;
-    const Json& m = *page.meta;
+    const Json& m = **page.meta;
     auto count = [&m](std::string_view key) -> std::uint64_t {
         return json_u64(member(m, key)).value_or(0);
     };
@@ -244,7 +246,7 @@ void emit(const Page& page, const Scope& scope, const Filters& f, bool json, con
     sink.flush();
     std::string().swap(text);
     if (json) {
-        sink.raw_err(dump_compact(stderr_meta(scope, f, page)) + "\n");
+        sink.raw_err(dump_compact(*stderr_meta(scope, f, page)) + "\n");
     } else if (auto line = cost_line(page)) {
         sink.raw_err(*line + "\n");
     }

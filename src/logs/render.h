@@ -64,7 +64,7 @@ std::string upper(std::string_view text);
 // "since" and "until" (RFC 3339, or null when `f` has none), "rows" (how many the page
 // holds), "partial" (Page::partial()), "cursor" (the next cursor, or null) and "meta" (the
 // server's scan meta as it came, or null).
-Json stderr_meta(const Scope& scope, const Filters& f, const Page& page);
+JsonDocument stderr_meta(const Scope& scope, const Filters& f, const Page& page);
 // The human mode's stderr line of a page: "N rows · scanned F/L segments (SIZE)" from the
 // scan meta's "segmentsFetched", "segmentsListed" and "bytesScanned" (each 0 when it is no
 // non-negative integer), followed by " · ⚠ truncated — pass --cursor to continue" for a

@@ -344,6 +344,35 @@ TEST_F(Limits, RunningOutOfMemoryAnywhereEndsWithItsOutcome) {
     }
 }
 
+// The same for a log page's scan meta, read from one header line: a document too, whose
+// freeing the library's way would need a block as large as its array.
+TEST_F(Limits, RunningOutOfMemoryWithALogPageMetaEndsWithItsOutcome) {
+    std::string zeros = "[0";
+    while (zeros.size() < (90u << 10) - 1) zeros += ",0";
+    zeros += "]";
+    api.on("GET", "/v1/logs",
+           Reply::json(200, R"([{"id":"a","createdAt":0,"message":"m"}])")
+               .with_header("x-tavro-log-meta", zeros));
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
+    o.program = TAVRO_OOM_PROBE_BIN;
+    o.argv0 = "tavro";
+    for (bool json : {false, true}) {
+        for (std::size_t kib = 256; kib <= 6144; kib += 64) {
+            std::vector<std::string> args = {"logs", "--project", "proj",
+                                             "-a",   "web",       "--no-follow"};
+            if (json) args.insert(args.begin(), "--json");
+            o.env["TAVRO_PROBE_HEAP_LIMIT"] = std::to_string(kib << 10);
+            RunResult r = run_tavro(args, o);
+            const std::string what = std::string(json ? "--json " : "") + "logs within " +
+                                     std::to_string(kib) + " KiB: " + r.err.substr(0, 200);
+            EXPECT_EQ(r.signal, 0) << what;
+            if (r.code != 0) {
+                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what;
+            }
+        }
+    }
+}
+
 // A failed allocation while the HTTP client makes the request's header lines, after it
 // has its transfer handle: the run ends with its error line, and the handle and the
 // header list are freed on the way out (the sanitizer build checks for leaks at exit).

@@ -27,7 +27,7 @@ TEST(LogPageFetch, UrlAuthorizationRowsAndHeaders) {
     // Of each row only the members the program reads are kept.
     EXPECT_EQ(page->rows.texts(), (std::vector<std::string>{R"({"id":"x","level":1})", "{}"}));
     EXPECT_EQ(page->next_cursor, "abc");
-    EXPECT_EQ((*page->meta)["segmentsFetched"], 4);
+    EXPECT_EQ((**page->meta)["segmentsFetched"], 4);
     EXPECT_TRUE(page->partial());
     auto reqs = fake.requests();
     ASSERT_EQ(reqs.size(), 1u);

@@ -25,7 +25,7 @@ struct FakeFetch {
     std::vector<Result<Page>> answers;
     Result<Page> operator()(std::string_view path) {
         paths.emplace_back(path);
-        if (paths.size() <= answers.size()) return answers[paths.size() - 1];
+        if (paths.size() <= answers.size()) return std::move(answers[paths.size() - 1]);
         return Page{};
     }
     PageFetch fn() {
@@ -36,7 +36,7 @@ struct FakeFetch {
 Page rows_page(const std::vector<Json>& rows, std::optional<Json> meta = std::nullopt) {
     Page p;
     for (const Json& r : rows) p.rows.push_back(dump_compact(r));
-    p.meta = std::move(meta);
+    if (meta) p.meta.emplace(std::move(*meta));
     return p;
 }
 

@@ -114,11 +114,11 @@ TEST(LogPage, LinkCursor) {
 TEST(LogPage, PartialAndRows) {
     Page p;
     EXPECT_FALSE(p.partial());
-    p.meta = Json::parse(R"({"partial":"true"})");
+    p.meta.emplace(Json::parse(R"({"partial":"true"})"));
     EXPECT_FALSE(p.partial());
-    p.meta = Json::parse(R"({"segmentsListed":10,"partial":true})");
+    p.meta.emplace(Json::parse(R"({"segmentsListed":10,"partial":true})"));
     EXPECT_TRUE(p.partial());
-    p.meta = Json::array({true});
+    p.meta.emplace(Json::array({true}));
     EXPECT_FALSE(p.partial());
     p.next_cursor = "";
     EXPECT_TRUE(p.partial());

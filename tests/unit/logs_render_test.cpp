@@ -125,16 +125,18 @@ TEST(LogRender, MetaAndCostLines) {
     Page p;
     p.rows = {"{}", "{}", "{}"};
     EXPECT_EQ(cost_line(p), std::nullopt);
-    p.meta = J(R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048})");
+    p.meta.emplace(J(R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048})"));
     EXPECT_EQ(cost_line(p), "3 rows · scanned 4/10 segments (2.0 KB)");
-    p.meta = J(R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048,"partial":true})");
+    p.meta.emplace(
+        J(R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048,"partial":true})"));
     EXPECT_EQ(cost_line(p),
               "3 rows · scanned 4/10 segments (2.0 KB) · ⚠ truncated — pass --cursor to continue");
-    p.meta = J(R"({"segmentsListed":0,"segmentsFetched":0,"bytesScanned":2048,"partial":true})");
+    p.meta.emplace(
+        J(R"({"segmentsListed":0,"segmentsFetched":0,"bytesScanned":2048,"partial":true})"));
     EXPECT_EQ(cost_line(p), std::nullopt);
-    p.meta = J(R"({"segmentsListed":-3,"segmentsFetched":2.0,"bytesScanned":"9"})");
+    p.meta.emplace(J(R"({"segmentsListed":-3,"segmentsFetched":2.0,"bytesScanned":"9"})"));
     EXPECT_EQ(cost_line(p), std::nullopt);
-    p.meta = J(R"({"segmentsListed":1})");
+    p.meta.emplace(J(R"({"segmentsListed":1})"));
     p.next_cursor = "c";
     EXPECT_EQ(cost_line(p),
               "3 rows · scanned 0/1 segments (0 B) · ⚠ truncated — pass --cursor to continue");
@@ -149,9 +151,9 @@ TEST(LogRender, MetaAndCostLines) {
     EXPECT_EQ(
         dump_compact(stderr_meta(scope::Resource{"p", "r"}, Filters{}, empty)),
         R"({"cursor":null,"meta":null,"partial":false,"rows":0,"scope":{"id":"r","kind":"resource"},"since":null,"until":null})");
-    EXPECT_EQ(dump_compact(stderr_meta(scope::Project{"p"}, Filters{}, empty)["scope"]),
+    EXPECT_EQ(dump_compact((*stderr_meta(scope::Project{"p"}, Filters{}, empty))["scope"]),
               R"({"kind":"project","project":"p"})");
-    EXPECT_EQ(dump_compact(stderr_meta(scope::Platform{}, Filters{}, empty)["scope"]),
+    EXPECT_EQ(dump_compact((*stderr_meta(scope::Platform{}, Filters{}, empty))["scope"]),
               R"({"kind":"platform"})");
 }
 
@@ -217,7 +219,7 @@ TEST(LogEmit, OldestFirstWithMetaOnStderr) {
     Page p;
     p.rows = {R(R"({"id":"c","message":"C"})"), R(R"({"id":"b","message":"B"})"),
               R(R"({"id":"a","message":"A"})")};
-    p.meta = J(R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048})");
+    p.meta.emplace(J(R"({"segmentsListed":10,"segmentsFetched":4,"bytesScanned":2048})"));
     {
         Captured s;
         Output o("logs", false, s.out, s.err);
