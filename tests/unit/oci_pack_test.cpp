@@ -208,12 +208,17 @@ TEST(PackDir, ArchiveLayoutsMatchTheFormatAndGnuTarReadsThem) {
         EXPECT_EQ(packed->uncompressed, total);
         EXPECT_EQ(packed->size, packed->layer.size());
 
-        // GNU tar lists the names in order and extracts the contents without a warning.
+        // GNU tar lists the names in order and extracts the contents without a warning. The
+        // names are listed as they are stored, whatever the caller's locale (in the C locale
+        // tar would escape every byte outside ASCII).
         fs::path tar_file = tmp / "layer.tar";
         write_file(tar_file, tar);
         fs::create_directories(tmp / "out");
         std::string listing;
-        ASSERT_EQ(run_shell("tar -tf " + shell_quote(tar_file.string()) + " 2>&1", &listing), 0)
+        ASSERT_EQ(
+            run_shell("tar --quoting-style=literal -tf " + shell_quote(tar_file.string()) + " 2>&1",
+                      &listing),
+            0)
             << listing;
         std::string expected_listing;
         for (const auto& e : c.archive) expected_listing += e.name + "\n";
