@@ -16,7 +16,7 @@ _tavro() {
     fi
     case $skip in
         1) mode=value ;;
-        3) mode=number ;;
+        [34]) mode=number ;;
     esac
     local commands= values= offered= j
     local -a options=() keys=()

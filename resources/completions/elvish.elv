@@ -20,10 +20,14 @@ set edit:completion:arg-completer[tavro] = {|@words|
 @@SLOTS@@
     ]
     # What an option form does at a node (0 a flag, 1 it takes a value, 2 it ends the
-    # parse, 3 it takes a number), the argument it sets (empty: nothing to record) and
-    # those it rules out.
+    # parse, 3 it takes a signed number, 4 an unsigned one), the argument it sets (empty:
+    # nothing to record) and those it rules out.
     var options = [
 @@OPTIONS@@
+    ]
+    # The largest number of each kind, and the largest after "-" ('': none is accepted).
+    var numbers = [
+@@NUMBERS@@
     ]
     var commands = [
 @@COMMANDS@@
@@ -63,6 +67,21 @@ set edit:completion:arg-completer[tavro] = {|@words|
             put $true
         }
     }
+    # Whether $v is a number the parser accepts for an option form of digit $d: digits
+    # after an optional sign, and no more than the bound once the leading zeros are gone.
+    # The bound is compared as text (by length, then digit by digit).
+    fn number {|d v|
+        var max neg = (all $numbers[$d])
+        if (str:has-prefix $v +) {
+            set v = $v[1..]
+        } elif (str:has-prefix $v -) {
+            if (eq $neg '') { put $false; return }
+            set v max = $v[1..] $neg
+        }
+        if (or (eq $v '') (not-eq (str:trim-left $v 0123456789) '')) { put $false; return }
+        set v = (str:trim-left $v 0)
+        put (or (< (count $v) (count $max)) (and (== (count $v) (count $max)) (<=s $v $max)))
+    }
     # An unknown option starts a trailing list that has not started yet.
     fn unknown {
         if (str:contains (node-slots) t) { set mode = rest } else { set mode = dead }
@@ -80,8 +99,10 @@ set edit:completion:arg-completer[tavro] = {|@words|
                 if $has-eq { set mode = dead } else { set mode = any }
             } elif (or (not (record $o)) (and (eq $o[0] 0) $has-eq)) {
                 set mode = dead
-            } elif (and (has-value [1 3] $o[0]) (not $has-eq)) {
-                set skip = $o[0]
+            } elif (not $has-eq) {
+                if (has-value [1 3 4] $o[0]) { set skip = $o[0] }
+            } elif (has-value [3 4] $o[0]) {
+                if (not (number $o[0] (str:split &max=2 = $w | drop 1))) { set mode = dead }
             }
             return
         }
@@ -105,16 +126,27 @@ set edit:completion:arg-completer[tavro] = {|@words|
                 set mode = dead
                 return
             }
-            if (has-value [1 3] $o[0]) {
-                if (eq $after '') { set skip = $o[0] }
+            if (has-value [1 3 4] $o[0]) {
+                if (eq $after '') {
+                    set skip = $o[0]
+                } elif (has-value [3 4] $o[0]) {
+                    var v = (str:join '' $cs[(+ $j 1)..])
+                    if (str:has-prefix $v =) { set v = $v[1..] }
+                    if (not (number $o[0] $v)) { set mode = dead }
+                }
                 return
             }
         }
     }
     for w $words[1..-1] {
         if (not-eq $skip '') {
-            # A value in a word of its own may not look like an option.
-            if (and (str:has-prefix $w -) (> (count $w) 1)) { set mode = dead }
+            # A value in a word of its own may not look like an option, and a number must
+            # be one the parser accepts.
+            if (and (str:has-prefix $w -) (> (count $w) 1)) {
+                set mode = dead
+            } elif (and (not-eq $skip 1) (not (number $skip $w))) {
+                set mode = dead
+            }
             set skip = ''
             continue
         }
@@ -165,7 +197,7 @@ set edit:completion:arg-completer[tavro] = {|@words|
     }
     if (eq $skip 1) {
         set mode = value
-    } elif (eq $skip 3) {
+    } elif (has-value [3 4] $skip) {
         set mode = number
     }
     var slot = (next-slot)

@@ -19,8 +19,13 @@ function __tavro_state --description 'Where the typed words leave tavro: the nod
     set -l skip 0
     for w in $typed[2..-1]
         if test $skip != 0
-            # A value in a word of its own may not look like an option.
-            string match -q -- '-?*' $w; and set mode dead
+            # A value in a word of its own may not look like an option, and a number must
+            # be one the parser accepts.
+            if string match -q -- '-?*' $w; or begin
+                    test $skip != 1; and not __tavro_number $skip $w
+                end
+                set mode dead
+            end
             set skip 0
             continue
         end
@@ -42,7 +47,11 @@ function __tavro_state --description 'Where the typed words leave tavro: the nod
                 else
                     test $o[2] != -; and set -a given $o[2]
                     set -a given $o[3..-1]
-                    contains -- $o[1] 1 3; and not string match -q -- '*=*' $w; and set skip $o[1]
+                    if not string match -q -- '*=*' $w
+                        contains -- $o[1] 1 3 4; and set skip $o[1]
+                    else if contains -- $o[1] 3 4
+                        __tavro_number $o[1] (string split -m1 -- = $w)[2]; or set mode dead
+                    end
                 end
                 continue
             else if string match -q -- '-?*' $w
@@ -66,8 +75,13 @@ function __tavro_state --description 'Where the typed words leave tavro: the nod
                     end
                     test $o[2] != -; and set -a given $o[2]
                     set -a given $o[3..-1]
-                    if contains -- $o[1] 1 3
-                        test -z "$after"; and set skip $o[1]
+                    if contains -- $o[1] 1 3 4
+                        if test -z "$after"
+                            set skip $o[1]
+                        else if contains -- $o[1] 3 4
+                            set -l v (string sub -s (math $j + 1) -- $w)
+                            __tavro_number $o[1] (string replace -r -- '^=' '' $v); or set mode dead
+                        end
                         break
                     end
                 end
@@ -117,7 +131,7 @@ function __tavro_state --description 'Where the typed words leave tavro: the nod
         end
     end
     test $skip = 1; and set mode value
-    test $skip = 3; and set mode number
+    contains -- $skip 3 4; and set mode number
     set -l slot (string sub -s (math $npos + 1) -l 1 -- $slots)
     set -l offer none
     switch $mode
@@ -175,7 +189,39 @@ function __tavro_value --description 'True when word $argv[2] is one of the fixe
     return 1
 end
 
-function __tavro_option --description 'What option form $argv[2] does at node $argv[1] (0 a flag, 1 it takes a value, 2 it ends the parse, 3 it takes a number), the argument it sets and those it rules out'
+function __tavro_number --description 'True when $argv[2] is a number the parser accepts for an option form of digit $argv[1]'
+    # Digits after an optional sign, and no more than the bound once the leading zeros are
+    # gone. The bound is compared as text (by length, then digit by digit), not as a
+    # number: arithmetic would overflow.
+    set -l v "$argv[2]"
+    set -l max
+    set -l neg
+    switch $argv[1]
+@@NUMBER_CASES@@
+    end
+    switch $v
+        case '+*'
+            set v (string sub -s 2 -- $v)
+        case '-*'
+            test -n "$neg"; or return 1
+            set v (string sub -s 2 -- $v)
+            set max $neg
+    end
+    test -n "$v"; and not string match -qr -- '[^0-9]' $v; or return 1
+    set v (string replace -r -- '^0+' '' $v)
+    set -l length (string length -- "$v")
+    test $length -lt (string length -- $max); and return 0
+    test $length -gt (string length -- $max); and return 1
+    for i in (seq $length)
+        set -l a (string sub -s $i -l 1 -- $v)
+        set -l b (string sub -s $i -l 1 -- $max)
+        test $a = $b; and continue
+        test $a -lt $b
+        return
+    end
+end
+
+function __tavro_option --description 'What option form $argv[2] does at node $argv[1] (0 a flag, 1 it takes a value, 2 it ends the parse, 3 it takes a signed number, 4 an unsigned one), the argument it sets and those it rules out'
     switch "$argv[1]:$argv[2]"
 @@OPTION_CASES@@
     end

@@ -2,7 +2,7 @@
 # its value (to the digit of its form), and changes mode where the parser stops or
 # refuses.
 _tavro_option_word() {
-    local j
+    local j v
     if [[ $w == --* ]]; then
         if ! _tavro_option "$node" "${w%%=*}"; then
             # An unknown option starts a trailing list that has not started yet.
@@ -11,8 +11,10 @@ _tavro_option_word() {
             [[ $w == *=* ]] && mode=dead || mode=any
         elif ! _tavro_record || [[ $t == 0 && $w == *=* ]]; then
             mode=dead
-        elif [[ $t == [13] && $w != *=* ]]; then
+        elif [[ $t == [134] && $w != *=* ]]; then
             skip=$t
+        elif [[ $t == [34] ]] && ! _tavro_number $t "${w#*=}"; then
+            mode=dead
         fi
         return 0
     fi
@@ -31,8 +33,13 @@ _tavro_option_word() {
             mode=dead
             return 0
         fi
-        if [[ $t == [13] ]]; then
-            (( j + 1 == ${#w} )) && skip=$t
+        if [[ $t == [134] ]]; then
+            if (( j + 1 == ${#w} )); then
+                skip=$t
+            elif [[ $t == [34] ]]; then
+                v=${w:$((j + 1))}
+                _tavro_number $t "${v#=}" || mode=dead
+            fi
             return 0
         fi
     done
@@ -53,6 +60,23 @@ _tavro_value() {
     return 1
 }
 
+# Succeeds when $2 is a number the parser accepts for an option form of digit $1: digits
+# after an optional sign, and no more than the bound once the leading zeros are gone. The
+# bound is compared as text (by length, then digit by digit): shell arithmetic overflows.
+_tavro_number() {
+    local v=$2 max neg
+    case $1 in
+@@NUMBER_CASES@@
+    esac
+    case $v in
+        +*) v=${v#+} ;;
+        -*) [[ -n $neg ]] || return 1; v=${v#-} max=$neg ;;
+    esac
+    [[ -n $v && $v != *[!0123456789]* ]] || return 1
+    v=${v#"${v%%[!0]*}"}
+    (( ${#v} < ${#max} )) || [[ ${#v} == "${#max}" && ! $v > $max ]]
+}
+
 # Moves $node to its sub-command $w, if $w names one.
 _tavro_next() {
     case "$node:$w" in
@@ -63,9 +87,9 @@ _tavro_next() {
 }
 
 # Sets t to what option form $2 does at node $1 (0 a flag, 1 it takes a value, 2 it
-# ends the parse, 3 it takes a number), k to the argument it sets (empty: nothing to
-# record) and b to the arguments it rules out; fails when node $1 does not accept the
-# form.
+# ends the parse, 3 it takes a signed number, 4 an unsigned one), k to the argument it
+# sets (empty: nothing to record) and b to the arguments it rules out; fails when node
+# $1 does not accept the form.
 _tavro_option() {
     b=
     case "$1:$2" in

@@ -5,8 +5,11 @@
     # when that value is a number.
     for w in "${typed[@]}"; do
         if (( skip )); then
-            # A value in a word of its own may not look like an option.
-            [[ $w == -?* ]] && mode=dead
+            # A value in a word of its own may not look like an option, and a number must
+            # be one the parser accepts.
+            if [[ $w == -?* ]] || { (( skip > 2 )) && ! _tavro_number $skip "$w"; }; then
+                mode=dead
+            fi
             skip=0
             continue
         fi

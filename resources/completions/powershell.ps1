@@ -15,10 +15,31 @@ Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {
     $values = [Collections.Hashtable]::new([StringComparer]::Ordinal)
 @@VALUES@@
     # What an option form does at a node (0 a flag, 1 it takes a value, 2 it ends the
-    # parse, 3 it takes a number), the argument it sets (empty: nothing to record) and
-    # those it rules out.
+    # parse, 3 it takes a signed number, 4 an unsigned one), the argument it sets (empty:
+    # nothing to record) and those it rules out.
     $options = [Collections.Hashtable]::new([StringComparer]::Ordinal)
 @@OPTIONS@@
+    # The largest number of each kind, and the largest after '-' ('': none is accepted).
+    $numbers = [Collections.Hashtable]::new()
+@@NUMBERS@@
+    # Whether $v is a number the parser accepts for an option form of digit $d: digits
+    # after an optional sign, and no more than the bound once the leading zeros are gone.
+    # The bound is compared as text (by length, then digit by digit): [long] overflows.
+    $isNumber = {
+        param($d, [string]$v)
+        $max, $neg = $numbers[$d]
+        if ($v.Length -gt 0 -and $v[0] -ceq '+') {
+            $v = $v.Substring(1)
+        } elseif ($v.Length -gt 0 -and $v[0] -ceq '-') {
+            if ($neg -ceq '') { return $false }
+            $v = $v.Substring(1)
+            $max = $neg
+        }
+        if ($v.Length -eq 0 -or $v -cmatch '[^0-9]') { return $false }
+        $v = $v.TrimStart('0')
+        return $v.Length -lt $max.Length -or
+            ($v.Length -eq $max.Length -and [string]::CompareOrdinal($v, $max) -le 0)
+    }
 
     # mode: normal; dashdash after a bare '--'; help after the help command; rest once a
     # list that takes every remaining word has started; any once help or version ended
@@ -34,10 +55,20 @@ Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {
     $elements = $commandAst.CommandElements
     for ($i = 1; $i -lt $elements.Count; $i++) {
         if ($elements[$i].Extent.EndOffset -ge $cursorPosition) { break }
-        $w = $elements[$i].Extent.Text
+        # A quoted word reaches the program without its quotes.
+        if ($elements[$i] -is [StringConstantExpressionAst]) {
+            $w = $elements[$i].Value
+        } else {
+            $w = $elements[$i].Extent.Text
+        }
         if ($skip) {
-            # A value in a word of its own may not look like an option.
-            if ($w.Length -gt 1 -and $w[0] -ceq '-') { $mode = 'dead' }
+            # A value in a word of its own may not look like an option, and a number must
+            # be one the parser accepts.
+            if ($w.Length -gt 1 -and $w[0] -ceq '-') {
+                $mode = 'dead'
+            } elseif ($skip -ne 1 -and -not (& $isNumber $skip $w)) {
+                $mode = 'dead'
+            }
             $skip = 0
             continue
         }
@@ -56,7 +87,11 @@ Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {
                         $mode = 'dead'
                     } else {
                         for ($b = 2; $b -lt $o.Count; $b++) { [void]$given.Add($o[$b]) }
-                        if (($o[0] -eq 1 -or $o[0] -eq 3) -and -not $hasEq) { $skip = $o[0] }
+                        if (-not $hasEq) {
+                            if ($o[0] -eq 1 -or $o[0] -ge 3) { $skip = $o[0] }
+                        } elseif ($o[0] -ge 3 -and -not (& $isNumber $o[0] ($w -csplit '=', 2)[1])) {
+                            $mode = 'dead'
+                        }
                     }
                     continue
                 }
@@ -79,8 +114,14 @@ Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {
                         break
                     }
                     for ($b = 2; $b -lt $o.Count; $b++) { [void]$given.Add($o[$b]) }
-                    if ($o[0] -eq 1 -or $o[0] -eq 3) {
-                        if ($after -ceq '') { $skip = $o[0] }
+                    if ($o[0] -eq 1 -or $o[0] -ge 3) {
+                        if ($after -ceq '') {
+                            $skip = $o[0]
+                        } elseif ($o[0] -ge 3) {
+                            $v = $w.Substring($j + 1)
+                            if ($v.Length -gt 0 -and $v[0] -ceq '=') { $v = $v.Substring(1) }
+                            if (-not (& $isNumber $o[0] $v)) { $mode = 'dead' }
+                        }
                         break
                     }
                 }
@@ -119,7 +160,7 @@ Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {
         elseif ($slot -ceq 't') { $mode = 'rest' }
         elseif ($slot -cne 'm') { $mode = 'dead' }
     }
-    if ($skip -eq 1) { $mode = 'value' } elseif ($skip -eq 3) { $mode = 'number' }
+    if ($skip -eq 1) { $mode = 'value' } elseif ($skip -ge 3) { $mode = 'number' }
     $slot = ''
     if ($npos -lt $nodeSlots.Length) { $slot = [string]$nodeSlots[$npos] }
     # Nothing returned leaves PowerShell's own completion (file names): wanted for an

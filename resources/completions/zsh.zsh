@@ -2,11 +2,12 @@
 
 _tavro() {
     local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 i w k t b
-    local -a commands options keys values offered typed=("${(@)words[2,CURRENT-1]}")
+    # zsh passes the words as typed, quotes and all: the parser gets them unquoted.
+    local -a commands options keys values offered typed=("${(@Q)words[2,CURRENT-1]}")
 @@POSIX_WALK@@
     case $skip in
         1) mode=value ;;
-        3) mode=number ;;
+        [34]) mode=number ;;
     esac
     case $node in
 @@NODES@@

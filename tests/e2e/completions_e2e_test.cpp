@@ -266,8 +266,9 @@ TEST_F(Completions, ElvishLoadsInteractivelyAndCompletes) {
 
 // One table of command lines, completed in every shell that is installed: the candidates
 // are the words the parser accepts at the cursor, nothing else. The last word is the one
-// being completed. The working folder holds one file, "afile": it shows where a shell
-// offers file names (any word is accepted there).
+// being completed; a word between single quotes is typed so, and the parser gets what is
+// inside. The working folder holds one file, "afile": it shows where a shell offers file
+// names (any word is accepted there).
 struct Offer {
     std::vector<std::string> words;
     const char* expect;  // sorted, space-separated
@@ -331,6 +332,8 @@ const Offer kOffers[] = {
     {{"tavro", "secrets", "set", "--json=1", "--"}, ""},
     {{"tavro", "status", "--help=x", ""}, ""},
     {{"tavro", "completions", "Bash", "--"}, ""},
+    // A quoted word is what its quotes hold.
+    {{"tavro", "completions", "'bash'", "--js"}, "--json"},
     // Short forms join only where the parser accepts them.
     {{"tavro", "sizes", "-f"}, ""},
     {{"tavro", "logs", "-f"}, "-f"},
@@ -339,6 +342,44 @@ const Offer kOffers[] = {
     {{"tavro", "logs", "--limit", ""}, ""},
     {{"tavro", "logs", "stats", "--buckets", ""}, ""},
     {{"tavro", "pg", "failover", "x", "on", "--after", ""}, ""},
+    // A number the parser refuses ends the offers, in a word of its own or after "=":
+    // digits only after an optional sign ("-" for a signed kind only), within the range
+    // of the kind whatever the leading zeros.
+    {{"tavro", "rollback", "--to", "x", "--js"}, ""},
+    {{"tavro", "rollback", "--to=x", "--js"}, ""},
+    {{"tavro", "rollback", "--to", "1e3", "--js"}, ""},
+    {{"tavro", "rollback", "--to", "0x10", "--js"}, ""},
+    {{"tavro", "rollback", "--to", "' 1'", "--js"}, ""},
+    {{"tavro", "rollback", "--to", "''", "--js"}, ""},
+    {{"tavro", "rollback", "--to=", "--js"}, ""},
+    {{"tavro", "rollback", "--to", "-", "--js"}, ""},
+    {{"tavro", "rollback", "--to=+", "--js"}, ""},
+    {{"tavro", "rollback", "--to=+-5", "--js"}, ""},
+    {{"tavro", "rollback", "--to", "9223372036854775808", "--js"}, ""},
+    {{"tavro", "rollback", "--to", "9999999999999999999", "--js"}, ""},
+    {{"tavro", "rollback", "--to", "10000000000000000000", "--js"}, ""},
+    {{"tavro", "rollback", "--to", "00009223372036854775808", "--js"}, ""},
+    {{"tavro", "rollback", "--to=-9223372036854775809", "--js"}, ""},
+    {{"tavro", "scale", "--replicas", "1.5", "--js"}, ""},
+    {{"tavro", "logs", "--limit", "99999999999999999999", "--no-f"}, ""},
+    {{"tavro", "pg", "failover", "x", "on", "--after=-1", "--js"}, ""},
+    {{"tavro", "pg", "failover", "x", "on", "--after=-0", "--js"}, ""},
+    {{"tavro", "pg", "failover", "x", "on", "--after", "18446744073709551616", "--js"}, ""},
+    {{"tavro", "pg", "create", "d", "--failover-after", "99999999999999999999", "--js"}, ""},
+    {{"tavro", "logs", "stats", "--buckets", "18446744073709551616", "--sin"}, ""},
+    // The numbers it accepts let the offers go on, the extremes of each kind included.
+    {{"tavro", "rollback", "--to", "010", "--js"}, "--json"},
+    {{"tavro", "rollback", "--to", "+5", "--js"}, "--json"},
+    {{"tavro", "rollback", "--to", "'5'", "--js"}, "--json"},
+    {{"tavro", "rollback", "--to=-5", "--js"}, "--json"},
+    {{"tavro", "rollback", "--to", "000", "--js"}, "--json"},
+    {{"tavro", "scale", "--replicas", "99", "--js"}, "--json"},
+    {{"tavro", "rollback", "--to", "9223372036854775807", "--js"}, "--json"},
+    {{"tavro", "rollback", "--to", "00009223372036854775807", "--js"}, "--json"},
+    {{"tavro", "rollback", "--to=-9223372036854775808", "--js"}, "--json"},
+    {{"tavro", "pg", "failover", "x", "on", "--after", "18446744073709551615", "--js"}, "--json"},
+    {{"tavro", "pg", "failover", "x", "on", "--after=+0", "--js"}, "--json"},
+    {{"tavro", "logs", "stats", "--buckets", "18446744073709551615", "--sin"}, "--since"},
 };
 
 class CompletionsOffer : public Completions {
@@ -360,10 +401,27 @@ class CompletionsOffer : public Completions {
         }
         return got;
     }
+    // The line as typed at a prompt.
+    static std::string typed_line(const std::vector<std::string>& words) {
+        std::string s;
+        for (const auto& w : words) s += (s.empty() ? "" : " ") + w;
+        return s;
+    }
+    // The line between single quotes, for the shell given: zsh ('\'') or fish (\').
+    static std::string quoted_line(const std::vector<std::string>& words, const char* quote) {
+        std::string s = "'";
+        for (char c : typed_line(words)) s += c == '\'' ? std::string(quote) : std::string(1, c);
+        return s + "'";
+    }
+    // The words the parser gets, each between single quotes.
     static std::string quoted_words(const std::vector<std::string>& words) {
         std::string s;
-        for (const auto& w : words) s += " '" + w + "'";
+        for (const auto& w : words) s += " '" + unquoted(w) + "'";
         return s;
+    }
+    static std::string unquoted(const std::string& w) {
+        return w.size() >= 2 && w.front() == '\'' && w.back() == '\'' ? w.substr(1, w.size() - 2)
+                                                                      : w;
     }
     void expect_table(const std::vector<std::string>& got, const char* shell) {
         ASSERT_EQ(got.size(), std::size(kOffers)) << shell;
@@ -393,11 +451,7 @@ TEST_F(CompletionsOffer, BashOffersWhatTheParserAccepts) {
         "\n}\n"
         "eval \"$(complete -p tavro | sed 's/ -F _tavro / -F _probe /')\"\n";
     std::vector<std::string> keys;
-    for (const auto& c : kOffers) {
-        std::string line;
-        for (const auto& w : c.words) line += (line.empty() ? "" : " ") + w;
-        keys.push_back("\x05\x15" + line + "\t");
-    }
+    for (const auto& c : kOffers) keys.push_back("\x05\x15" + typed_line(c.words) + "\t");
     Result r = bash_session(rc, keys, folder());
     EXPECT_EQ(r.code, 0) << r.err;
     expect_table(lines(r.out, "OFFER:"), "bash");
@@ -414,11 +468,12 @@ TEST_F(CompletionsOffer, ZshOffersWhatTheParserAccepts) {
                         "compadd() { keep \"${(@P)2}\" }\n"
                         "_files() { keep *(N) }\n"
                         "t() {\n"
-                        "    words=(\"$@\"); CURRENT=$#words; PREFIX=${words[CURRENT]}\n"
+                        "    words=(\"${(@z)1}\"); [[ $1 == *' ' ]] && words+=('')\n"
+                        "    CURRENT=$#words; PREFIX=${words[CURRENT]}\n"
                         "    local -a got=(${(f)\"$(_tavro)\"})\n"
                         "    print -r -- \"OFFER:${(j: :)${(@o)got}}\"\n"
                         "}\n";
-    for (const auto& c : kOffers) probe += "t" + quoted_words(c.words) + "\n";
+    for (const auto& c : kOffers) probe += "t " + quoted_line(c.words, "'\\''") + "\n";
     Result r = run({"/usr/bin/zsh", "-f", write("probe.zsh", probe).string()}, folder());
     EXPECT_EQ(r.err, "");
     expect_table(lines(r.out, "OFFER:"), "zsh");
@@ -428,10 +483,8 @@ TEST_F(CompletionsOffer, FishOffersWhatTheParserAccepts) {
     fs::path file = write("tavro.fish", script("fish"));
     std::string probe = "source " + file.string() + "\n";
     for (const auto& c : kOffers) {
-        std::string line;
-        for (const auto& w : c.words) line += (line.empty() ? "" : " ") + w;
-        probe += "echo OFFER:(complete -C'" + line +
-                 "' | string replace -r '\\t.*' '' | sort | string join ' ')\n";
+        probe += "echo OFFER:(complete -C" + quoted_line(c.words, "\\'") +
+                 " | string replace -r '\\t.*' '' | sort | string join ' ')\n";
     }
     // `echo OFFER:(…)` prints nothing for an empty list: print the tag alone then.
     std::string fixed;
@@ -519,7 +572,7 @@ TEST_F(Completions, PowerShellListsTheWholeTree) {
 
 // Nor can its walk run here: check that it carries the tables the other shells walk with
 // (both forms of an option set one argument, which ones it rules out, the positionals of
-// each command) and that words are compared exactly.
+// each command, the bounds of each kind of number) and that words are compared exactly.
 TEST_F(Completions, PowerShellCarriesTheWalkTables) {
     std::string text = script("powershell");
     for (const char* line : {
@@ -530,6 +583,10 @@ TEST_F(Completions, PowerShellCarriesTheWalkTables) {
              "$options['tavro__pg__create:--security-group'] = 1, ''\n",
              "$options['tavro:-V'] = 2, ''\n",
              "$options['tavro__logs:-f'] = 0, 'tavro__logs.follow', 'tavro__logs.no_follow'\n",
+             "$options['tavro__rollback:--to'] = 3, 'tavro__rollback.to'\n",
+             "$options['tavro__logs__stats:--buckets'] = 4, 'tavro__logs__stats.buckets'\n",
+             "$numbers[3] = '9223372036854775807', '9223372036854775808'\n",
+             "$numbers[4] = '18446744073709551615', ''\n",
              "$slots['tavro__run'] = 't'\n",
              "$slots['tavro__completions'] = 'v'\n",
              "$slots['tavro__pg__failover'] = 'ff'\n",

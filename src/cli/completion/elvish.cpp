@@ -34,6 +34,11 @@ Pieces elvish_pieces(const std::vector<CompletionNode>& nodes) {
             options += "]\n";
         }
     }
+    std::string& numbers = p["NUMBERS"];
+    for (const auto& r : number_rules())
+        fmt::format_to(std::back_inserter(numbers), "        &{}=[{} {}]\n",
+                       static_cast<int>(r.effect), quote_doubled(r.positive),
+                       quote_doubled(r.negative));
     std::string& commands = p["COMMANDS"];
     for (const auto& n : nodes) {
         if (n.commands.empty()) continue;

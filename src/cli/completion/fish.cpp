@@ -78,11 +78,21 @@ std::string completes(const std::vector<CompletionNode>& nodes) {
                 fmt::format_to(std::back_inserter(s), " -l {}", o.word.substr(2));
             else
                 fmt::format_to(std::back_inserter(s), " -a {}", quote_fish(o.word));
-            if (is_long && (o.effect == OptionEffect::Value || o.effect == OptionEffect::Number))
-                s += " -r";
+            if (is_long && takes_value(o.effect)) s += " -r";
             if (!o.help.empty()) s += " -d " + quote_fish(o.help);
             s += "\n";
         }
+    }
+    return s;
+}
+
+std::string number_cases() {
+    std::string s;
+    for (const auto& r : number_rules()) {
+        fmt::format_to(std::back_inserter(s), "        case {}\n            set max {}\n",
+                       static_cast<int>(r.effect), r.positive);
+        if (!r.negative.empty())
+            fmt::format_to(std::back_inserter(s), "            set neg {}\n", r.negative);
     }
     return s;
 }
@@ -93,7 +103,8 @@ Pieces fish_pieces(const std::vector<CompletionNode>& nodes) {
     return {{"NEXT_CASES", next_cases(nodes)},
             {"VALUE_CASES", value_cases(nodes)},
             {"OPTION_CASES", option_cases(nodes)},
-            {"COMPLETES", completes(nodes)}};
+            {"COMPLETES", completes(nodes)},
+            {"NUMBER_CASES", number_cases()}};
 }
 
 }  // namespace tavro::cli

@@ -1,5 +1,6 @@
 #include "cli/completion/model.h"
 
+#include <limits>
 #include <unordered_map>
 
 namespace tavro::cli {
@@ -27,9 +28,10 @@ OptionEffect effect_of(Kind kind) {
         case Kind::Flag:
             return OptionEffect::Flag;
         case Kind::I64:
+            return OptionEffect::Signed;
         case Kind::U64:
-        case Kind::Size:
-            return OptionEffect::Number;
+        case Kind::Size:  // the parser checks it as a U64
+            return OptionEffect::Unsigned;
         case Kind::Text:
         case Kind::Shell:
             break;
@@ -102,6 +104,14 @@ std::vector<CompletionNode> completion_nodes(const char* program) {
     std::vector<CompletionNode> out;
     walk({{&root_command(), program}}, out);
     return out;
+}
+
+std::vector<NumberRule> number_rules() {
+    using I64 = std::numeric_limits<std::int64_t>;
+    using U64 = std::numeric_limits<std::uint64_t>;
+    return {{OptionEffect::Signed, std::to_string(I64::max()),
+             std::to_string(static_cast<std::uint64_t>(I64::max()) + 1)},
+            {OptionEffect::Unsigned, std::to_string(U64::max()), ""}};
 }
 
 std::vector<OptionGroup> option_groups(const std::vector<CompletionNode>& nodes) {

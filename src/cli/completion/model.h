@@ -19,11 +19,32 @@ struct CompletionItem {
 
 // What an option form does when the walk meets it (the digit the scripts use).
 enum class OptionEffect : std::uint8_t {
-    Flag = 0,    // sets its argument
-    Value = 1,   // sets its argument with a value: the next word, or the text after "="
-    Ends = 2,    // help or version: the parser stops there and ignores the rest
-    Number = 3,  // as Value, for a number: there is nothing to offer for the value
+    Flag = 0,   // sets its argument
+    Value = 1,  // sets its argument with a value: the next word, or the text after "="
+    Ends = 2,   // help or version: the parser stops there and ignores the rest
+    // As Value, for a number: nothing is offered for the value, and a value outside the
+    // form's NumberRule ends the offers, as it ends the parse.
+    Signed = 3,
+    Unsigned = 4,
 };
+
+inline bool is_number(OptionEffect e) {
+    return e == OptionEffect::Signed || e == OptionEffect::Unsigned;
+}
+inline bool takes_value(OptionEffect e) {
+    return e == OptionEffect::Value || is_number(e);
+}
+
+// The numbers the parser accepts for the options of one effect: decimal digits after an
+// optional "+", or "-" where `negative` is not empty, whose digits without leading zeros
+// are a number no larger than `positive` (`negative` after "-"). The bounds are digit
+// strings, for the scripts compare them as text: shell arithmetic overflows.
+struct NumberRule {
+    OptionEffect effect;
+    std::string positive;
+    std::string negative;
+};
+std::vector<NumberRule> number_rules();
 
 struct CompletionOption {
     std::string word;       // "--since", "-q", "--help"

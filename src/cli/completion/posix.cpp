@@ -1,5 +1,6 @@
 // The tables that the bash and zsh walk consults: the fixed values of each node, the
-// words that lead to a sub-command, and what each option form does.
+// words that lead to a sub-command, what each option form does and the bounds of the
+// numbers.
 #include <fmt/format.h>
 
 #include <iterator>
@@ -43,7 +44,14 @@ Pieces posix_table_pieces(const std::vector<CompletionNode>& nodes) {
         }
         options += " ;;\n";
     }
-    return {{"VALUE_CASES", values}, {"NEXT_CASES", next}, {"OPTION_CASES", options}};
+    std::string numbers;
+    for (const auto& r : number_rules())
+        fmt::format_to(std::back_inserter(numbers), "        {}) max={} neg={} ;;\n",
+                       static_cast<int>(r.effect), r.positive, r.negative);
+    return {{"VALUE_CASES", values},
+            {"NEXT_CASES", next},
+            {"OPTION_CASES", options},
+            {"NUMBER_CASES", numbers}};
 }
 
 }  // namespace tavro::cli

@@ -89,6 +89,11 @@ Pieces powershell_pieces(const std::vector<CompletionNode>& nodes) {
             options += "\n";
         }
     }
+    std::string& numbers = p["NUMBERS"];
+    for (const auto& r : number_rules())
+        fmt::format_to(std::back_inserter(numbers), "    $numbers[{}] = {}, {}\n",
+                       static_cast<int>(r.effect), quote_doubled(r.positive),
+                       quote_doubled(r.negative));
     p["NODES"] = node_results(nodes);
     return p;
 }
