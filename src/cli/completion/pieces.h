@@ -1,7 +1,7 @@
 #pragma once
-// The generated parts of the completion scripts. A script is the fixed shell code of its
+// The generated pieces of the completion scripts. A script is the fixed shell code of its
 // template in resources/completions/, where a line holding only "@@NAME@@" stands for the
-// part named NAME: the tables and lists of the command tree, made here from the grammar.
+// piece named NAME: the tables and lists of the command tree, made here from the grammar.
 #include <functional>
 #include <map>
 #include <string>
@@ -15,12 +15,12 @@ namespace tavro::cli {
 
 using Pieces = std::map<std::string, std::string, std::less<>>;
 
-// The template `text` with each marker line replaced by its part (text whose lines end
-// with a line end, or nothing). Fails, naming it, on a marker without a part or a part
+// The template `text` with each marker line replaced by its piece (text whose lines end
+// with a line end, or nothing). Fails, naming it, on a marker without a piece or a piece
 // that no marker names.
 Expected<std::string, std::string> fill_template(std::string_view text, const Pieces& pieces);
 
-// The parts of each shell's template. Bash and zsh share the walk and the tables of
+// The pieces of each shell's template. Bash and zsh share the walk and the tables of
 // posix_tables.sh.
 Pieces bash_pieces(const std::vector<CompletionNode>& nodes);
 Pieces zsh_pieces(const std::vector<CompletionNode>& nodes);

@@ -19,7 +19,7 @@ std::string_view marker_name(std::string_view line) {
 
 Expected<std::string, std::string> fill_template(std::string_view text, const Pieces& pieces) {
     std::size_t size = text.size();
-    for (const auto& [name, part] : pieces) size += part.size();
+    for (const auto& [name, piece] : pieces) size += piece.size();
     std::string out;
     out.reserve(size);
     std::set<std::string_view> used;
@@ -33,13 +33,14 @@ Expected<std::string, std::string> fill_template(std::string_view text, const Pi
             if (end != std::string_view::npos) out += '\n';
             continue;
         }
-        auto part = pieces.find(name);
-        if (part == pieces.end()) return Unexpected("no part for the marker " + std::string(line));
-        out += part->second;
-        used.insert(part->first);
+        auto piece = pieces.find(name);
+        if (piece == pieces.end())
+            return Unexpected("no piece for the marker " + std::string(line));
+        out += piece->second;
+        used.insert(piece->first);
     }
-    for (const auto& [name, part] : pieces)
-        if (!used.contains(name)) return Unexpected("no marker for the part " + name);
+    for (const auto& [name, piece] : pieces)
+        if (!used.contains(name)) return Unexpected("no marker for the piece " + name);
     return out;
 }
 
