@@ -13,6 +13,38 @@ namespace {
 namespace fs = std::filesystem;
 using Result = tavro::test::RunResult;
 
+// What both shell drivers below start with (Python): start(argv) runs a program on a
+// pseudo-terminal; pump(done, wait) reads what it writes into `out` until done() holds or
+// 10 s pass; finish(keys) types the keys that end it and waits for it (killing it after
+// 5 s).
+constexpr const char* kPtyDriver = R"(import os, pty, select, sys, time
+out = b''
+def start(argv):
+    global pid, fd
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execvp(argv[0], argv)
+def pump(done, wait):
+    global out
+    end = time.time() + 10
+    while time.time() < end and not done():
+        r, _, _ = select.select([fd], [], [], wait)
+        if r:
+            try:
+                out += os.read(fd, 65536)
+            except OSError:
+                return
+def finish(keys):
+    os.write(fd, keys)
+    for _ in range(100):
+        if os.waitpid(pid, os.WNOHANG)[0] == pid:
+            break
+        time.sleep(0.05)
+    else:
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+)";
+
 class Completions : public ::testing::Test {
   protected:
     std::string script(const char* shell) {
@@ -39,35 +71,15 @@ class Completions : public ::testing::Test {
     // Elvish's editor module exists only in an interactive shell: runs one through a
     // pseudo-terminal (in folder `cwd`) that evaluates each file in turn.
     Result elvish(const std::vector<fs::path>& files, const std::string& cwd = "") {
-        fs::path driver = write("drive.py", R"(import os, pty, select, sys, time
-pid, fd = pty.fork()
-if pid == 0:
-    home = sys.argv[1]
-    os.execvp('elvish', ['elvish', '-norc', '-db', home + '/db', '-sock', home + '/sock'])
-out = b''
-def pump(until):
-    global out
-    end = time.time() + 10
-    while time.time() < end and until not in out:
-        r, _, _ = select.select([fd], [], [], 0.05)
-        if r:
-            try:
-                out += os.read(fd, 65536)
-            except OSError:
-                return
-pump(b'\x1b[?2004h')
+        fs::path driver = write("drive.py", std::string(kPtyDriver) + R"(home = sys.argv[1]
+start(['elvish', '-norc', '-db', home + '/db', '-sock', home + '/sock'])
+pump(lambda: b'\x1b[?2004h' in out, 0.05)
 for f in sys.argv[2:]:
     # The marker is computed, so the echoed command line never matches it.
     os.write(fd, ('eval (slurp < %s); echo DONE-(put %s)\r' % (f, os.path.basename(f))).encode())
-    pump(('DONE-' + os.path.basename(f) + '\r\n').encode())
-os.write(fd, b'exit\r')
-for _ in range(100):
-    if os.waitpid(pid, os.WNOHANG)[0] == pid:
-        break
-    time.sleep(0.05)
-else:
-    os.kill(pid, 9)
-    os.waitpid(pid, 0)
+    done = ('DONE-' + os.path.basename(f) + '\r\n').encode()
+    pump(lambda: done in out, 0.05)
+finish(b'exit\r')
 sys.stdout.write(out.decode(errors='replace'))
 )");
         std::vector<std::string> args = {"/usr/bin/python3", driver.string(), dir_.path};
@@ -80,40 +92,20 @@ sys.stdout.write(out.decode(errors='replace'))
     // prompt to "READY> ".
     Result bash_session(const std::string& rc, const std::vector<std::string>& keys,
                         const std::string& cwd) {
-        fs::path driver = write("drive_bash.py", R"(import os, pty, select, sys, time
-rc, log = sys.argv[1], sys.argv[2]
-pid, fd = pty.fork()
-if pid == 0:
-    os.execvp('bash', ['bash', '--noprofile', '--rcfile', rc, '-i'])
-out = b''
-def pump(done):
-    global out
-    end = time.time() + 10
-    while time.time() < end and not done():
-        r, _, _ = select.select([fd], [], [], 0.02)
-        if r:
-            try:
-                out += os.read(fd, 65536)
-            except OSError:
-                return
+        fs::path driver =
+            write("drive_bash.py", std::string(kPtyDriver) + R"(rc, log = sys.argv[1], sys.argv[2]
+start(['bash', '--noprofile', '--rcfile', rc, '-i'])
 def logged():
     try:
         with open(log) as f:
             return f.read().count('\n')
     except FileNotFoundError:
         return 0
-pump(lambda: b'READY> ' in out)
+pump(lambda: b'READY> ' in out, 0.02)
 for n, keys in enumerate(sys.argv[3:], 1):
     os.write(fd, keys.encode())
-    pump(lambda: logged() >= n)
-os.write(fd, b'\x05\x15exit\r')
-for _ in range(100):
-    if os.waitpid(pid, os.WNOHANG)[0] == pid:
-        break
-    time.sleep(0.05)
-else:
-    os.kill(pid, 9)
-    os.waitpid(pid, 0)
+    pump(lambda: logged() >= n, 0.02)
+finish(b'\x05\x15exit\r')
 if logged() < len(sys.argv) - 3:
     sys.stdout.write(out.decode(errors='replace'))
 with open(log) as f:
