@@ -92,7 +92,7 @@ std::optional<std::string> nul_byte_error(std::string_view text, InvalidUtf8 inv
     }
     std::string_view before = text.substr(line_start, at - line_start);
     const std::size_t column =
-        (invalid == InvalidUtf8::replace ? lossy_length(before) : before.size()) + 1;
+        (invalid == InvalidUtf8::Replace ? lossy_length(before) : before.size()) + 1;
     return fmt::format("parse error at line {}, column {}: syntax error - invalid character NUL",
                        line, column);
 }
@@ -197,10 +197,10 @@ Expected<JsonDocument, std::string> parse_json(std::string_view text, JsonReadin
 
 Expected<void, std::string> each_json_key(
     std::string_view text, const std::function<void(int depth, std::string_view key)>& on_key) {
-    if (auto refused = refused_unread(text, InvalidUtf8::refuse))
+    if (auto refused = refused_unread(text, InvalidUtf8::Refuse))
         return Unexpected(std::move(*refused));
     KeyReader reader(on_key);
-    if (!read_json(text, InvalidUtf8::refuse, reader)) return Unexpected(std::move(reader.error));
+    if (!read_json(text, InvalidUtf8::Refuse, reader)) return Unexpected(std::move(reader.error));
     return {};
 }
 

@@ -114,7 +114,7 @@ struct JsonReading {
     std::size_t budget = kMaxJsonDocumentBytes;
     // A text that is not valid UTF-8 is refused where the reader meets a bad byte, or read
     // as utf8_lossy would make it, without making that text.
-    InvalidUtf8 invalid = InvalidUtf8::refuse;
+    InvalidUtf8 invalid = InvalidUtf8::Refuse;
 };
 
 // Parses one JSON document; on failure, the reader's description (kind with line and
@@ -133,7 +133,7 @@ Expected<JsonDocument, std::string> parse_json(std::string_view text, JsonReadin
 // outermost value is not an object, that member is missing or not a string, or its text
 // would take more than the document budget.
 std::optional<std::string> json_member_string(std::string_view text, std::string_view name,
-                                              InvalidUtf8 invalid = InvalidUtf8::refuse);
+                                              InvalidUtf8 invalid = InvalidUtf8::Refuse);
 
 // Reads `text` by the same rules as parse_json without keeping any of it, calling `on_key`
 // with each object member's key and the depth of its object (1 for the outermost value).

@@ -519,7 +519,7 @@ class Lexer {
 class Parser {
   public:
     Parser(std::string_view text, InvalidUtf8 invalid, JsonEvents& events)
-        : lexer_(text, invalid == InvalidUtf8::replace), events_(events) {
+        : lexer_(text, invalid == InvalidUtf8::Replace), events_(events) {
         next();
     }
 

@@ -16,8 +16,8 @@ namespace tavro {
 
 // What becomes of a text that is not valid UTF-8.
 enum class InvalidUtf8 {
-    refuse,   // a syntax error where it stands in a string, as the library reports it
-    replace,  // the text is read as utf8_lossy makes it, without making it
+    Refuse,   // a syntax error where it stands in a string, as the library reports it
+    Replace,  // the text is read as utf8_lossy makes it, without making it
 };
 
 // The consumer of the reader's events. Each event returns false to stop the reading.

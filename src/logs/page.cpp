@@ -66,7 +66,7 @@ Result<Page> get_log_page(const Api& api, std::string_view path, Keep keep) {
         std::string message = fmt::format("HTTP {}", http::status_text(resp.status));
         std::optional<std::string> code;
         // The body as text: invalid UTF-8 stands for U+FFFD.
-        auto doc = parse_json(resp.body, {.invalid = InvalidUtf8::replace});
+        auto doc = parse_json(resp.body, {.invalid = InvalidUtf8::Replace});
         if (doc && (*doc)->is_object()) {
             const Json& error = **doc;
             if (auto d = error.find("detail"); d != error.end() && d->is_string())

@@ -19,7 +19,7 @@ namespace {
 // that string (invalid UTF-8 replaced, never a reason to fail), else the status. Nothing
 // else of the body is kept.
 std::string error_message(const http::Response& resp) {
-    if (auto detail = json_member_string(resp.body, "detail", InvalidUtf8::replace))
+    if (auto detail = json_member_string(resp.body, "detail", InvalidUtf8::Replace))
         return std::move(*detail);
     return fmt::format("HTTP {}", http::status_text(resp.status));
 }
@@ -107,7 +107,7 @@ Result<JsonDocument> Api::send(std::string_view method, std::string_view path,
     }
     if (is_blank(resp.body)) return JsonDocument();
     // Invalid UTF-8 is replaced as the body is read, never a reason to fail.
-    auto doc = parse_json(resp.body, {.invalid = InvalidUtf8::replace});
+    auto doc = parse_json(resp.body, {.invalid = InvalidUtf8::Replace});
     if (!doc) return fail(CliError::failure(fmt::format("bad response: {}", doc.error())));
     return std::move(doc).value();
 }

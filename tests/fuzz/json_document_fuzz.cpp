@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Replacing invalid UTF-8 as the text is read is reading the replaced text.
     const std::string lossy = tavro::utf8_lossy(text);
-    auto replaced = tavro::parse_json(text, {.invalid = InvalidUtf8::replace});
+    auto replaced = tavro::parse_json(text, {.invalid = InvalidUtf8::Replace});
     auto from_lossy = tavro::parse_json(lossy);
     FUZZ_CHECK(replaced.ok() == from_lossy.ok());
     if (replaced) {
@@ -64,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto it = object.find("a");
         if (it != object.end() && it->is_string()) expected = it->get<std::string>();
     }
-    FUZZ_CHECK(tavro::json_member_string(text, "a", InvalidUtf8::replace) == expected);
+    FUZZ_CHECK(tavro::json_member_string(text, "a", InvalidUtf8::Replace) == expected);
 
     // A budget of a few bytes per byte of text: read in full, or stopped.
     const std::size_t budget = size * 8;
     tavro::JsonBuilder builder(budget);
     const bool read = text.find('\0') == std::string_view::npos && !too_deep &&
-                      tavro::read_json(text, InvalidUtf8::refuse, builder);
+                      tavro::read_json(text, InvalidUtf8::Refuse, builder);
     FUZZ_CHECK(builder.peak() <= budget);
     if (read) {
         FUZZ_CHECK(doc && tavro::test::same_document(std::move(builder).document(), *doc));

@@ -79,7 +79,7 @@ TEST(JsonBudget, TheCountCoversWhatTheAllocatorHoldsWhateverTheShape) {
         {
             const std::size_t before = heap_in_use();
             JsonBuilder builder(kMaxJsonDocumentBytes);
-            ASSERT_TRUE(read_json(c.text, InvalidUtf8::refuse, builder));
+            ASSERT_TRUE(read_json(c.text, InvalidUtf8::Refuse, builder));
             const std::size_t held = heap_in_use() - before;
             const std::size_t counted = builder.cost();
             peak = builder.peak();

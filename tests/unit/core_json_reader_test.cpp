@@ -116,8 +116,8 @@ const std::vector<std::string> kTexts = {
 TEST(JsonReader, ReadsAsTheLibraryReads) {
     for (const std::string& text : kTexts) {
         SCOPED_TRACE(::testing::PrintToString(text));
-        for (InvalidUtf8 invalid : {InvalidUtf8::refuse, InvalidUtf8::replace}) {
-            const std::string as_read = invalid == InvalidUtf8::replace ? utf8_lossy(text) : text;
+        for (InvalidUtf8 invalid : {InvalidUtf8::Refuse, InvalidUtf8::Replace}) {
+            const std::string as_read = invalid == InvalidUtf8::Replace ? utf8_lossy(text) : text;
             const test::LibraryReading library = test::library_parse(as_read);
             auto doc = parse_json(text, {.invalid = invalid});
             ASSERT_EQ(doc.ok(), library.document.has_value()) << (doc ? "" : doc.error());
@@ -170,13 +170,13 @@ TEST(JsonReader, AsksForAStringsRoomBeforeMakingIt) {
         int errors;
     };
     const Case cases[] = {
-        {"[\"" + std::string(1000, 'a') + "\"]", InvalidUtf8::refuse, {1000}, 0},
-        {"[\"\\u00e9\\n\"]", InvalidUtf8::refuse, {3}, 0},
-        {"[\"" + std::string(1000, '\xff') + "\"]", InvalidUtf8::replace, {3000}, 0},
-        {"[\"" + std::string(1000, 'a'), InvalidUtf8::refuse, {}, 1},
-        {"[\"" + std::string(1000, 'a') + "\x01\"]", InvalidUtf8::refuse, {}, 1},
+        {"[\"" + std::string(1000, 'a') + "\"]", InvalidUtf8::Refuse, {1000}, 0},
+        {"[\"\\u00e9\\n\"]", InvalidUtf8::Refuse, {3}, 0},
+        {"[\"" + std::string(1000, '\xff') + "\"]", InvalidUtf8::Replace, {3000}, 0},
+        {"[\"" + std::string(1000, 'a'), InvalidUtf8::Refuse, {}, 1},
+        {"[\"" + std::string(1000, 'a') + "\x01\"]", InvalidUtf8::Refuse, {}, 1},
         // A number long enough to be copied for its conversion.
-        {"[" + std::string(1000, '1') + "]", InvalidUtf8::refuse, {4000}, 0},
+        {"[" + std::string(1000, '1') + "]", InvalidUtf8::Refuse, {4000}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
@@ -189,10 +189,10 @@ TEST(JsonReader, AsksForAStringsRoomBeforeMakingIt) {
     // Within a document's budget, the room left counts: a string made of replaced bytes
     // takes three bytes for each.
     const std::string bad = "[\"" + std::string(400, '\xff') + "\"]";
-    auto small = parse_json(bad, {.budget = 1000, .invalid = InvalidUtf8::replace});
+    auto small = parse_json(bad, {.budget = 1000, .invalid = InvalidUtf8::Replace});
     ASSERT_FALSE(small.ok());
     EXPECT_EQ(small.error(), "document too large to hold in memory (more than 1000 bytes)");
-    EXPECT_TRUE(parse_json(bad, {.budget = 2000, .invalid = InvalidUtf8::replace}).ok());
+    EXPECT_TRUE(parse_json(bad, {.budget = 2000, .invalid = InvalidUtf8::Replace}).ok());
 }
 
 // One member of the outermost object, read alone: the last of its name counts, and only a
@@ -217,7 +217,7 @@ TEST(JsonReader, ReadsOneMemberAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(json_member_string(c.text, "detail", InvalidUtf8::replace), c.detail);
+        EXPECT_EQ(json_member_string(c.text, "detail", InvalidUtf8::Replace), c.detail);
     }
 }
 
