@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logs/raw_json.h"
+#include "logs/row_id.h"
 #include "logs/time.h"
 
 namespace tavro::logs {
@@ -17,22 +18,28 @@ namespace {
 
 // The rows kept from the window pages, copied out of each page as it is read (so that a
 // page is freed before the next one is fetched): per row the set of fields it has and the
-// set of those kept as written, then the text of each, behind its length. The ids seen are an index
-// into these texts.
+// set of those kept as written, then the text of each, behind its length. The ids seen are
+// an index into these texts.
 class KeptRows {
   public:
-    KeptRows() : slots_(64, kEmpty) {}
+    KeptRows() : slots_(64) {}
 
-    // Appends `row` unless its "id" is a string that a row appended before has; tells
-    // whether it was appended.
+    // Appends `row` unless its "id" is a string that matches one of a row appended before;
+    // tells whether it was appended.
     bool add(const RowView& row) {
         const std::string_view id = row[Field::Id];
         const bool keyed = raw_is_string(id);
+        std::uint64_t hash = 0;
         std::size_t slot = 0;
         if (keyed) {
-            slot = find(id);
-            if (slots_[slot] != kEmpty) return false;
+            hash = hash_string_text(id, row.is_as_written(Field::Id));
+            slot = find(id, hash);
+            if (slots_[slot].at != kEmpty) return false;
         }
+        // Room for the whole row at once: a long text is copied once, never again to grow.
+        std::size_t size = 20;  // the two sets
+        for (std::string_view text : row.fields) size += text.size() + (text.empty() ? 0 : 10);
+        texts_.reserve(texts_.size() + size);
         starts_.push_back(texts_.size());
         std::uint32_t present = 0;
         for (std::size_t f = 0; f < kFieldCount; ++f) {
@@ -42,7 +49,7 @@ class KeptRows {
         put_varint(row.as_written);
         for (std::size_t f = 0; f < kFieldCount; ++f) {
             if (row.fields[f].empty()) continue;
-            if (f == index_of(Field::Id) && keyed) slots_[slot] = texts_.size();
+            if (f == index_of(Field::Id) && keyed) slots_[slot] = {texts_.size(), hash};
             put_varint(row.fields[f].size());
             texts_.append(row.fields[f]);
         }
@@ -50,6 +57,8 @@ class KeptRows {
         return true;
     }
     std::size_t size() const { return starts_.size(); }
+    // What the rows hold: room for all of them.
+    std::size_t bytes() const { return texts_.size(); }
     RowView operator[](std::size_t i) const {
         RowView row;
         const char* p = texts_.data() + starts_[i];
@@ -67,19 +76,31 @@ class KeptRows {
   private:
     static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
 
+    // Where an id's length starts in the texts, and the hash of the id.
+    struct Slot {
+        std::size_t at = kEmpty;
+        std::uint64_t hash = 0;
+    };
+
     // The slot of `id`, or the empty slot where it belongs (open addressing, at most half
     // full).
-    std::size_t find(std::string_view id) const {
+    std::size_t find(std::string_view id, std::uint64_t hash) const {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t i = std::hash<std::string_view>{}(id)&mask;
-        while (slots_[i] != kEmpty && text_at(slots_[i]) != id) i = (i + 1) & mask;
+        std::size_t i = static_cast<std::size_t>(hash) & mask;
+        while (slots_[i].at != kEmpty &&
+               !(slots_[i].hash == hash && same_string_text(text_at(slots_[i].at), id)))
+            i = (i + 1) & mask;
         return i;
     }
     void grow() {
-        std::vector<std::size_t> old(slots_.size() * 2, kEmpty);
+        std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
-        for (std::size_t at : old) {
-            if (at != kEmpty) slots_[find(text_at(at))] = at;
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.at == kEmpty) continue;
+            std::size_t i = static_cast<std::size_t>(s.hash) & mask;
+            while (slots_[i].at != kEmpty) i = (i + 1) & mask;
+            slots_[i] = s;
         }
     }
     // The text whose length starts at `at`.
@@ -106,9 +127,16 @@ class KeptRows {
 
     std::string texts_;
     std::vector<std::size_t> starts_;  // per row
-    std::vector<std::size_t> slots_;   // a power of two of them: where an id's length is
+    std::vector<Slot> slots_;          // a power of two of them
     std::size_t ids_ = 0;
 };
+
+// The string a string field of a hit stands for.
+std::string string_of(const RowView& row, Field f) {
+    std::string out;
+    append_string_field(out, row, f);
+    return out;
+}
 
 }  // namespace
 
@@ -143,7 +171,7 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
         Filters window;
         if (std::holds_alternative<scope::Platform>(outer)) {
             if (raw_is_string(hit.row[Field::NodeId]))
-                window.node_id = raw_string(hit.row[Field::NodeId]);
+                window.node_id = string_of(hit.row, Field::NodeId);
         } else {
             std::string project = std::visit(
                 [](const auto& s) -> std::string {
@@ -155,7 +183,7 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
                 },
                 outer);
             window_scope =
-                scope::Resource{std::move(project), *raw_string(hit.row[Field::ResourceId])};
+                scope::Resource{std::move(project), string_of(hit.row, Field::ResourceId)};
         }
         window.since_ns = wrap_sub(hit.created, span);
         window.until_ns = wrap_add(hit.created, span);
@@ -176,6 +204,7 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
                      [&created](std::size_t a, std::size_t b) { return created[a] > created[b]; });
     std::vector<std::int64_t>().swap(created);
     Page result;
+    result.rows.reserve(kept.bytes());
     for (std::size_t i : order) result.rows.push_back(kept[i]);
 
     if (!meta) meta.emplace(Json::object());

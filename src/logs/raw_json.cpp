@@ -19,9 +19,10 @@ namespace tavro::logs {
 
 namespace {
 
-// What the reader does with what it reads: only check the grammar (Skip; a scalar that
-// may not be canonical clears `canonical_`), also tell whether the text of a scalar is
-// canonical (Check), or write the canonical text (Write).
+// What the reader does with what it reads: only check the grammar (Skip; a string that is
+// not canonical, or a number that may not be, clears `canonical_`), also tell whether the
+// text of a number is canonical (Check; the same for a string), or write the canonical
+// text (Write).
 enum class Mode { Skip, Check, Write };
 
 // What a byte sequence that is no UTF-8 stands for.
@@ -63,6 +64,56 @@ inline bool same_bytes(const char* a, const char* b, std::size_t n) {
     if (n >= 4 && n < 8) return same_words<std::uint32_t>(a, b, n);
     return std::memcmp(a, b, n) == 0;
 }
+
+// Where the parts of a small object or array lie in the text read: each member or element
+// (an item) and each object or array, in the order the text has them, with whether each
+// text is canonical as it stands. Written out from this, a canonical part is copied whole
+// and only the others are written again.
+struct Tape {
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    struct Item {
+        const char* key;           // its key's opening quote (a member), else nullptr (an element)
+        const char* value;         // its value
+        const char* end;           // one past its value
+        std::uint32_t key_length;  // of the key's text, quotes included
+        std::uint32_t next;        // the next item of its object or array, or kNone
+        std::uint32_t container;   // the entry of its value when that is an object or array
+        bool key_canonical;
+        bool canonical;  // its value's text, whole
+    };
+    struct Container {
+        std::uint32_t item;  // the item it is the value of
+        std::uint32_t first = kNone, last = kNone;
+        bool object;
+        bool ordered = true;    // an object's keys strictly ascending
+        bool canonical = true;  // its text but for that of its items: no blank, keys in order
+    };
+    // A container being written: its next item (of `sorted` from `at` to `end` when its
+    // members are reordered, else by the items' links from `at`).
+    struct Frame {
+        std::uint32_t container, at, begin, end;
+        bool reordered, first;
+    };
+    std::vector<Item> items;
+    std::vector<Container> containers;
+    std::vector<std::uint32_t> open;    // the containers open while reading
+    std::vector<std::uint32_t> sorted;  // the members in order of the objects being written
+    std::vector<Frame> frames;
+
+    // Drops what a value left, and the room of a large one.
+    void clear() {
+        constexpr std::size_t kKept = 4096;
+        if (items.capacity() > kKept) {
+            std::vector<Item>().swap(items);
+            std::vector<Container>().swap(containers);
+        }
+        items.clear();
+        containers.clear();
+        open.clear();
+        sorted.clear();
+        frames.clear();
+    }
+};
 
 class Reader {
   public:
@@ -109,7 +160,7 @@ class Reader {
     }
 
     // A value that is no container; `canonical_` tells whether its text is canonical.
-    bool scalar() {
+    [[gnu::always_inline]] bool scalar() {
         canonical_ = true;
         replaced_ = false;
         if (p_ >= end_) return false;
@@ -173,6 +224,12 @@ class Reader {
     // no call stack.
     bool skip_container() {
         kinds_.clear();
+        return skip_open();
+    }
+
+    // Reads on from a value at p_ inside the containers open in `kinds_`, up to the end of
+    // the outermost one.
+    bool skip_open() {
         for (;;) {
             // A value at p_.
             if (p_ < end_ && (*p_ == '{' || *p_ == '[')) {
@@ -213,58 +270,66 @@ class Reader {
     }
 
   public:
+    // How a first reading ended.
+    enum class Scanned { Done, Long, Invalid };
+
     // The first reading of a value to be written in canonical form, at p_ (white space
-    // before it is the caller's): tells `order` the keys of each object, and `as_is` whether
-    // the text already is canonical.
+    // before it is the caller's): tells `order` the keys of each object, as offsets from
+    // `base`, and `as_is` whether the text already is canonical (a scalar that may not
+    // be, a number with a fraction or an exponent, say, counts as not). Scanned::Long at the
+    // first value that starts more than `limit` bytes after `base`, with the containers
+    // around it open in `kinds_` (skip_open() reads on).
     template <class Offset>
-    bool scan(MemberOrder<Offset>& order, bool& as_is) {
-        auto here = [this] { return static_cast<Offset>(p_ - begin_); };
+    Scanned scan(MemberOrder<Offset>& order, const char* base, std::size_t limit, bool& as_is) {
+        auto here = [this, base] { return static_cast<Offset>(p_ - base); };
         canonical_ = true;
         bool spaced = false;
         kinds_.clear();
         for (;;) {
+            if (static_cast<std::size_t>(p_ - base) > limit) return Scanned::Long;
             if (p_ < end_ && (*p_ == '{' || *p_ == '[')) {
                 const bool object = *p_++ == '{';
                 spaced |= ws();
                 if (!eat(object ? '}' : ']')) {
                     kinds_.push(object);
                     if (object) {
-                        if (p_ >= end_ || *p_ != '"') return false;
+                        if (p_ >= end_ || *p_ != '"') return Scanned::Invalid;
                         order.open(here());
-                        if (!scan_key(spaced)) return false;
+                        if (!scan_key(spaced)) return Scanned::Invalid;
                     }
                     continue;
                 }
             } else if (!plain<Mode::Skip>(nullptr)) {
-                return false;
+                return Scanned::Invalid;
             }
             for (;;) {
                 if (kinds_.empty()) {
                     as_is = canonical_ && !spaced && !order.reordered();
-                    return true;
+                    return Scanned::Done;
                 }
                 spaced |= ws();
                 const bool object = kinds_.top();
                 if (eat(',')) {
                     spaced |= ws();
                     if (object) {
-                        if (p_ >= end_ || *p_ != '"') return false;
+                        if (p_ >= end_ || *p_ != '"') return Scanned::Invalid;
                         order.member(here());
-                        if (!scan_key(spaced)) return false;
+                        if (!scan_key(spaced)) return Scanned::Invalid;
                     }
                     break;
                 }
-                if (!eat(object ? '}' : ']')) return false;
+                if (!eat(object ? '}' : ']')) return Scanned::Invalid;
                 kinds_.pop();
                 if (object) order.close(here());
             }
         }
     }
 
-    // The writing of the value that scan() read, from the same place: its canonical text
-    // to `out`, each object's members in the order `order` found.
+    // The writing of the value that scan() read, from the same place and with the same
+    // `base`: its canonical text to `out`, each object's members in the order `order`
+    // found.
     template <class Offset>
-    void write(MemberOrder<Offset>& order, std::string& out) {
+    void write(MemberOrder<Offset>& order, const char* base, std::string& out) {
         kinds_.clear();
         BitStack reordered;  // per open object
         for (;;) {
@@ -280,9 +345,9 @@ class Reader {
                     kinds_.push(object);
                     if (object) {
                         Offset first;
-                        const bool sorted = order.enter(static_cast<Offset>(p_ - begin_), first);
+                        const bool sorted = order.enter(static_cast<Offset>(p_ - base), first);
                         reordered.push(sorted);
-                        if (sorted) p_ = begin_ + first;
+                        if (sorted) p_ = base + first;
                         write_key(out);
                     }
                     continue;
@@ -300,12 +365,12 @@ class Reader {
                     Offset key;
                     if (order.next(key)) {
                         out.push_back(',');
-                        p_ = begin_ + key;
+                        p_ = base + key;
                         write_key(out);
                         break;
                     }
                     out.push_back('}');
-                    p_ = begin_ + order.leave();
+                    p_ = base + order.leave();
                 } else {
                     ws();
                     if (eat(',')) {
@@ -321,87 +386,6 @@ class Reader {
                 if (object) reordered.pop();
             }
         }
-    }
-
-    // The usual small value: an object at p_ of at most kFlat members, no container inside
-    // and a canonical text of at most kSmall bytes, written to `out` in that form. Its text
-    // is written as it comes, then its members are put in order through `scratch` when
-    // they were not. Flat::Other, with nothing written and p_ where it was, when the object
-    // is no such one.
-    enum class Flat { Written, Other, Invalid };
-    static constexpr std::size_t kFlat = 16;
-    static constexpr std::size_t kSmall = 4096;
-    Flat flat_object(std::string& out, std::string& scratch) {
-        const char* start = p_;
-        const std::size_t base = out.size();
-        std::size_t keys[kFlat + 1];  // where each member's key starts in `out`
-        std::size_t n = 0;
-        bool ordered = true;
-        auto fail = [&](Flat f) {
-            out.resize(base);
-            p_ = start;
-            return f;
-        };
-        ++p_;
-        ws();
-        out.push_back('{');
-        if (!eat('}')) {
-            for (;;) {
-                if (p_ >= end_ || *p_ != '"') return fail(Flat::Invalid);
-                if (n == kFlat) return fail(Flat::Other);
-                keys[n] = out.size();
-                if (!string<Mode::Write>(&out, nullptr, nullptr)) return fail(Flat::Invalid);
-                if (n > 0 && ordered &&
-                    compare_json_strings(out.data() + keys[n - 1], out.data() + keys[n]) >= 0)
-                    ordered = false;
-                ++n;
-                ws();
-                if (!eat(':')) return fail(Flat::Invalid);
-                out.push_back(':');
-                ws();
-                if (p_ < end_ && (*p_ == '{' || *p_ == '[')) return fail(Flat::Other);
-                if (!plain<Mode::Write>(&out)) return fail(Flat::Invalid);
-                if (out.size() - base > kSmall) return fail(Flat::Other);
-                ws();
-                if (eat('}')) break;
-                if (!eat(',')) return fail(Flat::Invalid);
-                out.push_back(',');
-                ws();
-            }
-        }
-        out.push_back('}');
-        if (ordered) return Flat::Written;
-        // Each member runs from its key to the "," or "}" after it.
-        scratch.assign(out, base);
-        out.resize(base);
-        for (std::size_t i = 0; i < n; ++i) keys[i] -= base;
-        keys[n] = scratch.size();  // one past the "}"
-        std::size_t order[kFlat];
-        for (std::size_t i = 0; i < n; ++i) order[i] = i;
-        const char* text = scratch.data();
-        // Of equal keys the first written comes first, and the last one is kept.
-        auto less = [&](std::size_t a, std::size_t b) {
-            const int c = compare_json_strings(text + keys[a], text + keys[b]);
-            return c < 0 || (c == 0 && a < b);
-        };
-        for (std::size_t i = 1; i < n; ++i) {
-            const std::size_t k = order[i];
-            std::size_t j = i;
-            for (; j > 0 && less(k, order[j - 1]); --j) order[j] = order[j - 1];
-            order[j] = k;
-        }
-        char separator = '{';
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + 1 < n &&
-                compare_json_strings(text + keys[order[i]], text + keys[order[i + 1]]) == 0)
-                continue;
-            out.push_back(separator);
-            separator = ',';
-            const std::size_t m = order[i];
-            out.append(text + keys[m], keys[m + 1] - 1 - keys[m]);
-        }
-        out.push_back('}');
-        return Flat::Written;
     }
 
   private:
@@ -445,7 +429,7 @@ class Reader {
     // is set when the string holds an escape. With a spill, a long string goes to it as
     // it is written (or decoded) rather than into `out` (or `decoded`) whole.
     template <Mode M>
-    bool string(std::string* out, std::string* decoded, bool* escaped) {
+    [[gnu::always_inline]] bool string(std::string* out, std::string* decoded, bool* escaped) {
         ++p_;
         if constexpr (M == Mode::Write) out->push_back('"');
         for (;;) {
@@ -500,7 +484,6 @@ class Reader {
             }
             // An escape.
             if (escaped) *escaped = true;
-            if constexpr (M == Mode::Skip) canonical_ = false;
             if (++p_ >= end_) return false;
             const char e = *p_++;
             std::uint32_t cp = 0;
@@ -537,10 +520,10 @@ class Reader {
                         p_ += 2;
                         if (!hex4(lo) || lo < 0xDC00 || lo > 0xDFFF) return false;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                        if constexpr (M == Mode::Check) canonical_ = false;
+                        if constexpr (M != Mode::Write) canonical_ = false;
                     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                         return false;
-                    } else if constexpr (M == Mode::Check) {
+                    } else if constexpr (M != Mode::Write) {
                         // The writer's form: \u00xx in lower case, only for a control
                         // character without a short escape.
                         const bool short_form =
@@ -554,7 +537,7 @@ class Reader {
                 default:
                     return false;
             }
-            if constexpr (M == Mode::Check) {
+            if constexpr (M != Mode::Write) {
                 if (e == '/') canonical_ = false;
             }
             if constexpr (M == Mode::Write) {
@@ -737,15 +720,14 @@ class Reader {
                     const auto length = static_cast<std::size_t>(p_ - at);
                     if (canonical_) {
                         sink.field_in_body(field, offset, length);
-                    } else if (replaced_ && !identifies(field)) {
+                    } else if (replaced_) {
                         // Bytes that are no UTF-8 take the three of U+FFFD each: the string
-                        // is kept as it stands, and decoded when something prints it.
+                        // is kept as it stands, and decoded when something reads it.
                         sink.field_as_written(field, offset, length);
                     } else {
-                        // A long string whose text grows gets its room at once, not by
-                        // doubling.
-                        if (replaced_ && length >= kRoomAtOnce)
-                            side.reserve(side.size() + 3 * length);
+                        // No longer than its text: a long one gets its room at once, not
+                        // by doubling.
+                        if (length >= kRoomAtOnce) side.reserve(side.size() + length);
                         p_ = at;
                         const std::size_t before = side.size();
                         if (!plain<Mode::Write>(&side)) return false;
@@ -760,44 +742,233 @@ class Reader {
         }
     }
 
-    // The fields whose canonical text commands match rows by (and build requests from):
-    // always kept in that form.
-    static bool identifies(Field f) {
-        return f == Field::Id || f == Field::ResourceId || f == Field::NodeId;
-    }
-
-    // A field's object or array at p_. A small flat object is written in canonical form at
-    // once, unless that is longer than its text; any other container is handed on as it
-    // stands, and written in canonical form only when something writes it.
+    // A field's object or array at p_. With Keep::Scalars it is only read, and the row
+    // counts as without the field. Otherwise its text is kept when it is canonical as it
+    // stands; one of at most kWriteAtOnce bytes that is not is written in canonical form
+    // at once, unless that is longer than its text; any other is handed on as it stands,
+    // and written in canonical form only when something writes it.
     bool container_field(RowSink& sink, std::string& side, Field field) {
         const char* at = p_;
         const auto offset = static_cast<std::size_t>(at - begin_);
-        if (keep_ == Keep::Scalars) return skip_container();
-        if (*p_ == '{') {
+        if (keep_ == Keep::Scalars) {
+            if (!skip_container()) return false;
+            sink.field_dropped(field);
+            return true;
+        }
+        bool as_is = false;
+        switch (note(at, as_is)) {
+            case Scanned::Invalid:
+                return false;
+            case Scanned::Long:
+                if (!skip_open()) return false;
+                sink.field_as_written(field, offset, static_cast<std::size_t>(p_ - at));
+                return true;
+            case Scanned::Done:
+                break;
+        }
+        const auto length = static_cast<std::size_t>(p_ - at);
+        if (as_is) {
+            sink.field_in_body(field, offset, length);
+            return true;
+        }
+        if (length <= kWriteAtOnce) {
+            const char* after = p_;
             const std::size_t before = side.size();
-            switch (flat_object(side, scratch_)) {
-                case Flat::Invalid:
-                    return false;
-                case Flat::Other:
-                    break;
-                case Flat::Written: {
-                    const std::string_view text(at, static_cast<std::size_t>(p_ - at));
-                    const std::size_t length = side.size() - before;
-                    if (std::string_view(side).substr(before) == text) {
-                        side.resize(before);
-                        sink.field_in_body(field, offset, length);
-                    } else if (length <= text.size()) {
-                        sink.field_in_side(field, before, length);
-                    } else {
-                        side.resize(before);
-                        sink.field_as_written(field, offset, text.size());
-                    }
-                    return true;
+            write_noted(side);
+            p_ = after;
+            if (side.size() - before <= length) {
+                sink.field_in_side(field, before, side.size() - before);
+                return true;
+            }
+            side.resize(before);
+        }
+        sink.field_as_written(field, offset, length);
+        return true;
+    }
+
+    // Reads the object or array at p_, noting its parts in `tape_`; `as_is` tells whether
+    // its text is canonical as it stands. Scanned::Long, with the containers around p_
+    // open in `kinds_` (skip_open() reads on), at the first value that starts more than
+    // kWriteAtOnce bytes after `at`.
+    Scanned note(const char* at, bool& as_is) {
+        Tape& t = tape_;
+        t.clear();
+        t.items.push_back({nullptr, p_, nullptr, 0, Tape::kNone, Tape::kNone, true, true});
+        std::uint32_t item = 0;  // the item whose value is at p_
+        for (;;) {
+            // A value at p_.
+            if (static_cast<std::size_t>(p_ - at) > kWriteAtOnce) {
+                kinds_.clear();
+                for (std::uint32_t c : t.open) kinds_.push(t.containers[c].object);
+                return Scanned::Long;
+            }
+            if (p_ < end_ && (*p_ == '{' || *p_ == '[')) {
+                const bool object = *p_++ == '{';
+                const auto c = static_cast<std::uint32_t>(t.containers.size());
+                t.containers.push_back({item, Tape::kNone, Tape::kNone, object});
+                t.items[item].container = c;
+                if (ws()) t.containers[c].canonical = false;
+                if (!eat(object ? '}' : ']')) {
+                    t.open.push_back(c);
+                    item = add_item(c);
+                    if (object && !note_key(c, item, Tape::kNone)) return Scanned::Invalid;
+                    continue;
                 }
+                t.items[item].canonical = t.containers[c].canonical;
+            } else {
+                canonical_ = true;
+                if (!plain<Mode::Skip>(nullptr)) return Scanned::Invalid;
+                t.items[item].canonical = canonical_;
+            }
+            t.items[item].end = p_;
+            // After a value: close what ends here, then on to the next one.
+            for (;;) {
+                if (t.open.empty()) {
+                    as_is = t.items[0].canonical;
+                    return Scanned::Done;
+                }
+                const std::uint32_t c = t.open.back();
+                Tape::Container& k = t.containers[c];
+                if (!t.items[item].canonical) k.canonical = false;
+                if (ws()) k.canonical = false;
+                if (eat(',')) {
+                    if (ws()) k.canonical = false;
+                    const std::uint32_t last = k.last;
+                    item = add_item(c);
+                    if (t.containers[c].object && !note_key(c, item, last)) return Scanned::Invalid;
+                    break;
+                }
+                if (!eat(k.object ? '}' : ']')) return Scanned::Invalid;
+                t.open.pop_back();
+                item = k.item;
+                t.items[item].canonical = k.canonical && k.ordered;
+                t.items[item].end = p_;
             }
         }
-        if (!skip_container()) return false;
-        sink.field_as_written(field, offset, static_cast<std::size_t>(p_ - at));
+    }
+
+    // Writes the canonical text of the value that note() read to `out`: a part whose text is
+    // canonical is copied, the others written again, each object's members in order.
+    void write_noted(std::string& out) {
+        Tape& t = tape_;
+        enter_noted(0, out);
+        while (!t.frames.empty()) {
+            Tape::Frame& f = t.frames.back();
+            const Tape::Container& k = t.containers[f.container];
+            std::uint32_t i;
+            if (f.reordered ? f.at == f.end : f.at == Tape::kNone) {
+                out.push_back(k.object ? '}' : ']');
+                if (f.reordered) t.sorted.resize(f.begin);
+                t.frames.pop_back();
+                continue;
+            }
+            if (f.reordered) {
+                i = t.sorted[f.at++];
+            } else {
+                i = f.at;
+                f.at = t.items[i].next;
+            }
+            if (!f.first) out.push_back(',');
+            f.first = false;
+            const Tape::Item& it = t.items[i];
+            if (k.object) {
+                if (it.key_canonical) {
+                    out.append(it.key, it.key_length);
+                } else {
+                    p_ = it.key;
+                    string<Mode::Write>(&out, nullptr, nullptr);
+                }
+                out.push_back(':');
+            }
+            enter_noted(i, out);  // may add a frame: `f` is no longer valid
+        }
+    }
+
+    // Writes the value of item `i`: copied when canonical, else a scalar written again or an
+    // object or array opened in a new frame.
+    void enter_noted(std::uint32_t i, std::string& out) {
+        Tape& t = tape_;
+        const Tape::Item& it = t.items[i];
+        if (it.canonical) {
+            out.append(it.value, static_cast<std::size_t>(it.end - it.value));
+            return;
+        }
+        if (it.container == Tape::kNone) {
+            p_ = it.value;
+            plain<Mode::Write>(&out);
+            return;
+        }
+        const Tape::Container& k = t.containers[it.container];
+        out.push_back(k.object ? '{' : '[');
+        if (!k.object || k.ordered) {
+            t.frames.push_back({it.container, k.first, 0, 0, false, true});
+            return;
+        }
+        // The members in ascending order of their keys, the last of equal keys kept.
+        const auto begin = static_cast<std::uint32_t>(t.sorted.size());
+        for (std::uint32_t m = k.first; m != Tape::kNone; m = t.items[m].next)
+            t.sorted.push_back(m);
+        const auto first = t.sorted.begin() + begin;
+        const auto less = [&t](std::uint32_t a, std::uint32_t b) {
+            const int c = compare_json_strings(t.items[a].key, t.items[b].key);
+            return c < 0 || (c == 0 && a < b);
+        };
+        if (t.sorted.end() - first <= 16) {
+            for (auto j = first + 1; j < t.sorted.end(); ++j) {
+                const std::uint32_t m = *j;
+                auto to = j;
+                for (; to > first && less(m, *(to - 1)); --to) *to = *(to - 1);
+                *to = m;
+            }
+        } else {
+            std::sort(first, t.sorted.end(), less);
+        }
+        auto kept = first;
+        for (auto j = first; j < t.sorted.end(); ++j) {
+            if (j + 1 < t.sorted.end() &&
+                compare_json_strings(t.items[*j].key, t.items[*(j + 1)].key) == 0)
+                continue;
+            *kept++ = *j;
+        }
+        t.sorted.erase(kept, t.sorted.end());
+        t.frames.push_back(
+            {it.container, begin, begin, static_cast<std::uint32_t>(t.sorted.size()), true, true});
+    }
+
+    // A new item of container `c`, its value at p_.
+    std::uint32_t add_item(std::uint32_t c) {
+        Tape& t = tape_;
+        const auto i = static_cast<std::uint32_t>(t.items.size());
+        t.items.push_back({nullptr, p_, nullptr, 0, Tape::kNone, Tape::kNone, true, true});
+        Tape::Container& k = t.containers[c];
+        if (k.last == Tape::kNone) {
+            k.first = i;
+        } else {
+            t.items[k.last].next = i;
+        }
+        k.last = i;
+        return i;
+    }
+
+    // The key of member `i` of object `c` at p_, and its colon; the value is next. `prev`
+    // is the member before it, or kNone.
+    bool note_key(std::uint32_t c, std::uint32_t i, std::uint32_t prev) {
+        Tape& t = tape_;
+        Tape::Container& k = t.containers[c];
+        if (p_ >= end_ || *p_ != '"') return false;
+        const char* key = p_;
+        canonical_ = true;
+        if (!string<Mode::Skip>(nullptr, nullptr, nullptr)) return false;
+        Tape::Item& it = t.items[i];
+        it.key = key;
+        it.key_length = static_cast<std::uint32_t>(p_ - key);
+        it.key_canonical = canonical_;
+        if (k.ordered && prev != Tape::kNone && compare_json_strings(t.items[prev].key, key) >= 0)
+            k.ordered = false;
+        if (ws()) k.canonical = false;
+        if (!eat(':')) return false;
+        if (ws()) k.canonical = false;
+        it.value = p_;
         return true;
     }
 
@@ -813,11 +984,13 @@ class Reader {
     bool replaced_ = false;  // a string read held bytes that are no UTF-8
     static constexpr std::size_t kMaxGuesses = 64;
     static constexpr std::size_t kRoomAtOnce = 64 * 1024;
+    // The largest object or array of a field written in canonical form as the row is read.
+    static constexpr std::size_t kWriteAtOnce = 64 * 1024;
     std::vector<Guess> guesses_;  // per member position of a row object
     Keep keep_ = Keep::All;
     BitStack kinds_;  // of the containers open around the value being read: object or array
     std::string key_scratch_;
-    std::string scratch_;  // for the members of a small object
+    Tape tape_;
     const Spill* spill_ = nullptr;
 };
 
@@ -869,7 +1042,8 @@ bool CanonicalWriter::append_with(MemberOrder<Offset>& order, std::string& out,
     const char* start = r.at();
     order.reset(text);
     bool as_is = false;
-    if (!r.scan(order, as_is)) return false;
+    if (r.scan(order, text.data(), std::string_view::npos, as_is) != Reader::Scanned::Done)
+        return false;
     const char* stop = r.at();
     r.ws();
     if (!r.at_end()) return false;
@@ -880,35 +1054,11 @@ bool CanonicalWriter::append_with(MemberOrder<Offset>& order, std::string& out,
     Reader w(text);
     w.ws();
     w.set_spill(spill);
-    w.write(order, out);
+    w.write(order, text.data(), out);
     return true;
 }
 
 bool CanonicalWriter::append(std::string& out, std::string_view text, const Spill* spill) {
-    if (text.size() <= Reader::kSmall) {
-        Reader r(text);
-        r.ws();
-        if (r.at() < text.data() + text.size() && *r.at() == '{') {
-            const std::size_t before = out.size();
-            switch (r.flat_object(out, scratch_)) {
-                case Reader::Flat::Written:
-                    r.ws();
-                    if (!r.at_end()) {
-                        out.resize(before);
-                        return false;
-                    }
-                    if (spill && out.size() >= kSpillAt) {
-                        (*spill)(out);
-                        out.clear();
-                    }
-                    return true;
-                case Reader::Flat::Invalid:
-                    return false;
-                case Reader::Flat::Other:
-                    break;
-            }
-        }
-    }
     if (!state_) state_ = std::make_unique<State>();
     // Positions within the value in 32 bits, one of them marking an object's first key.
     if (text.size() < (std::size_t{1} << 31)) return append_with(state_->narrow, out, text, spill);

@@ -19,26 +19,27 @@
 
 namespace tavro::logs {
 
-// What a reading keeps of the fields of a row: every value, or only the scalars (objects
-// and arrays are then read and passed over).
+// What a reading keeps of the fields of a row: every value, or only the scalars (an
+// object or array is then read and passed over, and the row counts as without that field).
 enum class Keep { All, Scalars };
 
 // What the reader hands on as it reads: each row, and of each row the members whose key
 // names a field, each as where its text lies. Its canonical text, mostly: in the text
 // read, when the text already holds it in that form, else in the side buffer the reader
-// appends it to. An object or array that is no small flat object, or whose canonical text
-// would be longer than its text, is handed on as it stands in the text read, from its
-// opening bracket to its closing one ("as written"): a CanonicalWriter makes its
-// canonical text when something writes it. So is a string holding bytes that are no
-// UTF-8 (each stands for U+FFFD, three bytes), unless it is the "id", "resourceId" or
-// "nodeId" by which rows are matched: append_decoded() decodes it. A key may come more
-// than once in a row: the last one counts.
+// appends it to. An object or array of more than 64 KiB that is not canonical as it stands,
+// or whose canonical text would be longer than its text, is handed on as it stands in the
+// text read, from its opening bracket to its closing one ("as written"): a CanonicalWriter
+// makes its canonical text when something writes it. So is a string holding bytes that
+// are no UTF-8 (each stands for U+FFFD, three bytes): append_decoded() decodes it. A key
+// may come more than once in a row: the last one counts, and with Keep::Scalars a last
+// one whose value is an object or array is handed on as field_dropped().
 class RowSink {
   public:
     virtual void begin_row() = 0;
     virtual void field_in_body(Field f, std::size_t offset, std::size_t length) = 0;
     virtual void field_in_side(Field f, std::size_t offset, std::size_t length) = 0;
     virtual void field_as_written(Field f, std::size_t offset, std::size_t length) = 0;
+    virtual void field_dropped(Field f) = 0;
     virtual void end_row() = 0;
 
   protected:
@@ -74,11 +75,11 @@ inline void append_text(std::string& out, std::string_view text, const Spill* sp
 template <class Offset>
 class MemberOrder;
 
-// Writes the canonical text of values. The text of each value is read twice and nothing
-// recurses: the memory this takes beyond `out` is a few bytes per member of each object
-// whose keys are out of order, never a copy of the value. The room that a value needed is
-// kept for the next one (unless it was much), so that writing many small values allocates
-// nothing.
+// Writes the canonical text of values. The text of each value is read once, and a second
+// time when it is not canonical as it stands; nothing recurses: the memory this takes
+// beyond `out` is a few bytes per member of each object whose keys are out of order, never
+// a copy of the value. The room that a value needed is kept for the next one (unless it
+// was much), so that writing many small values allocates nothing.
 class CanonicalWriter {
   public:
     CanonicalWriter();
@@ -97,8 +98,7 @@ class CanonicalWriter {
     template <class Offset>
     static bool append_with(MemberOrder<Offset>& order, std::string& out, std::string_view text,
                             const Spill* spill);
-    std::unique_ptr<State> state_;  // made for the first value that is no small object
-    std::string scratch_;           // for a small object's members
+    std::unique_ptr<State> state_;  // made for the first value
 };
 
 // The same for one value.

@@ -50,15 +50,6 @@ std::string upper(std::string_view text) {
 
 namespace {
 
-// Appends the decoded text of a string field.
-void append_string(std::string& out, const RowView& row, Field f, const Spill* spill) {
-    if (row.is_as_written(f)) {
-        append_decoded(out, row[f], spill);
-    } else {
-        append_raw_string(out, row[f], spill);
-    }
-}
-
 // The decoded text of a string field: the bytes between its quotes when it is canonical
 // and holds no escape, else decoded into `scratch`.
 std::string_view string_text(const RowView& row, Field f, std::string& scratch) {
@@ -66,7 +57,7 @@ std::string_view string_text(const RowView& row, Field f, std::string& scratch) 
     const std::string_view inner = value.substr(1, value.size() - 2);
     if (!row.is_as_written(f) && inner.find('\\') == std::string_view::npos) return inner;
     scratch.clear();
-    append_string(scratch, row, f, nullptr);
+    append_string_field(scratch, row, f);
     return scratch;
 }
 
@@ -129,7 +120,7 @@ void append_row_line(std::string& out, const RowView& row, const RenderOpts& o,
     if (origin == Field::None) {
         out.push_back('-');
     } else {
-        append_string(out, row, origin, long_origin ? spill : nullptr);
+        append_string_field(out, row, origin, long_origin ? spill : nullptr);
         if (process && raw_i64(row[Field::Instance])) {
             out.push_back('/');
             out.append(
@@ -138,7 +129,7 @@ void append_row_line(std::string& out, const RowView& row, const RenderOpts& o,
     }
     if (!long_origin) pad_from(out, origin_at, 14);
     out.push_back(' ');
-    if (raw_is_string(row[Field::Message])) append_string(out, row, Field::Message, spill);
+    if (raw_is_string(row[Field::Message])) append_string_field(out, row, Field::Message, spill);
 }
 
 std::string render_row(const RowView& row, const RenderOpts& o) {

@@ -60,6 +60,7 @@ class Rows::Reading final : public RowSink {
     void field_as_written(Field f, std::size_t offset, std::size_t length) override {
         rows_.field_as_written(f, offset, length);
     }
+    void field_dropped(Field f) override { rows_.field_dropped(f); }
     void end_row() override { rows_.end_row(); }
 
   private:
@@ -71,6 +72,14 @@ bool RowView::empty() const {
         if (!f.empty()) return false;
     }
     return true;
+}
+
+void append_string_field(std::string& out, const RowView& row, Field f, const Spill* spill) {
+    if (row.is_as_written(f)) {
+        append_decoded(out, row[f], spill);
+    } else {
+        append_raw_string(out, row[f], spill);
+    }
 }
 
 Rows::Rows(const Rows&) = default;
@@ -116,6 +125,10 @@ void Rows::push_back(std::string_view row_text) {
 }
 
 void Rows::push_back(const RowView& row) {
+    // Room for the whole row at once: a long text is copied once, never again to grow.
+    std::size_t size = 0;
+    for (std::string_view text : row.fields) size += text.size();
+    side_.reserve(side_.size() + size);
     begin_row();
     for (std::size_t f = 0; f < kFieldCount; ++f) {
         const std::string_view text = row.fields[f];
@@ -164,13 +177,20 @@ void Rows::begin_row() {
     row_side_start_ = side_.size();
 }
 
+void Rows::field_dropped(Field f) {
+    const std::uint32_t bit = std::uint32_t{1} << index_of(f);
+    if (!(mask_ & bit)) return;
+    // An earlier value of the key goes (and its side text with it, at the row's end).
+    mask_ &= ~bit;
+    repeated_ = true;
+    const auto end = order_.begin() + static_cast<std::ptrdiff_t>(set_);
+    const auto at = std::find(order_.begin(), end, f);
+    std::move(at + 1, end, at);
+    --set_;
+}
+
 void Rows::end_row() {
     ++count_;
-    if (set_ == 0) {
-        ++pending_empty_;
-        return;
-    }
-    flush_empty();
     if (repeated_) {
         // Only the last value of a repeated key counts. Body texts must be listed in body
         // order and side texts in side order; the side texts of replaced values go.
@@ -190,6 +210,11 @@ void Rows::end_row() {
         }
         side_.resize(w);
     }
+    if (set_ == 0) {
+        ++pending_empty_;
+        return;
+    }
+    flush_empty();
     // At most 17 fields of a tag and two varints of at most 10 bytes, after the header.
     char record[kFieldCount * 21 + 10];
     char* w = record;

@@ -2,12 +2,12 @@
 // The rows of a log page as the program keeps them. Of each row only the members that
 // something reads are kept (the API keys listed in `Field`), mostly as the exact compact
 // text that the JSON writer makes of its value (object members in ascending key order,
-// duplicate keys resolved to the last one, numbers and strings in the writer's form). An
-// object or array that is no small flat object, and a string whose canonical text would
-// be longer (bytes that are no UTF-8 take the three of U+FFFD), are kept as the reply has
-// them instead ("as written", see RowSink in raw_json.h), and put in that form only when
-// something writes them: so reading a page never holds a canonical copy of a large value,
-// nor builds one that the output does not print.
+// duplicate keys resolved to the last one, numbers and strings in the writer's form). A
+// large object or array that is not in that form already, and any value whose canonical
+// text would be longer (bytes that are no UTF-8 take the three of U+FFFD), are kept as
+// the reply has them instead ("as written", see RowSink in raw_json.h), and put in that
+// form only when something writes them: so reading a page never holds a canonical copy of
+// a large value, nor builds one that the output does not print.
 //
 // The texts are not copied out of the reply: a member whose value the body already
 // holds in that form (the usual case) is kept as a position in the body; only the other
@@ -37,6 +37,11 @@ struct RowView {
     bool empty() const;
 };
 
+// Appends the string that field `f` of `row` stands for (a string field, canonical or as
+// written) to `out`; with a spill, a long one goes to it as it is decoded (see append_text).
+void append_string_field(std::string& out, const RowView& row, Field f,
+                         const Spill* spill = nullptr);
+
 class Rows {
   public:
     Rows() = default;
@@ -56,6 +61,10 @@ class Rows {
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
+
+    // Room for rows whose texts take `bytes` in all, to be appended with push_back(): the
+    // rows are then copied once, never again to grow.
+    void reserve(std::size_t bytes) { side_.reserve(side_.size() + bytes); }
 
     // Appends one row given as JSON text (text that is no JSON counts as a row without
     // fields), or a copy of a row of another page.
@@ -108,6 +117,7 @@ class Rows {
     void field_as_written(Field f, std::size_t offset, std::size_t length) {
         set_field(f, {offset, length, false, true});
     }
+    void field_dropped(Field f);
     void end_row();
     void set_field(Field f, Slot s) {
         const std::uint32_t bit = std::uint32_t{1} << index_of(f);

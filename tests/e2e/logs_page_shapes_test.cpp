@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,15 +45,18 @@ class LogPageShapesTest : public TavroTest {
     // program alone (a child started straight from the test would count the test's own
     // pages too). Freed memory goes back at once in a sanitizer build as well, so that
     // peaks compare.
-    long peak_kib(const std::vector<std::string>& args, RunResult* result = nullptr) {
+    // `program` and `code` name another build of the program and the exit code it must end
+    // with.
+    long peak_kib(const std::vector<std::string>& args, RunResult* result = nullptr,
+                  const char* program = TAVRO_BIN, int code = 0) {
         const std::string report = cwd.path + "/peak";
         RunOptions o = options({{"ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0"}});
         o.program = "/usr/bin/time";
         o.limit = std::chrono::seconds(120);
-        std::vector<std::string> argv = {"-f", "%M", "-o", report, TAVRO_BIN};
+        std::vector<std::string> argv = {"-f", "%M", "-o", report, program};
         argv.insert(argv.end(), args.begin(), args.end());
         RunResult r = tavro(argv, o);
-        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.code, code) << r.err;
         if (result) *result = std::move(r);
         // The figure is the last line (a failed run has a line of its own before it).
         const std::string text = read_file(report).value_or("");
@@ -168,28 +173,103 @@ TEST_F(LogPageShapesTest, HostileAttributesCostLittleBesideTheBody) {
     }
 }
 
-TEST_F(LogPageShapesTest, AMessageOfBytesThatAreNoUtf8CostsItsBytes) {
-    // Each such byte stands for U+FFFD, three bytes: the message is decoded as it is
-    // printed, never held in that form.
+TEST_F(LogPageShapesTest, StringsOfBytesThatAreNoUtf8CostTheirBytes) {
+    // Each such byte stands for U+FFFD, three bytes: a string is decoded as it is printed,
+    // never held in that form, whatever member holds it. Each page against the same page
+    // with `x` for each such byte.
     constexpr std::size_t kBytes = 5'000'000;
     std::string replaced;
     for (std::size_t i = 0; i < kBytes; ++i) replaced += "\xEF\xBF\xBD";
+    const std::string time = "1970-01-01T00:00:01.000Z";
+    struct Case {
+        const char* name;
+        std::function<std::string(char)> page;
+        std::string json, human;  // the first line printed
+    };
+    auto short_ids = [](char c) {
+        // About 5 MB of rows whose id is 60 such bytes.
+        std::string page = "[";
+        for (int i = 0; i < 70'000; ++i)
+            page += (i ? ",{\"id\":\"" : "{\"id\":\"") + std::string(60, c) + "\"}";
+        return page + "]";
+    };
+    std::string short_replaced;
+    for (int i = 0; i < 60; ++i) short_replaced += "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"message", [&](char c) { return "[" + row("a", kS, std::string(kBytes, c)) + "]"; },
+         published("a", kS, replaced, time), "00:00:01 INFO   web/0          " + replaced},
+        {"attributes",
+         [&](char c) {
+             return "[" + row("a", kS, "m", "{\"m\":\"" + std::string(kBytes, c) + "\"}") + "]";
+         },
+         published("a", kS, "m", time, "{\"m\":\"" + replaced + "\"}"),
+         "00:00:01 INFO   web/0          m"},
+        {"id", [&](char c) { return "[" + row(std::string(kBytes, c), kS, "m") + "]"; },
+         published(replaced, kS, "m", time), "00:00:01 INFO   web/0          m"},
+        {"short ids", short_ids,
+         R"({"attributes":null,"component":null,"id":")" + short_replaced +
+             R"(","instance":null,"level":null,"message":null,"node":null,"process":null,)"
+             R"("resource":null,"severity":null,"source":null,"span_id":null,"stream":null,)"
+             R"("time":null,"trace_id":null,"ts":null,"ts_observed":null,"ts_origin":null})",
+         "00:00:00 INFO   -              "},
+    };
+    for (const Case& c : cases) {
+        for (bool json : {false, true}) {
+            const std::vector<std::string> args =
+                json ? std::vector<std::string>{"--json", "logs", "-a", "web", "--no-follow"}
+                     : std::vector<std::string>{"logs", "-a", "web", "--no-follow", "--no-color"};
+            api.on("GET", "/v1/logs", Reply::json(200, c.page('x')));
+            const long flat = peak_kib(args);
+            const std::string page = c.page('\xff');
+            api.on("GET", "/v1/logs", Reply::json(200, page));
+            RunResult r;
+            const long peak = peak_kib(args, &r);
+            // Replaced in the whole page, then held, it took three to four times its bytes
+            // more; written out in canonical form before the size of an attribute was
+            // known, three times; held as the ids rows are matched by, three times.
+            EXPECT_LT(peak - flat, static_cast<long>(page.size() / 1024))
+                << c.name << (json ? " (json)" : "");
+            EXPECT_TRUE(r.out.substr(0, r.out.find('\n')) == (json ? c.json : c.human))
+                << c.name << json;
+        }
+    }
+}
+
+// A long id that is no UTF-8 is held as it came, once, while the rows are matched by it:
+// by follow (the ids seen) and by context (the rows kept from the windows).
+TEST_F(LogPageShapesTest, LongIdsThatAreNoUtf8AreHeldAsTheyCame) {
+    constexpr std::size_t kBytes = 5'000'000;
     for (bool json : {false, true}) {
-        const std::vector<std::string> args =
-            json ? std::vector<std::string>{"--json", "logs", "-a", "web", "--no-follow"}
-                 : std::vector<std::string>{"logs", "-a", "web", "--no-follow", "--no-color"};
-        api.on("GET", "/v1/logs",
-               Reply::json(200, "[" + row("a", kS, std::string(kBytes, 'x')) + "]"));
-        const long flat = peak_kib(args);
-        api.on("GET", "/v1/logs",
-               Reply::json(200, "[" + row("a", kS, std::string(kBytes, '\xff')) + "]"));
-        RunResult r;
-        const long peak = peak_kib(args, &r);
-        // Replaced in the whole page, then held, it took four times its bytes more.
-        EXPECT_LT(peak - flat, static_cast<long>(kBytes / 1024)) << (json ? "json" : "human");
-        const std::string line = json ? published("a", kS, replaced, "1970-01-01T00:00:01.000Z")
-                                      : "00:00:01 INFO   web/0          " + replaced;
-        EXPECT_TRUE(r.out.substr(0, r.out.find('\n')) == line) << json;
+        for (bool context : {false, true}) {
+            auto peak = [&](char c) {
+                const std::string page = "[" + row(std::string(kBytes, c), kS, "m") + "]";
+                std::vector<std::string> args = {"logs", "-a", "web", "--no-color"};
+                if (json) args.insert(args.begin(), "--json");
+                if (context) {
+                    args.insert(args.end(), {"-q", "x", "--context", "30s"});
+                    const std::string hits = R"([{"id":"h","resourceId":"r","createdAt":1}])";
+                    api.on("GET", "/v1/logs", [hits, page](const Recorded& r) {
+                        if (r.query.find("&q=") != std::string::npos) return Reply::json(200, hits);
+                        return Reply::json(200, page);
+                    });
+                    return peak_kib(args);
+                }
+                // The page, the same page again (its row already printed), then an end.
+                args.emplace_back("--follow");
+                api.on("GET", "/v1/logs",
+                       std::vector<Reply>{Reply::json(200, page), Reply::json(200, page),
+                                          Reply::json(500, R"({"detail":"gone"})")});
+                RunResult r;
+                const long kib = peak_kib(args, &r, TAVRO_QUICK_SLEEP_PROBE_BIN, 1);
+                EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << json;
+                return kib;
+            };
+            const long flat = peak('x');
+            // Held in canonical form, the id took three times its bytes, and more while the
+            // buffers holding it grew.
+            EXPECT_LT(peak('\xff') - flat, static_cast<long>(kBytes / 1024))
+                << (context ? "context" : "follow") << (json ? " (json)" : "");
+        }
     }
 }
 

@@ -538,6 +538,93 @@ TEST_F(LogsTest, FollowPollsAfterTheWatermarkAndDeduplicates) {
                   R"({"command":"logs","error":{"code":"failure","message":"gone"},"ok":false})"));
 }
 
+// The last value of a key that a row repeats counts, whatever its type, in both modes: a
+// message whose last value is an object is no message, a hit whose last "resourceId" is
+// one no hit, a followed row whose last "id" and "createdAt" are an array and an object
+// neither matched by its id nor a mark of how far the rows went.
+TEST_F(LogsTest, TheLastValueOfARepeatedKeyCountsInBothModes) {
+    const std::string message =
+        R"({"id":"r1","createdAt":1714564800000000000,"level":"info","process":"web",)"
+        R"("message":"first","message":{"x":1}})";
+    api.on("GET", "/v1/logs", Reply::json(200, "[" + message + "]"));
+    RunResult r = tavro({"logs", "-a", "web", "--no-follow", "--utc"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "2024-05-01T12:00:00.000Z INFO   web            \n");
+    r = tavro({"--json", "logs", "-a", "web", "--no-follow"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(json_lines(r.out).at(0)["message"], Json::parse(R"({"x":1})"));
+
+    const std::string hits =
+        R"([{"id":"h","resourceId":"r1","createdAt":1000000000000,"resourceId":{"k":1}}])";
+    api.on("GET", "/v1/logs", Reply::json(200, hits));
+    for (bool json : {false, true}) {
+        api.clear_requests();
+        std::vector<std::string> args = {"logs", "-a", "web", "-q", "x", "--context", "30s"};
+        if (json) args.insert(args.begin(), "--json");
+        r = tavro(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        // The hits alone: no window around a hit.
+        EXPECT_NE(log_request().query.find("&q=x"), std::string::npos) << json;
+        EXPECT_EQ(r.out, json ? R"({"command":"logs","data":{"context":"30s","rows":0},"ok":true})"
+                                "\n"
+                              : "");
+    }
+
+    const std::string followed =
+        R"({"id":"a","id":[0],"createdAt":5000000000,"createdAt":{"n":1},"message":"A"})";
+    RunOptions fast;
+    fast.program = TAVRO_QUICK_SLEEP_PROBE_BIN;
+    for (bool json : {false, true}) {
+        api.clear_requests();
+        api.on("GET", "/v1/logs",
+               std::vector<Reply>{Reply::json(200, "[" + followed + "]"),
+                                  Reply::json(200, "[" + followed + "]"),
+                                  Reply::json(500, R"({"detail":"gone"})")});
+        std::vector<std::string> args = {"logs", "-a", "web", "--follow", "--utc"};
+        if (json) args.insert(args.begin(), "--json");
+        const std::int64_t before = unix_now();
+        r = tavro(args, fast);
+        EXPECT_EQ(r.code, 1) << json;
+        // Printed twice: the row has no id to match.
+        if (json) {
+            EXPECT_EQ(json_lines(r.out).size(), 2u);
+        } else {
+            EXPECT_EQ(r.out,
+                      "1970-01-01T00:00:00.000Z INFO   -              A\n"
+                      "1970-01-01T00:00:00.000Z INFO   -              A\n");
+        }
+        // No row had a time: the polls start one nanosecond after the current time.
+        const auto reqs = log_requests();
+        ASSERT_EQ(reqs.size(), 3u) << json;
+        const std::int64_t since = std::stoll(param(reqs[1], "since"));
+        EXPECT_GE(since, before * kS + 1) << json;
+        EXPECT_LE(since, unix_now() * kS + 1) << json;
+    }
+}
+
+// Ids holding bytes that are no UTF-8 stand for their text with U+FFFD: a followed row
+// whose id is one already printed, written another way, is not printed again.
+TEST_F(LogsTest, FollowMatchesIdsThatAreNoUtf8ByTheirText) {
+    const std::int64_t t0 = (unix_now() - 60) * kS;
+    auto with_id = [](const std::string& id, std::int64_t created, const char* message) {
+        return fmt::format(R"({{"id":"{}","createdAt":{},"message":"{}"}})", id, created, message);
+    };
+    api.on("GET", "/v1/logs",
+           std::vector<Reply>{Reply::json(200, "[" + with_id("a\xff", t0, "one") + "]"),
+                              Reply::json(200, "[" + with_id("a\\ufffd", t0 + 1, "again") + "," +
+                                                   with_id("a\xEF\xBF\xBD", t0 + 2, "and again") +
+                                                   "," + with_id("a\xff\xff", t0 + 3, "two") + "]"),
+                              Reply::json(500, R"({"detail":"gone"})")});
+    RunOptions fast;
+    fast.program = TAVRO_QUICK_SLEEP_PROBE_BIN;
+    RunResult r = tavro({"--json", "logs", "-a", "web", "--since", "5m", "--follow"}, fast);
+    EXPECT_EQ(r.code, 1);
+    std::vector<std::string> messages;
+    for (Json& line : json_lines(r.out)) messages.push_back(line["message"].get<std::string>());
+    EXPECT_EQ(messages, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(param(log_requests().at(2), "since"), std::to_string(t0 + 4));
+}
+
 // What the dynamic loader reported loading while `tavro` ran (LD_DEBUG=files).
 std::string loader_log(const TempDir& dir) {
     std::string all;

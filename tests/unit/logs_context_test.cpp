@@ -129,6 +129,59 @@ TEST(LogContext, MergesWithoutDuplicatesNewestFirst) {
     EXPECT_EQ(dump_compact(*r->meta), R"({"partial":false,"segmentsListed":4})");
 }
 
+// Strings holding bytes that are no UTF-8 (kept as the reply has them) stand for their
+// text with U+FFFD: hits name their resource and node by it, and rows match by it.
+TEST(LogContext, IdsThatAreNoUtf8MatchTheTextTheyStandFor) {
+    auto page = [](std::string body) {
+        Page p;
+        p.rows = Rows::from_body(std::move(body));
+        return p;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    for (bool platform : {false, true}) {
+        const Scope outer = platform ? Scope(scope::Platform{}) : Scope(scope::App{"p", "a"});
+        FakeFetch bad, good;
+        const std::string window =
+            "[{\"id\":\"\xff\",\"createdAt\":3},{\"id\":\"" + replacement +
+            "\",\"createdAt\":2},{\"id\":\"\\ufffd\",\"createdAt\":1},"
+            "{\"id\":\"\xfe\",\"createdAt\":4},{\"id\":\"x\xff\",\"createdAt\":0}]";
+        bad.answers.push_back(page(window));
+        const auto r = fetch_context(
+            bad.fn(), outer,
+            page("[{\"resourceId\":\"r\xff\",\"nodeId\":\"n\xc3\",\"createdAt\":10}]"), 1,
+            Filters{});
+        ASSERT_TRUE(r.ok());
+        ASSERT_TRUE(fetch_context(good.fn(), outer,
+                                  page("[{\"resourceId\":\"r" + replacement + "\",\"nodeId\":\"n" +
+                                       replacement + "\",\"createdAt\":10}]"),
+                                  1, Filters{})
+                        .ok());
+        EXPECT_EQ(bad.paths, good.paths);
+        EXPECT_NE(bad.paths.at(0).find(platform ? "nodeId=n%EF%BF%BD" : "resource=r%EF%BF%BD"),
+                  std::string::npos)
+            << bad.paths.at(0);
+        EXPECT_EQ(r->rows.texts(),
+                  (std::vector<std::string>{"{\"createdAt\":3,\"id\":\"" + replacement + "\"}",
+                                            "{\"createdAt\":0,\"id\":\"x" + replacement + "\"}"}));
+    }
+}
+
+// Read for the human output, a hit whose last "resourceId" is an object is no hit, as it
+// is for the JSON output.
+TEST(LogContext, AHitKeepsTheLastValueOfAKey) {
+    for (Keep keep : {Keep::All, Keep::Scalars}) {
+        Page hits;
+        hits.rows = Rows::from_body(
+            R"([{"id":"h","resourceId":"r1","createdAt":1000,"resourceId":{"k":1}},)"
+            R"({"id":"g","resourceId":{"k":1},"createdAt":1001,"resourceId":"r2"}])",
+            keep);
+        FakeFetch fake;
+        ASSERT_TRUE(fetch_context(fake.fn(), scope::App{"p", "a"}, hits, 1, Filters{}).ok());
+        ASSERT_EQ(fake.paths.size(), 1u);
+        EXPECT_NE(fake.paths[0].find("resource=r2&"), std::string::npos) << fake.paths[0];
+    }
+}
+
 TEST(LogContext, NonObjectMetaPassesUnchanged) {
     FakeFetch fake;
     fake.answers.push_back(rows_page({}, J("[1]")));

@@ -119,24 +119,89 @@ TEST(LogRows, RepeatedKeysKeepTheLastValue) {
     EXPECT_EQ(rows.texts(), test::log_rows_reference(page));
 }
 
-TEST(LogRows, ObjectsAndArraysAreWrittenInOrderWhenTheyAreWritten) {
-    // A small flat object is kept in canonical form; any other container as the page has
-    // it, and the rows' texts put it in that form.
-    const std::string page =
-        R"([{"attributes":{"b":1,"a":2}},{"attributes":{"a":{"d":[2, 1],"c":0}}},)"
-        R"({"attributes":{"a":1e5}},{"attributes":[2, {"b":1,"a":2}]},{"attributes":{"a":1}}])";
-    const std::vector<std::string> kept = {R"({"a":2,"b":1})", R"({"a":{"d":[2, 1],"c":0}})",
-                                           R"({"a":1e5})", R"([2, {"b":1,"a":2}])", R"({"a":1})"};
-    const std::vector<bool> as_written = {false, true, true, true, false};
-    const Rows rows = Rows::from_body(std::string(page));
+// Kept for the human output, a row keeps only its scalars: a field whose last value is an
+// object or array is no field of the row, whatever value the key had before.
+TEST(LogRows, KeptScalarsOnlyTheLastValueOfAKeyCounts) {
+    struct Case {
+        const char* row;
+        const char* all;      // what the row keeps of every value
+        const char* scalars;  // of its scalars
+    };
+    const Case cases[] = {
+        {R"({"message":"first","message":{"x":1}})", R"({"message":{"x":1}})", "{}"},
+        {R"({"message":{"x":1},"message":"last"})", R"({"message":"last"})",
+         R"({"message":"last"})"},
+        {R"({"id":"a","id":[0],"createdAt":5000000000,"createdAt":{"n":1},"message":"m"})",
+         R"({"createdAt":{"n":1},"id":[0],"message":"m"})", R"({"message":"m"})"},
+        {R"({"id":"h","resourceId":"r1","createdAt":1,"resourceId":{"k":1}})",
+         R"({"createdAt":1,"id":"h","resourceId":{"k":1}})", R"({"createdAt":1,"id":"h"})"},
+        // Earlier values written out of the body (their text was not canonical) go too;
+        // the ones that stay keep their texts.
+        {R"({"level":"\u0041","message":"\u0042","level":[1],"stream":"\u0043"})",
+         R"({"level":[1],"message":"B","stream":"C"})", R"({"message":"B","stream":"C"})"},
+        {R"({"level":"\u0041","level":{},"message":"\u0042","level":"\u0044","message":[]})",
+         R"({"level":"D","message":[]})", R"({"level":"D"})"},
+        {R"({"attributes":"\u0041","attributes":{"b":1}})", R"({"attributes":{"b":1}})", "{}"},
+    };
+    std::string page = "[";
+    std::vector<std::string> all, scalars;
+    for (const Case& c : cases) {
+        page += (page.size() > 1 ? "," : "") + std::string(c.row) + R"(,{"id":"after"})";
+        all.insert(all.end(), {c.all, R"({"id":"after"})"});
+        scalars.insert(scalars.end(), {c.scalars, R"({"id":"after"})"});
+    }
+    page += "]";
+    EXPECT_EQ(Rows::from_body(std::string(page)).texts(), all);
+    EXPECT_EQ(Rows::from_body(std::string(page), Keep::Scalars).texts(), scalars);
+}
+
+// Where the text of a field's object or array is kept: in the body when it is canonical
+// there; written out in canonical form when it is not and is small; as the body has it
+// when it is large, or when its canonical text would be longer.
+TEST(LogRows, ObjectsAndArraysAreKeptWhereTheyCostLeast) {
+    enum class At { Body, Side, AsWritten };
+    const std::string large_canonical = R"({"a":")" + std::string(100'000, 'x') + R"("})";
+    const std::string large_unordered = R"({"b":1,"a":")" + std::string(100'000, 'x') + R"("})";
+    struct Case {
+        std::string value;
+        At at;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {R"({"a":1,"b":[true,null,"x"]})", At::Body, R"({"a":1,"b":[true,null,"x"]})"},
+        {"[]", At::Body, "[]"},
+        {R"({"b":1,"a":2})", At::Side, R"({"a":2,"b":1})"},
+        {R"({"a":{"d":[2, 1],"c":0}})", At::Side, R"({"a":{"c":0,"d":[2,1]}})"},
+        {R"([2, {"b":1,"a":2,"b":3}])", At::Side, R"([2,{"a":2,"b":3}])"},
+        {R"({ })", At::Side, "{}"},
+        {R"({"\u0062":1,"a\n":[{"y":0.5,"x":"\/"}]})", At::Side,
+         R"({"a\n":[{"x":"/","y":0.5}],"b":1})"},
+        // Its canonical text is longer: 1e5 is 100000.0, a byte that is no UTF-8 three.
+        {R"({"a":1e5})", At::AsWritten, R"({"a":1e5})"},
+        {"[\"\xff\xff\"]", At::AsWritten, "[\"\xff\xff\"]"},
+        {large_canonical, At::Body, large_canonical},
+        {large_unordered, At::AsWritten, large_unordered},
+    };
+    std::string page = "[";
+    for (const Case& c : cases)
+        page += (page.size() > 1 ? "," : "") + std::string(R"({"attributes":)") + c.value + "}";
+    page += "]";
+    const std::vector<std::string> want = test::log_rows_reference(page);
+    const std::string body = page;
+    const char* const body_at = page.data();
+    const Rows rows = Rows::from_body(std::move(page));
     std::size_t i = 0;
     rows.for_each([&](const RowView& r) {
-        EXPECT_EQ(r[Field::Attributes], kept[i]) << i;
-        EXPECT_EQ(r.is_as_written(Field::Attributes), as_written[i]) << i;
+        const std::string_view kept = r[Field::Attributes];
+        const bool in_body = kept.data() >= body_at && kept.data() < body_at + body.size();
+        const At at = r.is_as_written(Field::Attributes) ? At::AsWritten
+                      : in_body                          ? At::Body
+                                                         : At::Side;
+        EXPECT_EQ(at, cases[i].at) << cases[i].value.substr(0, 40);
+        EXPECT_EQ(kept, cases[i].kept) << cases[i].value.substr(0, 40);
         ++i;
     });
-    EXPECT_EQ(rows.texts(), test::log_rows_reference(page));
-    // Kept for the human output, a row keeps only its scalars.
+    EXPECT_EQ(rows.texts(), want);
     const std::string mixed =
         R"([{"id":"a","attributes":{"b":1},"message":[1],"level":"info"},{"attributes":{}},)"
         R"({"id":{"x":[{"b":1,"a":2}]}},[{"id":"n"}]])";
@@ -178,13 +243,12 @@ TEST(LogRows, BodiesThatAreNoPage) {
         rows.texts(),
         (std::vector<std::string>{
             "{\"id\":\"\xEF\xBF\xBD\",\"message\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"}));
-    // Such a string is kept as it stands (its text would grow), but for the fields rows are
-    // matched by.
+    // Such a string is kept as it stands (its text would grow), whatever its field.
     rows.for_each([](const RowView& r) {
         EXPECT_EQ(r[Field::Message], "\"a\xff\xc0\xaf\"");
         EXPECT_TRUE(r.is_as_written(Field::Message));
-        EXPECT_EQ(r[Field::Id], "\"\xEF\xBF\xBD\"");
-        EXPECT_FALSE(r.is_as_written(Field::Id));
+        EXPECT_EQ(r[Field::Id], "\"\xf0\x9f\x98\"");
+        EXPECT_TRUE(r.is_as_written(Field::Id));
     });
     // Invalid UTF-8 outside a string still spoils the page.
     EXPECT_TRUE(Rows::from_body("[1]\xff").empty());

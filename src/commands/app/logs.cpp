@@ -1,6 +1,5 @@
 // The `logs` command: schema, stats/SQL, context around hits, one page, or follow.
 #include <limits>
-#include <unordered_set>
 
 #include "commands/app/app.h"
 #include "logs/context.h"
@@ -8,6 +7,7 @@
 #include "logs/query.h"
 #include "logs/raw_json.h"
 #include "logs/render.h"
+#include "logs/row_id.h"
 #include "logs/schema.h"
 #include "logs/stats.h"
 #include "logs/table.h"
@@ -83,18 +83,12 @@ std::optional<std::int64_t> created_at(const logs::RowView& row) {
     return logs::raw_i64(row[logs::Field::CreatedAt]);
 }
 
-// The row's "id" as its canonical string text (equal ids have equal texts), or empty.
-std::string_view row_id(const logs::RowView& row) {
-    const std::string_view id = row[logs::Field::Id];
-    return logs::raw_is_string(id) ? id : std::string_view();
-}
-
 Result<void> follow(const Api& api, const logs::Scope& scope, logs::Filters f, logs::Page first,
                     std::int64_t now_ns, const logs::RenderOpts& opts, const Output& out) {
-    std::unordered_set<std::string> seen;
+    logs::SeenIds seen;
     std::optional<std::int64_t> newest;
     first.rows.for_each([&](const logs::RowView& row) {
-        if (std::string_view id = row_id(row); !id.empty()) seen.emplace(id);
+        seen.add(row);
         if (auto t = created_at(row); t && (!newest || *t > *newest)) newest = t;
     });
     std::int64_t watermark = newest.value_or(now_ns);
@@ -111,7 +105,7 @@ Result<void> follow(const Api& api, const logs::Scope& scope, logs::Filters f, l
         logs::Page quiet;
         std::int64_t raised = watermark;
         page.rows.for_each([&](const logs::RowView& row) {
-            if (std::string_view id = row_id(row); !id.empty() && !seen.emplace(id).second) return;
+            if (!seen.add(row)) return;
             if (auto t = created_at(row); t && *t > raised) raised = *t;
             quiet.rows.push_back(row);
         });
