@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Times one large log page: `tavro --json logs` (NDJSON) and the human rendering, both
-# fetched from a local server, against `jq -c` projecting the same 18 members from the
-# same file; then the peak memory of a hostile page of about 50 MB of empty rows
-# ([{},{},...]). Rounds alternate their order; the figures are medians.
+# Times large log pages of several shapes: `tavro --json logs` (NDJSON) and the human
+# rendering, both fetched from a local server, against `jq -c` projecting the same 18
+# members from the same file; with BASELINE, also counts the instructions of one run of
+# each (callgrind, which the load of the machine does not change) against that build;
+# then the peak memory of a hostile page of about 50 MB of empty rows ([{},{},...]).
+# Rounds alternate their order; the figures are medians. The shapes (see
+# bench/logs_page_server.py): rows (attributes of two numbers), shuffled and sorted (10
+# scalars and an array, keys out of order or in order), scalars (20), otel (10 keys, one
+# a nested object, one an array), long (messages and attributes of a few KiB).
 #
 # usage: bench/logs_page.sh [ROWS] [ROUNDS]      (build first: scripts/build normal)
 #   TAVRO=path     the tavro to measure (default build/tavro)
-#   BASELINE=path  another tavro measured in the same rounds, e.g. a build of main
-#                  (its output must be byte-identical; it is not run on the hostile page)
+#   BASELINE=path  another tavro measured in the same rounds, whose instructions are the
+#                  goal: the build before issues 24 and 25 (a5a727a); its output must be
+#                  byte-identical
+#   SHAPES="..."   the shapes to run (default all)
 #   EMPTY_MB=n     size of the hostile page (default 50; 0 skips it)
 set -euo pipefail
 # shellcheck source=bench/common.sh
@@ -16,6 +23,7 @@ rows=${1:-100000}
 rounds=${2:-5}
 tavro=${TAVRO:-$root/build/tavro}
 baseline=${BASELINE:-}
+shapes=${SHAPES:-rows shuffled sorted scalars otel long}
 empty_mb=${EMPTY_MB:-50}
 bench_work
 
@@ -24,15 +32,18 @@ serve() {
   bench_serve -q "$work/$3.port" logs_page_server.py "$1" "$2" "$work/$3.json" "$work/$3.port"
 }
 
-serve rows "$rows" page
-bytes=$(stat -c %s "$work/page.json")
-echo "page: $rows rows, $bytes bytes; $rounds rounds"
+# stop: ends the server started last
+stop() {
+  kill "${bench_servers[-1]}" 2>/dev/null || true
+  unset 'bench_servers[-1]'
+}
+
 projection='.[] | {id, ts: .createdAt, ts_origin: .tsOrigin, ts_observed: .tsObserved,
   time: ((.createdAt / 1000000000) | todate), level, severity: .severityNumber, source, stream,
   process, instance, resource: .resourceId, component, node: .nodeId, message, attributes,
   trace_id: .traceId, span_id: .spanId}'
 
-# run NAME CMD...: one measured run, appends "seconds kib" to $work/NAME
+# run NAME CMD...: one measured run, appends "microseconds kib" to $work/NAME
 run() {
   local name=$1 start end kib
   shift
@@ -47,53 +58,85 @@ median() {  # median of column $2 of file $1
   sort -n -k "$2" "$1" | awk -v c="$2" '{v[NR]=$c} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'
 }
 
-if [ -n "$baseline" ]; then
-  for mode in json human; do
-    args=(logs --platform --no-follow --limit "$rows" --no-color)
-    [ $mode = json ] && args=(--json logs --platform --no-follow --limit "$rows")
-    TAVRO_API="http://127.0.0.1:$port" "$tavro" "${args[@]}" >"$work/$mode.new" 2>/dev/null
-    TAVRO_API="http://127.0.0.1:$port" "$baseline" "${args[@]}" >"$work/$mode.base" 2>/dev/null
-    cmp -s "$work/$mode.new" "$work/$mode.base" || { echo "output differs from the baseline ($mode)" >&2; exit 1; }
-  done
-  echo "output: byte-identical to the baseline in both modes"
-fi
+# instructions BINARY ARGS...: the instructions of one run, or nothing without valgrind
+instructions() {
+  command -v valgrind >/dev/null || return 0
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
 
-names=(json human jq)
-[ -n "$baseline" ] && names+=(base_json base_human)
-export TAVRO_API="http://127.0.0.1:$port"
-for r in $(seq 1 "$rounds"); do
-  order=("${names[@]}")
-  if [ $((r % 2)) -eq 0 ]; then order=($(printf '%s\n' "${names[@]}" | tac)); fi
-  for n in "${order[@]}"; do
+args_json=(--json logs --platform --no-follow --limit "$rows")
+args_human=(logs --platform --no-follow --limit "$rows" --no-color)
+
+for shape in $shapes; do
+  serve "$shape" "$rows" "$shape"
+  export TAVRO_API="http://127.0.0.1:$port"
+  bytes=$(stat -c %s "$work/$shape.json")
+  echo
+  echo "== $shape: $rows rows, $bytes bytes; $rounds rounds"
+  if [ -n "$baseline" ]; then
+    for mode in json human; do
+      declare -n a="args_$mode"
+      "$tavro" "${a[@]}" >"$work/$mode.new" 2>/dev/null
+      "$baseline" "${a[@]}" >"$work/$mode.base" 2>/dev/null
+      unset -n a
+      cmp -s "$work/$mode.new" "$work/$mode.base" || { echo "output differs from the baseline ($shape, $mode)" >&2; exit 1; }
+    done
+    echo "output: byte-identical to the baseline in both modes"
+  fi
+  names=(json human jq)
+  [ -n "$baseline" ] && names+=(base_json base_human)
+  rm -f "$work"/{json,human,jq,base_json,base_human}
+  for r in $(seq 1 "$rounds"); do
+    order=("${names[@]}")
+    if [ $((r % 2)) -eq 0 ]; then mapfile -t order < <(printf '%s\n' "${names[@]}" | tac); fi
+    for n in "${order[@]}"; do
+      case $n in
+        json) run json "$tavro" "${args_json[@]}" ;;
+        human) run human "$tavro" "${args_human[@]}" ;;
+        jq) run jq jq -c "$projection" "$work/$shape.json" ;;
+        base_json) run base_json "$baseline" "${args_json[@]}" ;;
+        base_human) run base_human "$baseline" "${args_human[@]}" ;;
+      esac
+    done
+  done
+  printf '%-24s %9s %10s %12s\n' run "wall s" "peak MiB" "peak/body"
+  declare -A wall=()
+  for n in "${names[@]}"; do
+    us=$(median "$work/$n" 1)
+    kib=$(median "$work/$n" 2)
+    wall[$n]=$us
     case $n in
-      json) run json "$tavro" --json logs --platform --no-follow --limit "$rows" ;;
-      human) run human "$tavro" logs --platform --no-follow --limit "$rows" --no-color ;;
-      jq) run jq jq -c "$projection" "$work/page.json" ;;
-      base_json) run base_json "$baseline" --json logs --platform --no-follow --limit "$rows" ;;
-      base_human) run base_human "$baseline" logs --platform --no-follow --limit "$rows" --no-color ;;
+      json) label="tavro --json (NDJSON)" ;; human) label="tavro (human)" ;; jq) label="jq -c (same members)" ;;
+      base_json) label="baseline --json" ;; base_human) label="baseline (human)" ;;
     esac
+    awk -v l="$label" -v us="$us" -v k="$kib" -v b="$bytes" \
+      'BEGIN { printf "%-24s %9.3f %10.1f %11.2fx\n", l, us / 1e6, k / 1024, k * 1024 / b }'
   done
+  # The goal against jq was set on the OpenTelemetry-like page.
+  goal=""
+  [ "$shape" = otel ] && goal=15
+  awk -v j="${wall[json]}" -v h="${wall[human]}" -v q="${wall[jq]}" -v g="$goal" 'BEGIN {
+    printf "jq / tavro --json: %.1fx", q / j
+    if (g != "") printf " (goal >= %sx: %s)", g, (q / j >= g ? "met" : "NOT met")
+    printf "   jq / tavro human: %.1fx\n", q / h }'
+  if [ -n "$baseline" ]; then
+    awk -v j="${wall[base_json]}" -v h="${wall[base_human]}" -v q="${wall[jq]}" \
+      'BEGIN { printf "jq / baseline --json: %.1fx   jq / baseline human: %.1fx\n", q / j, q / h }'
+    printf '%-7s %15s %15s %8s %s\n' mode instructions baseline ratio goal
+    for mode in json human; do
+      declare -n a="args_$mode"
+      inew=$(instructions "$tavro" "${a[@]}")
+      iold=$(instructions "$baseline" "${a[@]}")
+      unset -n a
+      awk -v m="$mode" -v n="$inew" -v o="$iold" 'BEGIN {
+        if (n == "" || o == "") { printf "%-7s %15s %15s %8s %s\n", m, "-", "-", "-", "(no valgrind)"; exit }
+        printf "%-7s %15s %15s %7.3fx <= 1.02x: %s\n", m, n, o, n / o, (n / o <= 1.02 ? "met" : "NOT met") }'
+    done
+  fi
+  stop
+  rm -f "$work/$shape.json"
 done
-
-printf '%-24s %9s %10s %12s\n' run "wall s" "peak MiB" "peak/body"
-declare -A wall
-for n in "${names[@]}"; do
-  us=$(median "$work/$n" 1)
-  kib=$(median "$work/$n" 2)
-  wall[$n]=$us
-  case $n in
-    json) label="tavro --json (NDJSON)" ;; human) label="tavro (human)" ;; jq) label="jq -c (same members)" ;;
-    base_json) label="baseline --json" ;; base_human) label="baseline (human)" ;;
-  esac
-  awk -v l="$label" -v us="$us" -v k="$kib" -v b="$bytes" \
-    'BEGIN { printf "%-24s %9.3f %10.1f %11.2fx\n", l, us / 1e6, k / 1024, k * 1024 / b }'
-done
-awk -v j="${wall[json]}" -v h="${wall[human]}" -v q="${wall[jq]}" \
-  'BEGIN { printf "jq / tavro --json: %.1fx   jq / tavro human: %.1fx\n", q / j, q / h }'
-if [ -n "$baseline" ]; then
-  awk -v j="${wall[base_json]}" -v h="${wall[base_human]}" -v q="${wall[jq]}" \
-    'BEGIN { printf "jq / baseline --json: %.1fx   jq / baseline human: %.1fx\n", q / j, q / h }'
-fi
 
 if [ "$empty_mb" -gt 0 ]; then
   serve empty $((empty_mb * 1000 * 1000)) empty
@@ -103,6 +146,7 @@ if [ "$empty_mb" -gt 0 ]; then
     run empty_json "$tavro" --json logs --platform --no-follow
     run empty_human "$tavro" logs --platform --no-follow --no-color
   done
+  echo
   echo "hostile page: $ebytes bytes of empty rows"
   for n in empty_json empty_human; do
     awk -v l="$n" -v us="$(median "$work/$n" 1)" -v k="$(median "$work/$n" 2)" -v b="$ebytes" \

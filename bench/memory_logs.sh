@@ -9,10 +9,13 @@
 #   (c) pages of about 64 MiB of hostile shape: one row whose attributes nest 5.6 million
 #       objects with their keys out of order at every level ({"b":1,"a":...}), nest
 #       objects in order, hold one object of 4.8 million members out of order, nest arrays
-#       (with and without blanks), or hold numbers whose canonical text is 3.6 times longer;
-#       one row whose message is a 64 MiB string, or 64 MiB of bytes that are no UTF-8
-#       (each stands for U+FFFD, three bytes); 4.2 million rows of one field: at most 4
-#       times the body, human and --json.
+#       (with and without blanks), hold numbers whose canonical text is 3.6 times longer,
+#       or hold one member of 64 MiB of bytes that are no UTF-8 (each stands for U+FFFD,
+#       three bytes); one row whose message is a 64 MiB string, or 64 MiB of such bytes;
+#       one row whose id is 64 MiB of such bytes, read once, followed (the same page at
+#       each poll, for about 7 s) and as the window of a hit (--context); 4.2 million rows
+#       of one field; a million rows whose id is 60 such bytes: at most 4 times the body,
+#       human and --json.
 # With BASELINE set to the build before the reading of nested members (README,
 # Benchmarks), it also times
 #   (d) the realistic page of 100,000 rows (bench/logs_page_server.py) against that build:
@@ -47,13 +50,21 @@ stop() {
   unset 'bench_servers[-1]'
 }
 
-# peak PORT BINARY ARGS...: the median peak (KiB) of ROUNDS runs
+# peak PORT BINARY ARGS...: the median peak (KiB) of ROUNDS runs. With `follow` set, each
+# run follows for about 7 s and is then stopped.
 peak() {
-  local port=$1 bin=$2
+  local port=$1 bin=$2 wrap=()
   shift 2
+  [ -n "${follow:-}" ] && wrap=(timeout -s INT 7)
   for _ in $(seq 1 "$rounds"); do
-    TAVRO_API="http://127.0.0.1:$port" /usr/bin/time -f "%M" -o "$work/rss" "$bin" "$@" \
-      >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
+    status=0
+    TAVRO_API="http://127.0.0.1:$port" /usr/bin/time -f "%M" -o "$work/rss" "${wrap[@]}" "$bin" "$@" \
+      >/dev/null 2>"$work/err" || status=$?
+    # A followed run ends by the signal: timeout's status, or the one time reports for it.
+    if [ "$status" -ne 0 ] && ! { [ -n "${follow:-}" ] && [ "$status" -eq 124 ]; }; then
+      cat "$work/err" >&2
+      exit 1
+    fi
     tail -n 1 "$work/rss"
   done | sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'
 }
@@ -107,29 +118,46 @@ echo
 echo "== (c) pages of about $shape_mb MiB of hostile shape (goal: peak <= 4x the body, both modes)"
 bytes=$((shape_mb * 1024 * 1024))
 # name:count — each count makes a page of about $bytes
+# name:count[:variant] — each count makes a page of about $bytes; the variants of a page
+# are read once (one), followed (follow) or as the window of a hit (context)
 shapes=("unordered:$((bytes / 12))" "deep:$((bytes / 6))" "wide:$((bytes / 14))"
         "arrays:$((bytes / 2))" "spaced:$((bytes / 3))" "numbers:$((bytes / 5))"
-        "string:$bytes" "invalid:$bytes" "rows:$((bytes / 16))")
+        "attribute:$bytes" "string:$bytes" "invalid:$bytes" "id:$bytes:one" "id:$bytes:follow"
+        "id:$bytes:context" "rows:$((bytes / 16))" "ids:$bytes")
 printf '%-9s %-24s %-6s %10s %10s %10s %8s %s\n' binary shape mode "peak MiB" "body MiB" peak/body rows goal
 for s in "${shapes[@]}"; do
-  name=${s%%:*}
-  serve memory_logs_server.py "shape-$name" shape "$name" "${s##*:}"
-  size=$(stat -c %s "$work/shape-$name.json")
+  IFS=: read -r name count variant <<<"$s"
+  variant=${variant:-one}
+  extra=()
+  [ "$variant" = context ] && extra=(hits)
+  page="$work/shape-$name-$variant"
+  bench_serve -q "$page.port" memory_logs_server.py shape "$name" "$count" "$page.json" \
+    "$page.port" "${extra[@]}"
+  size=$(stat -c %s "$page.json")
+  args=("${one[@]}")
+  follow=""
+  case $variant in
+    follow) args=(logs --project p -a web --follow --no-color); follow=1 ;;
+    context) args=(logs --project p -a web -q x --context 30s --no-color) ;;
+  esac
+  label="$name ($count)"
+  [ "$variant" = one ] || label="$name, $variant"
   for i in "${!bins[@]}"; do
     for mode in human json; do
       j=()
       [ $mode = json ] && j=(--json)
-      kib=$(peak "$port" "${bins[$i]}" "${j[@]}" "${one[@]}")
+      kib=$(peak "$port" "${bins[$i]}" "${j[@]}" "${args[@]}")
       # The rows read (0: the page was lost), from the cost line or the JSON meta line.
       rows=$(grep -o '^[0-9]* rows\|"rows":[0-9]*' "$work/err" | tail -n 1 | tr -dc 0-9)
-      awk -v b="${names[$i]}" -v n="$name (${s##*:})" -v m="$mode" -v k="$kib" -v s="$size" -v r="$rows" 'BEGIN {
+      awk -v b="${names[$i]}" -v n="$label" -v m="$mode" -v k="$kib" -v s="$size" -v r="$rows" 'BEGIN {
         printf "%-9s %-24s %-6s %10.1f %10.1f %9.2fx %8s %s\n", b, n, m, k / 1024, s / 1048576,
           k * 1024 / s, r, "<= 4x: " (k * 1024 <= 4 * s ? "met" : "NOT met") }'
     done
   done
   stop
-  rm -f "$work/shape-$name.json"
+  rm -f "$page.json"
 done
+follow=""
 
 echo
 if [ -z "$baseline" ]; then

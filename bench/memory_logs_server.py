@@ -7,17 +7,20 @@ usage: memory_logs_server.py nested LEVELS BYTES FILE PORTFILE
        memory_logs_server.py context ROWS HITS FILE PORTFILE
            a window page of ROWS realistic rows (FILE), and a page of HITS hits
            (FILE.hits) answered to the requests that carry a search text (q=)
-       memory_logs_server.py shape NAME N FILE PORTFILE
-           a page of hostile shape of size N: one row whose "attributes" is
+       memory_logs_server.py shape NAME N FILE PORTFILE [hits]
+           a page of hostile shape of size N (with "hits", a page of one hit answers the
+           requests that carry a search text): one row whose "attributes" is
              deep       N objects nested, keys in order ({"a":...})
              unordered  N objects nested, keys out of order ({"b":1,"a":...})
              wide       one object of N members, keys out of order
              arrays     N arrays nested
              spaced     N arrays nested, a blank after each opening
              numbers    an array of N numbers whose canonical text is 3.6 times longer
+             attribute  {"m": a string of N bytes that are no UTF-8}
            one row whose "message" is a string of N bytes (string), of N bytes that
-           are no UTF-8, each standing for U+FFFD (invalid), or N rows of one field
-           each (rows)
+           are no UTF-8, each standing for U+FFFD (invalid), one row whose "id" is N
+           such bytes (id), N rows of one field each (rows), or rows whose "id" is 60
+           such bytes, N bytes of them (ids)
 The server answers until killed; the chosen port is written to PORTFILE once it listens.
 """
 import json
@@ -66,6 +69,14 @@ def shape(name, n):
         return ('[{"id":"s1","createdAt":%d,"message":"%s"}]' % (T0, "x" * n)).encode()
     if name == "invalid":
         return (b'[{"id":"s1","createdAt":%d,"message":"' % T0) + b"\xff" * n + b'"}]'
+    if name == "attribute":
+        return ((b'[{"id":"s1","createdAt":%d,"message":"shape","attributes":{"m":"' % T0)
+                + b"\xff" * n + b'"}}]')
+    if name == "id":
+        return b'[{"id":"' + b"\xff" * n + b'","createdAt":%d,"message":"m"}]' % T0
+    if name == "ids":
+        row = b'{"id":"' + b"\xff" * 60 + b'"}'
+        return b"[" + b",".join([row] * max(1, n // (len(row) + 1))) + b"]"
     if name == "rows":
         return b"[" + b",".join([b'{"message":"m"}'] * n) + b"]"
     if name == "deep":
@@ -105,6 +116,8 @@ elif kind == "context":
 elif kind == "shape":
     name, n, path, portfile = sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
     body = shape(name, n)
+    if sys.argv[6:] == ["hits"]:
+        hits = hits_page(1)
 else:
     sys.exit(__doc__)
 write_file(path, body)

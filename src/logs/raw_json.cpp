@@ -270,55 +270,49 @@ class Reader {
     }
 
   public:
-    // How a first reading ended.
-    enum class Scanned { Done, Long, Invalid };
-
     // The first reading of a value to be written in canonical form, at p_ (white space
     // before it is the caller's): tells `order` the keys of each object, as offsets from
-    // `base`, and `as_is` whether the text already is canonical (a scalar that may not
-    // be, a number with a fraction or an exponent, say, counts as not). Scanned::Long at the
-    // first value that starts more than `limit` bytes after `base`, with the containers
-    // around it open in `kinds_` (skip_open() reads on).
+    // `base`, and `as_is` whether the text already is canonical (a number that may not be,
+    // one with a fraction or an exponent, say, counts as not).
     template <class Offset>
-    Scanned scan(MemberOrder<Offset>& order, const char* base, std::size_t limit, bool& as_is) {
+    bool scan(MemberOrder<Offset>& order, const char* base, bool& as_is) {
         auto here = [this, base] { return static_cast<Offset>(p_ - base); };
         canonical_ = true;
         bool spaced = false;
         kinds_.clear();
         for (;;) {
-            if (static_cast<std::size_t>(p_ - base) > limit) return Scanned::Long;
             if (p_ < end_ && (*p_ == '{' || *p_ == '[')) {
                 const bool object = *p_++ == '{';
                 spaced |= ws();
                 if (!eat(object ? '}' : ']')) {
                     kinds_.push(object);
                     if (object) {
-                        if (p_ >= end_ || *p_ != '"') return Scanned::Invalid;
+                        if (p_ >= end_ || *p_ != '"') return false;
                         order.open(here());
-                        if (!scan_key(spaced)) return Scanned::Invalid;
+                        if (!scan_key(spaced)) return false;
                     }
                     continue;
                 }
             } else if (!plain<Mode::Skip>(nullptr)) {
-                return Scanned::Invalid;
+                return false;
             }
             for (;;) {
                 if (kinds_.empty()) {
                     as_is = canonical_ && !spaced && !order.reordered();
-                    return Scanned::Done;
+                    return true;
                 }
                 spaced |= ws();
                 const bool object = kinds_.top();
                 if (eat(',')) {
                     spaced |= ws();
                     if (object) {
-                        if (p_ >= end_ || *p_ != '"') return Scanned::Invalid;
+                        if (p_ >= end_ || *p_ != '"') return false;
                         order.member(here());
-                        if (!scan_key(spaced)) return Scanned::Invalid;
+                        if (!scan_key(spaced)) return false;
                     }
                     break;
                 }
-                if (!eat(object ? '}' : ']')) return Scanned::Invalid;
+                if (!eat(object ? '}' : ']')) return false;
                 kinds_.pop();
                 if (object) order.close(here());
             }
@@ -742,6 +736,9 @@ class Reader {
         }
     }
 
+    // How the first reading of a field's object or array ended.
+    enum class Scanned { Done, Long, Invalid };
+
     // A field's object or array at p_. With Keep::Scalars it is only read, and the row
     // counts as without the field. Otherwise its text is kept when it is canonical as it
     // stands; one of at most kWriteAtOnce bytes that is not is written in canonical form
@@ -1042,8 +1039,7 @@ bool CanonicalWriter::append_with(MemberOrder<Offset>& order, std::string& out,
     const char* start = r.at();
     order.reset(text);
     bool as_is = false;
-    if (r.scan(order, text.data(), std::string_view::npos, as_is) != Reader::Scanned::Done)
-        return false;
+    if (!r.scan(order, text.data(), as_is)) return false;
     const char* stop = r.at();
     r.ws();
     if (!r.at_end()) return false;

@@ -30,12 +30,18 @@ std::uint64_t mix(std::uint64_t h) {
 }  // namespace
 
 std::uint64_t hash_string_text(std::string_view text, bool as_written) {
-    if (!as_written) return mix(fnv(kFnvBasis, text));
-    // The hash of its canonical text, which is made in pieces and never held whole.
+    // The hash of the string's bytes: those between the quotes of a canonical text without
+    // an escape, else the decoded ones, made in pieces and never held whole.
+    if (!as_written && text.find('\\') == std::string_view::npos)
+        return mix(fnv(kFnvBasis, text.substr(1, text.size() - 2)));
     std::uint64_t h = kFnvBasis;
     const Spill spill = [&h](std::string_view piece) { h = fnv(h, piece); };
     std::string rest;
-    append_canonical(rest, text, &spill);
+    if (as_written) {
+        append_decoded(rest, text, &spill);
+    } else {
+        append_raw_string(rest, text, &spill);
+    }
     return mix(fnv(h, rest));
 }
 
@@ -46,7 +52,11 @@ bool same_string_text(std::string_view a, std::string_view b) {
 bool SeenIds::add(const RowView& row) {
     const std::string_view id = row[Field::Id];
     if (!raw_is_string(id)) return true;
-    return ids_.insert(Id{std::string(id), row.is_as_written(Field::Id)}).second;
+    // Looked up first: an id seen before is not copied again.
+    const Key key{id, hash_string_text(id, row.is_as_written(Field::Id))};
+    if (ids_.find(key) != ids_.end()) return false;
+    ids_.insert(Id{std::string(id), key.hash});
+    return true;
 }
 
 }  // namespace tavro::logs

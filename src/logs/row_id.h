@@ -26,17 +26,26 @@ class SeenIds {
     bool add(const RowView& row);
 
   private:
+    // An id held, with its hash; a lookup names the id it seeks by a view of its text.
     struct Id {
         std::string text;
-        bool as_written;
+        std::uint64_t hash;
+    };
+    struct Key {
+        std::string_view text;
+        std::uint64_t hash;
     };
     struct Hash {
-        std::size_t operator()(const Id& id) const {
-            return static_cast<std::size_t>(hash_string_text(id.text, id.as_written));
-        }
+        using is_transparent = void;
+        std::size_t operator()(const Id& id) const { return static_cast<std::size_t>(id.hash); }
+        std::size_t operator()(const Key& key) const { return static_cast<std::size_t>(key.hash); }
     };
     struct Same {
-        bool operator()(const Id& a, const Id& b) const { return same_string_text(a.text, b.text); }
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return a.hash == b.hash && same_string_text(a.text, b.text);
+        }
     };
     std::unordered_set<Id, Hash, Same> ids_;
 };

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "core/json.h"
-#include "core/text.h"
 #include "core/utf8.h"
 #include "fuzz_check.h"
 #include "harness/log_reference.h"
@@ -20,8 +19,6 @@
 #include "logs/render.h"
 #include "logs/row.h"
 #include "logs/rows.h"
-#include "logs/time.h"
-#include "platform/upper.h"
 
 namespace {
 
@@ -51,39 +48,6 @@ const Json* member(const Json& row, const char* key) {
     if (!row.is_object()) return nullptr;
     auto it = row.find(key);
     return it == row.end() ? nullptr : &*it;
-}
-
-const std::string* string_member(const Json& row, const char* key) {
-    const Json* v = member(row, key);
-    return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
-}
-
-std::string human_line(const Json& row, const logs::RenderOpts& o) {
-    const Json* created = member(row, "createdAt");
-    const std::int64_t ts = created && tavro::fits_i64(*created) ? created->get<std::int64_t>() : 0;
-    std::string line = o.utc ? logs::rfc3339(ts) : logs::hms(ts);
-    const std::string* level_text = string_member(row, "level");
-    const std::string level = level_text ? *level_text : "info";
-    line += ' ';
-    if (o.color) line += logs::level_color(level);
-    line += tavro::pad_right(tavro::platform::to_upper(level), 6);
-    if (o.color) line += "\x1b[0m";
-    line += ' ';
-    std::string origin = "-";
-    if (const std::string* process = string_member(row, "process")) {
-        origin = *process;
-        const Json* instance = member(row, "instance");
-        if (instance && tavro::fits_i64(*instance))
-            origin += "/" + std::to_string(instance->get<std::int64_t>());
-    } else if (const std::string* component = string_member(row, "component")) {
-        origin = *component;
-    } else if (const std::string* resource = string_member(row, "resourceId")) {
-        origin = *resource;
-    }
-    line += tavro::pad_right(origin, 14);
-    line += ' ';
-    if (const std::string* message = string_member(row, "message")) line += *message;
-    return line;
 }
 
 }  // namespace
@@ -116,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (bool color : {false, true}) {
             for (bool utc : {false, true}) {
                 const logs::RenderOpts o{color, utc};
-                FUZZ_CHECK(logs::render_row(view, o) == human_line(row, o));
+                FUZZ_CHECK(logs::render_row(view, o) == tavro::test::human_line_reference(row, o));
             }
         }
     });

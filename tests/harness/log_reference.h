@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/text.h"
 #include "core/utf8.h"
 #include "logs/field.h"
+#include "logs/render.h"
 #include "logs/time.h"
+#include "platform/upper.h"
 
 namespace tavro::test {
 
@@ -113,6 +116,47 @@ inline Json json_row_reference(const Json& row) {
     out["time"] = created && fits_i64(*created) ? Json(logs::rfc3339(created->get<std::int64_t>()))
                                                 : Json(nullptr);
     return out;
+}
+
+// The human line of an API row (any JSON value) by the rules of the page output: the time
+// of "createdAt", the upper-cased "level" padded to 6, the origin padded to 14, "message";
+// each from the row's last value of its key, and only when that is of the kind the line
+// reads (see logs::append_row_line).
+inline std::string human_line_reference(const Json& row, const logs::RenderOpts& o) {
+    auto member = [&row](const char* key) -> const Json* {
+        if (!row.is_object()) return nullptr;
+        auto it = row.find(key);
+        return it == row.end() ? nullptr : &*it;
+    };
+    auto string_member = [&member](const char* key) -> const std::string* {
+        const Json* v = member(key);
+        return v && v->is_string() ? v->get_ptr<const std::string*>() : nullptr;
+    };
+    const Json* created = member("createdAt");
+    const std::int64_t ts = created && fits_i64(*created) ? created->get<std::int64_t>() : 0;
+    std::string line = o.utc ? logs::rfc3339(ts) : logs::hms(ts);
+    const std::string* level_text = string_member("level");
+    const std::string level = level_text ? *level_text : "info";
+    line += ' ';
+    if (o.color) line += logs::level_color(level);
+    line += pad_right(platform::to_upper(level), 6);
+    if (o.color) line += "\x1b[0m";
+    line += ' ';
+    std::string origin = "-";
+    if (const std::string* process = string_member("process")) {
+        origin = *process;
+        const Json* instance = member("instance");
+        if (instance && fits_i64(*instance))
+            origin += "/" + std::to_string(instance->get<std::int64_t>());
+    } else if (const std::string* component = string_member("component")) {
+        origin = *component;
+    } else if (const std::string* resource = string_member("resourceId")) {
+        origin = *resource;
+    }
+    line += pad_right(origin, 14);
+    line += ' ';
+    if (const std::string* message = string_member("message")) line += *message;
+    return line;
 }
 
 }  // namespace tavro::test
