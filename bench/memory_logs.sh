@@ -14,8 +14,9 @@
 #       three bytes); one row whose message is a 64 MiB string, or 64 MiB of such bytes;
 #       one row whose id is 64 MiB of such bytes, read once, followed (the same page at
 #       each poll, for about 7 s) and as the window of a hit (--context); 4.2 million rows
-#       of one field; a million rows whose id is 60 such bytes: at most 4 times the body,
-#       human and --json.
+#       of one field; a million rows whose id is 60 such bytes; rows whose attributes nest
+#       objects 60 KB deep, keys out of order (each put in canonical form as it is read):
+#       at most 4 times the body, human and --json.
 # With BASELINE set to the build before the reading of nested members (README,
 # Benchmarks), it also times
 #   (d) the realistic page of 100,000 rows (bench/logs_page_server.py) against that build:
@@ -123,7 +124,7 @@ bytes=$((shape_mb * 1024 * 1024))
 shapes=("unordered:$((bytes / 12))" "deep:$((bytes / 6))" "wide:$((bytes / 14))"
         "arrays:$((bytes / 2))" "spaced:$((bytes / 3))" "numbers:$((bytes / 5))"
         "attribute:$bytes" "string:$bytes" "invalid:$bytes" "id:$bytes:one" "id:$bytes:follow"
-        "id:$bytes:context" "rows:$((bytes / 16))" "ids:$bytes")
+        "id:$bytes:context" "rows:$((bytes / 16))" "ids:$bytes" "small:$bytes")
 printf '%-9s %-24s %-6s %10s %10s %10s %8s %s\n' binary shape mode "peak MiB" "body MiB" peak/body rows goal
 for s in "${shapes[@]}"; do
   IFS=: read -r name count variant <<<"$s"

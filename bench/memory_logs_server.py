@@ -17,10 +17,11 @@ usage: memory_logs_server.py nested LEVELS BYTES FILE PORTFILE
              spaced     N arrays nested, a blank after each opening
              numbers    an array of N numbers whose canonical text is 3.6 times longer
              attribute  {"m": a string of N bytes that are no UTF-8}
-           one row whose "message" is a string of N bytes (string), of N bytes that
-           are no UTF-8, each standing for U+FFFD (invalid), one row whose "id" is N
-           such bytes (id), N rows of one field each (rows), or rows whose "id" is 60
-           such bytes, N bytes of them (ids)
+           one row whose "message" is a string of N bytes (string), or N bytes that are
+           no UTF-8, each standing for U+FFFD (invalid); one row whose "id" is N such
+           bytes (id); N rows of one field each (rows); N bytes of rows whose "id" is 60
+           such bytes (ids), or whose "attributes" nest objects 60 KB deep, keys out of
+           order (small)
 The server answers until killed; the chosen port is written to PORTFILE once it listens.
 """
 import json
@@ -74,6 +75,11 @@ def shape(name, n):
                 + b"\xff" * n + b'"}}]')
     if name == "id":
         return b'[{"id":"' + b"\xff" * n + b'","createdAt":%d,"message":"m"}]' % T0
+    if name == "small":
+        levels = 5000
+        row = ('{"id":"s","createdAt":%d,"attributes":%s}'
+               % (T0, '{"b":1,"a":' * levels + "1" + "}" * levels)).encode()
+        return b"[" + b",".join([row] * max(1, n // (len(row) + 1))) + b"]"
     if name == "ids":
         row = b'{"id":"' + b"\xff" * 60 + b'"}'
         return b"[" + b",".join([row] * max(1, n // (len(row) + 1))) + b"]"
