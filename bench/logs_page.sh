@@ -7,7 +7,8 @@
 # Rounds alternate their order; the figures are medians. The shapes (see
 # bench/logs_page_server.py): rows (attributes of two numbers), shuffled and sorted (10
 # scalars and an array, keys out of order or in order), scalars (20), otel (10 keys, one
-# a nested object, one an array), long (messages and attributes of a few KiB).
+# a nested object, one an array), long (messages and attributes of a few KiB; ROWS / 10
+# of them).
 #
 # usage: bench/logs_page.sh [ROWS] [ROUNDS]      (build first: scripts/build normal)
 #   TAVRO=path     the tavro to measure (default build/tavro)
@@ -69,11 +70,14 @@ args_json=(--json logs --platform --no-follow --limit "$rows")
 args_human=(logs --platform --no-follow --limit "$rows" --no-color)
 
 for shape in $shapes; do
-  serve "$shape" "$rows" "$shape"
+  # Rows of a few KiB: a tenth as many keep the page below the 256 MiB bound.
+  n=$rows
+  [ "$shape" = long ] && n=$((rows / 10))
+  serve "$shape" "$n" "$shape"
   export TAVRO_API="http://127.0.0.1:$port"
   bytes=$(stat -c %s "$work/$shape.json")
   echo
-  echo "== $shape: $rows rows, $bytes bytes; $rounds rounds"
+  echo "== $shape: $n rows, $bytes bytes; $rounds rounds"
   if [ -n "$baseline" ]; then
     for mode in json human; do
       declare -n a="args_$mode"

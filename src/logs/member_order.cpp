@@ -1,6 +1,7 @@
 #include "logs/member_order.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/text.h"
 #include "core/utf8.h"
@@ -126,6 +127,48 @@ int compare_json_strings(const char* a, const char* b) {
         if (u != v) return u < v ? -1 : 1;
         if (u < 0) return 0;
     }
+}
+
+namespace {
+
+// Bytes shorter than this are hashed by the standard hash; longer ones by FNV-1a, mixed so
+// that every bit of the result depends on all of them.
+constexpr std::size_t kShortHash = 4096;
+constexpr std::uint64_t kFnvBasis = 0xcbf29ce484222325ULL;
+
+std::uint64_t fnv(std::uint64_t h, unsigned char c) {
+    return (h ^ c) * 0x100000001b3ULL;
+}
+
+std::uint64_t mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+}  // namespace
+
+std::uint64_t hash_bytes(std::string_view bytes) {
+    if (bytes.size() < kShortHash) return std::hash<std::string_view>{}(bytes);
+    std::uint64_t h = kFnvBasis;
+    for (const char c : bytes) h = fnv(h, static_cast<unsigned char>(c));
+    return mix(h);
+}
+
+std::uint64_t hash_json_string(const char* text) {
+    StringBytes bytes(text + 1);
+    char first[kShortHash];
+    std::size_t n = 0;
+    int c = bytes.next();
+    for (; c >= 0 && n < kShortHash; c = bytes.next()) first[n++] = static_cast<char>(c);
+    if (c < 0) return hash_bytes(std::string_view(first, n));
+    std::uint64_t h = kFnvBasis;
+    for (std::size_t i = 0; i < n; ++i) h = fnv(h, static_cast<unsigned char>(first[i]));
+    for (; c >= 0; c = bytes.next()) h = fnv(h, static_cast<unsigned char>(c));
+    return mix(h);
 }
 
 template <class Offset>

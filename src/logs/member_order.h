@@ -62,6 +62,11 @@ class BitStack {
 // it) as their decoded bytes compare: negative, zero or positive.
 int compare_json_strings(const char* a, const char* b);
 
+// A hash of bytes; and the same hash of the decoded bytes of a JSON string text (from its
+// opening quote, as the reader accepted it), made one byte at a time, holding nothing.
+std::uint64_t hash_bytes(std::string_view bytes);
+std::uint64_t hash_json_string(const char* text);
+
 template <class Offset>
 class MemberOrder {
   public:

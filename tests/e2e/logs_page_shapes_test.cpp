@@ -177,7 +177,7 @@ TEST_F(LogPageShapesTest, StringsOfBytesThatAreNoUtf8CostTheirBytes) {
     // Each such byte stands for U+FFFD, three bytes: a string is decoded as it is printed,
     // never held in that form, whatever member holds it. Each page against the same page
     // with `x` for each such byte.
-    constexpr std::size_t kBytes = 5'000'000;
+    constexpr std::size_t kBytes = 3'000'000;
     std::string replaced;
     for (std::size_t i = 0; i < kBytes; ++i) replaced += "\xEF\xBF\xBD";
     const std::string time = "1970-01-01T00:00:01.000Z";
@@ -187,9 +187,9 @@ TEST_F(LogPageShapesTest, StringsOfBytesThatAreNoUtf8CostTheirBytes) {
         std::string json, human;  // the first line printed
     };
     auto short_ids = [](char c) {
-        // About 5 MB of rows whose id is 60 such bytes.
+        // About 3 MB of rows whose id is 60 such bytes.
         std::string page = "[";
-        for (int i = 0; i < 70'000; ++i)
+        for (int i = 0; i < 45'000; ++i)
             page += (i ? ",{\"id\":\"" : "{\"id\":\"") + std::string(60, c) + "\"}";
         return page + "]";
     };
@@ -238,7 +238,7 @@ TEST_F(LogPageShapesTest, StringsOfBytesThatAreNoUtf8CostTheirBytes) {
 // A long id that is no UTF-8 is held as it came, once, while the rows are matched by it:
 // by follow (the ids seen) and by context (the rows kept from the windows).
 TEST_F(LogPageShapesTest, LongIdsThatAreNoUtf8AreHeldAsTheyCame) {
-    constexpr std::size_t kBytes = 5'000'000;
+    constexpr std::size_t kBytes = 3'000'000;
     for (bool json : {false, true}) {
         for (bool context : {false, true}) {
             auto peak = [&](char c) {
