@@ -960,6 +960,7 @@ class Reader {
         it.key = key;
         it.key_length = static_cast<std::uint32_t>(p_ - key);
         it.key_canonical = canonical_;
+        if (!canonical_) k.canonical = false;
         if (k.ordered && prev != Tape::kNone && compare_json_strings(t.items[prev].key, key) >= 0)
             k.ordered = false;
         if (ws()) k.canonical = false;

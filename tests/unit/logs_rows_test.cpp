@@ -174,11 +174,15 @@ TEST(LogRows, ObjectsAndArraysAreKeptWhereTheyCostLeast) {
         {R"({"a":{"d":[2, 1],"c":0}})", At::Side, R"({"a":{"c":0,"d":[2,1]}})"},
         {R"([2, {"b":1,"a":2,"b":3}])", At::Side, R"([2,{"a":2,"b":3}])"},
         {R"({ })", At::Side, "{}"},
+        // A key whose text is not canonical, alone in its object.
+        {R"({"\u0061":1})", At::Side, R"({"a":1})"},
+        {R"([{"a\/":[]}])", At::Side, R"([{"a/":[]}])"},
         {R"({"\u0062":1,"a\n":[{"y":0.5,"x":"\/"}]})", At::Side,
          R"({"a\n":[{"x":"/","y":0.5}],"b":1})"},
         // Its canonical text is longer: 1e5 is 100000.0, a byte that is no UTF-8 three.
         {R"({"a":1e5})", At::AsWritten, R"({"a":1e5})"},
         {"[\"\xff\xff\"]", At::AsWritten, "[\"\xff\xff\"]"},
+        {"{\"\xff\":1}", At::AsWritten, "{\"\xff\":1}"},
         {large_canonical, At::Body, large_canonical},
         {large_unordered, At::AsWritten, large_unordered},
     };
