@@ -104,9 +104,10 @@ Rows Rows::read(std::string&& text, bool one_row, Keep keep) {
     Rows rows;
     rows.body_ = std::move(text);
     // Room for the usual case up front (untouched room costs no memory): the index takes
-    // a few bytes per row, the side buffer the members whose text had to change.
+    // a few bytes per row, the side buffer the members whose text had to change (often the
+    // attributes, when their keys are out of order).
     rows.index_.reserve(rows.body_.size() / 16);
-    rows.side_.reserve(rows.body_.size() / 8);
+    rows.side_.reserve(rows.body_.size() / 2);
     Reading sink(rows);
     const bool read = one_row ? read_row_text(rows.body_, rows.side_, sink, keep)
                               : read_page_text(rows.body_, rows.side_, sink, keep);
