@@ -273,6 +273,26 @@ TEST_F(LogPageShapesTest, LongIdsThatAreNoUtf8AreHeldAsTheyCame) {
     }
 }
 
+// While following, the ids of the rows printed are kept, not the page they came in: a poll
+// that answers the same page again costs its body beside the ids, no more.
+TEST_F(LogPageShapesTest, FollowKeepsTheIdsNotTheFirstPage) {
+    // Beyond the size from which the C library maps each block on its own, so that a freed
+    // page leaves the peak at once.
+    constexpr std::size_t kBytes = 40u << 20;
+    const std::string page = "[" + row(std::string(kBytes, 'x'), kS, "m") + "]";
+    api.on("GET", "/v1/logs", Reply::json(200, page));
+    const long once = peak_kib({"logs", "-a", "web", "--no-follow", "--no-color"});
+    api.on("GET", "/v1/logs",
+           std::vector<Reply>{Reply::json(200, page), Reply::json(200, page),
+                              Reply::json(200, page), Reply::json(500, R"({"detail":"gone"})")});
+    RunResult r;
+    const long following = peak_kib({"logs", "-a", "web", "--follow", "--no-color"}, &r,
+                                    TAVRO_QUICK_SLEEP_PROBE_BIN, 1);
+    EXPECT_EQ(r.out, "00:00:01 INFO   web/0          m\n");
+    // The ids seen: one more copy of the id. Kept as well, the first page took another.
+    EXPECT_LT(following - once, static_cast<long>(3 * kBytes / 2 / 1024));
+}
+
 TEST_F(LogPageShapesTest, ContextKeepsOneWindowPageAtATime) {
     // Every window answers with the same page of 20,000 rows (about 3 MB).
     std::string window = "[";

@@ -92,7 +92,9 @@ Result<void> follow(const Api& api, const logs::Scope& scope, logs::Filters f, l
         if (auto t = created_at(row); t && (!newest || *t > *newest)) newest = t;
     });
     std::int64_t watermark = newest.value_or(now_ns);
-    first = {};  // only the ids are kept while following
+    // Only the ids are kept while following. The page goes now: moved out, which frees its
+    // body (assigning an empty page would keep the body's room).
+    { const logs::Page gone = std::move(first); }
 
     for (;;) {
         TAVRO_TRY(pause_following(out));
