@@ -154,6 +154,20 @@ class Reader {
         return plain<Mode::Skip>(nullptr);
     }
 
+    bool at_container() const { return p_ < end_ && (*p_ == '{' || *p_ == '['); }
+
+    // A value that is no container, only read; `canonical` tells whether its text is
+    // canonical (a number that may not be counts as not).
+    bool skip_scalar(bool& canonical) {
+        canonical_ = true;
+        const bool read = plain<Mode::Skip>(nullptr);
+        canonical = canonical_;
+        return read;
+    }
+    // A value that is no container written in canonical form; false when it is no value
+    // (what was written is then unspecified).
+    bool write_scalar(std::string& out) { return plain<Mode::Write>(&out); }
+
     // The string at p_, its decoded bytes appended to `out`.
     bool decode_string(std::string& out) {
         return p_ < end_ && *p_ == '"' && string<Mode::Skip>(nullptr, &out, nullptr);
@@ -1056,6 +1070,44 @@ bool CanonicalWriter::append_with(MemberOrder<Offset>& order, std::string& out,
 }
 
 bool CanonicalWriter::append(std::string& out, std::string_view text, const Spill* spill) {
+    Reader r(text);
+    r.ws();
+    if (!r.at_container()) {
+        // A string or number: no member order to keep. A short one is written as it is
+        // read (and taken back if it is no value); a long one is read first, so that
+        // nothing of it goes to the spill unless it is one.
+        const std::size_t before = out.size();
+        if (text.size() < kSpillAt) {
+            if (r.write_scalar(out)) {
+                r.ws();
+                if (r.at_end()) {
+                    if (spill && out.size() >= kSpillAt) {
+                        (*spill)(out);
+                        out.clear();
+                    }
+                    return true;
+                }
+            }
+            out.resize(before);
+            return false;
+        }
+        const char* start = r.at();
+        bool canonical = false;
+        if (!r.skip_scalar(canonical)) return false;
+        const char* stop = r.at();
+        r.ws();
+        if (!r.at_end()) return false;
+        if (canonical) {
+            append_text(out, std::string_view(start, static_cast<std::size_t>(stop - start)),
+                        spill);
+        } else {
+            Reader w(text);
+            w.ws();
+            w.set_spill(spill);
+            w.write_scalar(out);
+        }
+        return true;
+    }
     if (!state_) state_ = std::make_unique<State>();
     // Positions within the value in 32 bits, one of them marking an object's first key.
     if (text.size() < (std::size_t{1} << 31)) return append_with(state_->narrow, out, text, spill);

@@ -265,10 +265,21 @@ TEST(LogRawJson, LongValuesGoOutAsTheyAreWritten) {
     out.clear();
     EXPECT_TRUE(append_canonical(out, replaced));
     EXPECT_EQ(out, *test::canonical_reference(utf8_lossy(replaced)));
-    for (const char* bad : {"", "{", R"({"b":1,"a":[1})", "[1] 2", R"({"b":1,"a":2}})", "\xff"}) {
+    for (const char* bad : {"", "{", R"({"b":1,"a":[1})", "[1] 2", R"({"b":1,"a":2}})", "\xff",
+                            "\"\xff", R"("a" "b")", "1 2", "-", "1e400", R"("\u00e)"}) {
         out = "x";
         EXPECT_FALSE(append_canonical(out, bad)) << bad;
         EXPECT_EQ(out, "x") << bad;
+    }
+    // Long ones too: nothing of them goes to the spill.
+    for (const std::string& bad : {"\"" + std::string(2 * kSpillAt, '\xff'),
+                                   "\"" + std::string(2 * kSpillAt, 'x') + "\" 1"}) {
+        std::size_t spilled = 0;
+        const Spill count = [&spilled](std::string_view piece) { spilled += piece.size(); };
+        out = "x";
+        EXPECT_FALSE(append_canonical(out, bad, &count));
+        EXPECT_EQ(out, "x");
+        EXPECT_EQ(spilled, 0u);
     }
 }
 
