@@ -94,6 +94,7 @@ class Rows {
 
   private:
     static constexpr std::size_t kBlockRows = 256;
+    static constexpr std::size_t kLongRow = 64 * 1024;
 
     // Where decoding of a block of kBlockRows rows starts.
     struct Block {
