@@ -787,8 +787,16 @@ class Reader {
             const std::size_t before = side.size();
             write_noted(side);
             p_ = after;
-            if (side.size() - before <= length) {
-                sink.field_in_side(field, before, side.size() - before);
+            const std::string_view written = std::string_view(side).substr(before);
+            // A number that only might not have been canonical (one with a fraction, say)
+            // often was.
+            if (written == std::string_view(at, length)) {
+                side.resize(before);
+                sink.field_in_body(field, offset, length);
+                return true;
+            }
+            if (written.size() <= length) {
+                sink.field_in_side(field, before, written.size());
                 return true;
             }
             side.resize(before);

@@ -170,6 +170,8 @@ TEST(LogRows, ObjectsAndArraysAreKeptWhereTheyCostLeast) {
     const std::vector<Case> cases = {
         {R"({"a":1,"b":[true,null,"x"]})", At::Body, R"({"a":1,"b":[true,null,"x"]})"},
         {"[]", At::Body, "[]"},
+        // Written out only to find that its numbers were canonical.
+        {R"({"a":0.5,"b":[1e+22]})", At::Body, R"({"a":0.5,"b":[1e+22]})"},
         {R"({"b":1,"a":2})", At::Side, R"({"a":2,"b":1})"},
         {R"({"a":{"d":[2, 1],"c":0}})", At::Side, R"({"a":{"c":0,"d":[2,1]}})"},
         {R"([2, {"b":1,"a":2,"b":3}])", At::Side, R"([2,{"a":2,"b":3}])"},
