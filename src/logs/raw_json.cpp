@@ -99,6 +99,7 @@ struct Tape {
     std::vector<std::uint32_t> open;    // the containers open while reading
     std::vector<std::uint32_t> sorted;  // the members in order of the objects being written
     std::vector<Frame> frames;
+    bool reordered = false;  // an object's members are out of order
 
     // Drops what a value left, and the room of a large one.
     void clear() {
@@ -112,6 +113,7 @@ struct Tape {
         open.clear();
         sorted.clear();
         frames.clear();
+        reordered = false;
     }
 };
 
@@ -790,7 +792,7 @@ class Reader {
             const std::string_view written = std::string_view(side).substr(before);
             // A number that only might not have been canonical (one with a fraction, say)
             // often was.
-            if (written == std::string_view(at, length)) {
+            if (!tape_.reordered && written == std::string_view(at, length)) {
                 side.resize(before);
                 sink.field_in_body(field, offset, length);
                 return true;
@@ -983,8 +985,10 @@ class Reader {
         it.key_length = static_cast<std::uint32_t>(p_ - key);
         it.key_canonical = canonical_;
         if (!canonical_) k.canonical = false;
-        if (k.ordered && prev != Tape::kNone && compare_json_strings(t.items[prev].key, key) >= 0)
+        if (k.ordered && prev != Tape::kNone && compare_json_strings(t.items[prev].key, key) >= 0) {
             k.ordered = false;
+            t.reordered = true;
+        }
         if (ws()) k.canonical = false;
         if (!eat(':')) return false;
         if (ws()) k.canonical = false;
