@@ -45,7 +45,7 @@ Exit exit_for_status(long status) {
 }
 
 Result<Api> Api::connect(const GlobalOptions& options) {
-    auto creds = Credentials::resolve(options.api_base);
+    auto creds = Credentials::resolve(options.api);
     if (!creds) return fail(CliError::auth(kNotLoggedIn));
     auto token = creds->fresh_session();
     if (!token) return fail(CliError::auth(token.error()));

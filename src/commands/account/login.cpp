@@ -32,7 +32,7 @@ bool is_remote_session() {
 }  // namespace
 
 Result<void> run(const Cli& cli, const cmd::Login& c, Output& out) {
-    const std::string base = api_base_for_run(cli.api_base);
+    const std::string base = api_base_for_run(cli.api);
 
     if (service_account_key()) {
         out.line("✓ Using the TAVRO_API_TOKEN service-account key — no browser login needed.");

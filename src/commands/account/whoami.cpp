@@ -14,7 +14,7 @@ using session::seconds_left;
 namespace routes = session::routes;
 
 Result<void> run(const Cli& cli, const cmd::Whoami&, Output& out) {
-    auto creds = Credentials::resolve(cli.api_base);
+    auto creds = Credentials::resolve(cli.api);
     if (!creds) return fail(CliError::auth(session::kNotLoggedIn));
     if (creds->is_static()) {
         out.line("Account:  service-account key (TAVRO_API_TOKEN)");
