@@ -27,7 +27,6 @@ using manifest::AppToml;
 using manifest::load_app_toml;
 using session::Api;
 using session::resolve_project;
-namespace routes = session::routes;
 
 namespace {
 
