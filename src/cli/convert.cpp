@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -130,46 +129,39 @@ class Reader {
 };
 
 template <class T>
-Expected<T, std::string> read_command(const Levels& levels, std::size_t depth);
+Read fill(const Levels& levels, std::size_t depth, T& command);
 
-// The alternative T of V filled from the level at `depth`.
-template <class V, class T>
-Expected<V, std::string> read_alternative(const Levels& levels, std::size_t depth) {
-    TAVRO_TRY_ASSIGN(T command, read_command<T>(levels, depth));
-    return V(std::move(command));
-}
-
-// The sub-command at `depth`, as the alternative of V of that name.
+// The sub-command at `depth`, made in `sub` as the alternative of V of that name.
 template <class V>
-Expected<V, std::string> read_sub(const Levels& levels, std::size_t depth, std::type_identity<V>) {
+Read fill_sub(const Levels& levels, std::size_t depth, V& sub) {
     if (depth >= levels.size())
         return Unexpected(std::string("a subcommand is required but one was not provided"));
-    using ReadAlternative = Expected<V, std::string> (*)(const Levels&, std::size_t);
-    static constexpr auto kAlternatives = []<std::size_t... I>(std::index_sequence<I...>) {
-        return std::array{std::pair<std::string_view, ReadAlternative>{
-            std::variant_alternative_t<I, V>::kName,
-            &read_alternative<V, std::variant_alternative_t<I, V>>}...};
+    const std::string_view name = levels[depth].cmd->name;
+    bool named = false;
+    Read read;
+    auto fill_if_named = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+        if (named || name != std::variant_alternative_t<I, V>::kName) return;
+        named = true;
+        read = fill(levels, depth, sub.template emplace<I>());
+    };
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (fill_if_named(std::integral_constant<std::size_t, I>{}), ...);
     }
     (std::make_index_sequence<std::variant_size_v<V>>{});
-    const std::string_view name = levels[depth].cmd->name;
-    for (const auto& [alternative, read] : kAlternatives)
-        if (name == alternative) return read(levels, depth);
-    return Unexpected(fmt::format("the subcommand '{}' wasn't recognized", name));
+    if (!named) return Unexpected(fmt::format("the subcommand '{}' wasn't recognized", name));
+    return read;
 }
 
 // The same where a sub-command may be left out: nothing when none was given.
 template <class V>
-Expected<std::optional<V>, std::string> read_sub(const Levels& levels, std::size_t depth,
-                                                 std::type_identity<std::optional<V>>) {
-    if (depth >= levels.size()) return std::optional<V>();
-    TAVRO_TRY_ASSIGN(V sub, read_sub(levels, depth, std::type_identity<V>{}));
-    return std::optional<V>(std::move(sub));
+Read fill_sub(const Levels& levels, std::size_t depth, std::optional<V>& sub) {
+    if (depth >= levels.size()) return {};
+    return fill_sub(levels, depth, sub.emplace());
 }
 
-// The struct T filled from the level at `depth`: its fields, then its sub-command.
+// The struct T filled in place from the level at `depth`: its fields, then its sub-command.
 template <class T>
-Expected<T, std::string> read_command(const Levels& levels, std::size_t depth) {
-    T command{};
+Read fill(const Levels& levels, std::size_t depth, T& command) {
     if constexpr (requires { T::kFields; }) {
         const Reader r(levels[depth]);
         Read read;
@@ -177,17 +169,18 @@ Expected<T, std::string> read_command(const Levels& levels, std::size_t depth) {
                    T::kFields);
         TAVRO_TRY(read);
     }
-    if constexpr (requires { &T::cmd; }) {
-        TAVRO_TRY_ASSIGN(command.cmd,
-                         read_sub(levels, depth + 1, std::type_identity<decltype(T::cmd)>{}));
-    }
-    return command;
+    if constexpr (requires { &T::cmd; })
+        return fill_sub(levels, depth + 1, command.cmd);
+    else
+        return {};
 }
 
 }  // namespace
 
 Expected<Cli, std::string> convert(const Levels& levels) {
-    return read_command<Cli>(levels, 0);
+    Cli cli;
+    TAVRO_TRY(fill(levels, 0, cli));
+    return cli;
 }
 
 }  // namespace tavro::cli
