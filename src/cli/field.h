@@ -15,9 +15,11 @@ struct Field {
     T S::*member;
 };
 
+template <class S, class T>
+constexpr Field<S, T> field(const char* id, T S::*member) {
+    return {id, member};
+}
+
 }  // namespace tavro::cli
 
-#define TAVRO_FIELD(Struct, name) \
-    ::tavro::cli::Field {         \
-#name, &Struct::name      \
-    }
+#define TAVRO_FIELD(Struct, name) ::tavro::cli::field(#name, &Struct::name)
