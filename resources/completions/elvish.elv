@@ -67,10 +67,14 @@ set edit:completion:arg-completer[tavro] = {|@words|
             put $true
         }
     }
+    # Whether word $w holds an expansion (a variable, an output capture): it is
+    # expanded only when the line runs, so any value is accepted there.
+    fn expands {|w| str:contains-any $w '$(' }
     # Whether $v is a number the parser accepts for an option form of digit $d: digits
     # after an optional sign, and no more than the bound once the leading zeros are gone.
     # The bound is compared as text (by length, then digit by digit).
     fn number {|d v|
+        if (expands $v) { put $true; return }
         var max neg = (all $numbers[$d])
         if (str:has-prefix $v +) {
             set v = $v[1..]
@@ -185,7 +189,7 @@ set edit:completion:arg-completer[tavro] = {|@words|
         # A positional word fills the next slot; a fixed value must be one of the node's.
         var slot = (next-slot)
         if (eq $slot v) {
-            if (not (has-value $values[$node] $w)) { set mode = dead }
+            if (not (or (has-value $values[$node] $w) (expands $w))) { set mode = dead }
             set npos = (+ $npos 1)
         } elif (eq $slot f) {
             set npos = (+ $npos 1)

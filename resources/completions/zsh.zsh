@@ -16,7 +16,8 @@ _tavro() {
         _files
     elif [[ $mode == help ]]; then
         (( ${#commands} )) && _describe -t commands 'command' commands
-    elif [[ $mode == normal && ${words[CURRENT]} == -* ]]; then
+    elif [[ $mode == normal && $PREFIX == -* ]]; then
+        # PREFIX is the word up to the cursor without its quotes ("'--de" gives "--de").
         for (( i = 1; i <= ${#options}; i++ )); do
             [[ -n ${keys[i]} && $given == *" ${keys[i]} "* ]] || offered+=("${options[i]}")
         done
@@ -26,11 +27,12 @@ _tavro() {
         [[ $slots == *t* ]] && _files
     elif [[ $mode == normal ]] && (( subs )); then
         _describe -t commands 'command' commands
-    elif [[ ${slots:$npos:1} == v ]]; then
+    elif [[ $mode == (normal|dashdash) && ${slots:$npos:1} == v ]]; then
         compadd -a values
-    elif [[ ${slots:$npos:1} == [fmt] ]]; then
+    elif [[ $mode == (normal|dashdash) && ${slots:$npos:1} == [fmt] ]]; then
         _files
     fi
+    # Elsewhere (a number, a refused line) the parser accepts no word: nothing.
 }
 
 @@POSIX_TABLES@@
