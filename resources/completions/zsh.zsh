@@ -1,9 +1,9 @@
 #compdef tavro
 
 _tavro() {
-    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 i w k t b
+    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 first=2 i w k t b
     # zsh passes the words as typed, quotes and all: the parser gets them unquoted.
-    local -a commands options keys values offered typed=("${(@Q)words[2,CURRENT-1]}")
+    local -a commands options keys values offered typed=("${(@Q)words[1,CURRENT-1]}")
 @@POSIX_WALK@@
     case $skip in
         1) mode=value ;;
