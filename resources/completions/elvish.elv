@@ -199,13 +199,31 @@ set edit:completion:arg-completer[tavro] = {|@words|
             set mode = dead
         }
     }
+    # At "--name=value" the value is completed (mode: joined), the text before it kept.
+    var last = $words[-1]
+    var name value = '' ''
+    if (and (eq $mode normal) (eq $skip '') (str:has-prefix $last -) (str:contains $last =)) {
+        set name value = (str:split &max=2 = $last)
+        if (> (count $name) 1) {
+            option-word $name
+            if (eq $skip 1) {
+                set mode skip = joined ''
+            } elif (eq $skip '') {
+                set mode = normal
+            }
+        }
+    }
     if (eq $skip 1) {
         set mode = value
     } elif (has-value [3 4] $skip) {
         set mode = number
     }
     var slot = (next-slot)
-    if (has-value [value rest any] $mode) {
+    if (eq $mode joined) {
+        for c [(edit:complete-filename $value)] {
+            edit:complex-candidate &code-suffix=$c[code-suffix] $name'='$c[stem]
+        }
+    } elif (has-value [value rest any] $mode) {
         # Any word is accepted: file names.
         edit:complete-filename $words[-1]
     } elif (or (eq $mode help) (and (eq $mode normal) (has-key $subs $node))) {

@@ -5,6 +5,17 @@ _tavro() {
     # zsh passes the words as typed, quotes and all: the parser gets them unquoted.
     local -a commands options keys values offered typed=("${(@Q)words[1,CURRENT-1]}")
 @@POSIX_WALK@@
+    # At "--name=value" the value is completed (PREFIX is the word up to the cursor,
+    # without its quotes), the text before it kept.
+    if (( ! skip )) && [[ $mode == normal && $PREFIX == -?*=* ]]; then
+        w=${PREFIX%%=*}
+        _tavro_option_word
+        if (( skip )); then
+            compset -P '*='
+        else
+            mode=normal
+        fi
+    fi
     case $skip in
         1) mode=value ;;
         [34]) mode=number ;;

@@ -455,6 +455,15 @@ const Offer kOffers[] = {
     {{"tavro", "logs", "stats", "--buckets="}, ""},
     {{"tavro", "pg", "create", "d", "--failover-after="}, ""},
     {{"tavro", "pg", "failover", "x", "on", "--after="}, ""},
+    // After "--name=" the value, as after "--name" (fish and elvish show the whole word;
+    // fish knows "-a" as a word, not as an option, and has no value for "-a=").
+    {{"tavro", "--api=af"}, "afile", "bash zsh"},
+    {{"tavro", "--api=af"}, "--api=afile", "fish elvish"},
+    {{"tavro", "-a=af"}, "afile", "bash zsh"},
+    {{"tavro", "-a=af"}, "-a=afile", "elvish"},
+    {{"tavro", "deploy", "--image=af"}, "afile", "bash zsh"},
+    {{"tavro", "deploy", "--image=af"}, "--image=afile", "fish elvish"},
+    {{"tavro", "--json=a"}, ""},
     // An option typed with a quote or a backslash.
     {{"tavro", "deploy", "'--de"}, "--detach", kPosixShells},
     {{"tavro", "deploy", "\"--de"}, "--detach", kPosixShells},
