@@ -1,11 +1,12 @@
 # bash completion for tavro
 _tavro() {
     local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 first=1 i w k t b
-    local cur redir text=${COMP_LINE:0:COMP_POINT}
+    local cur redir text=$COMP_LINE
     local -a typed=()
     COMPREPLY=()
     # The cursor is counted in characters, the rest in bytes: every mark the script
     # looks for is ASCII, and bytes cost less to read.
+    (( COMP_POINT == ${#text} )) || text=${text:0:COMP_POINT}
     local LC_ALL=C
     # bash also splits the words it passes at ":" and "=" ("nginx:1.27" arrives as
     # three): read the line up to the cursor again, split as the shell splits it.
@@ -95,12 +96,17 @@ _tavro_words() {
     # shell itself. A loop over its characters would cost the square of its length.
     # Quotes first: the text between them, a long value most often, is marked further
     # only when it holds another mark.
-    text=${text//"$mark"/?}
+    [[ $text =~ $mark ]] && text=${text//"$mark"/?}
+    n=${#text}
     text=${text//\'/"$mark'$mark"}
     text=${text//\"/"$mark\"$mark"}
     local -
     set -f
-    quoted=($text)
+    if (( ${#text} > n )); then
+        quoted=($text)
+    else
+        quoted[0]=$text
+    fi
     # ctx holds the open quotes and expansions, innermost last: ' " ` E ($'...')
     # ( ($(...), <(...), a group) { (${...}). Inside an expansion the text is kept as
     # typed (raw). A long string costs at each copy, even into an array: parts are

@@ -16,13 +16,17 @@
             continue
         fi
         if [[ $mode == normal ]]; then
-            if [[ $w == -- ]]; then
-                mode=dashdash
-                continue
-            elif [[ $w == -?* ]]; then
-                _tavro_option_word
-                continue
-            elif (( subs )); then
+            case $w in
+                --)
+                    mode=dashdash
+                    continue
+                    ;;
+                -?*)
+                    _tavro_option_word
+                    continue
+                    ;;
+            esac
+            if (( subs )); then
                 _tavro_next || { [[ $w == help ]] && mode=help || mode=dead; }
                 continue
             fi

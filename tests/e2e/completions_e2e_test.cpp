@@ -2,6 +2,7 @@
 // answering with the commands and options of the tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -725,6 +726,111 @@ TEST_F(Completions, PowerShellCarriesTheWalkTables) {
     }
     EXPECT_FALSE(has(text, "$options['tavro__deploy:-V']"));
     EXPECT_FALSE(has(text, "$slots['tavro__logs']"));
+}
+
+// The README's install lines, run as they stand by each shell on an account that has
+// never used it (an empty HOME), load the script in that shell's next session.
+// PowerShell is not on the machine: its lines are not run.
+class ReadmeInstall : public Completions {
+  protected:
+    // The indented blocks of the README's completion section, each with the paragraph
+    // before it.
+    static std::vector<std::pair<std::string, std::string>> blocks() {
+        std::string readme = tavro::test::read_file(TAVRO_SOURCE_DIR "/README.md").value_or("");
+        std::size_t at = readme.find("\n## Shell completions\n");
+        std::string section = readme.substr(at, readme.find("\n## ", at + 1) - at);
+        std::vector<std::pair<std::string, std::string>> out;
+        std::string paragraph, block;
+        bool in_paragraph = false;
+        for (std::size_t pos = 0, nl; pos < section.size(); pos = nl + 1) {
+            nl = std::min(section.find('\n', pos), section.size());
+            std::string line = section.substr(pos, nl - pos);
+            if (line.starts_with("    ")) {
+                block += line.substr(4) + "\n";
+                in_paragraph = false;
+                continue;
+            }
+            if (!block.empty()) out.emplace_back(paragraph, block);
+            block.clear();
+            paragraph = in_paragraph ? paragraph + " " + line : line;
+            in_paragraph = !line.empty();
+        }
+        if (!block.empty()) out.emplace_back(paragraph, block);
+        return out;
+    }
+    // The block whose paragraph starts with `label` (and, when given, holds `holding`).
+    static std::string block(const std::string& label, const std::string& holding = "") {
+        for (const auto& [paragraph, text] : blocks())
+            if (paragraph.starts_with(label) && has(paragraph, holding)) return text;
+        ADD_FAILURE() << "no block after a paragraph starting with " << label;
+        return "";
+    }
+    // Runs a program with HOME an empty folder of its own (made once per test) and
+    // `tavro` on PATH.
+    Result in_home(const std::vector<std::string>& args, const std::string& stdin_text = "") {
+        tavro::test::RunOptions o;
+        o.home = home();
+        o.cwd = home();
+        o.program = args[0];
+        o.env["PATH"] = bin() + ":" + tavro::test::kDefaultPath;
+        o.env["TERM"] = "dumb";
+        if (!stdin_text.empty()) o.stdin_text = stdin_text;
+        return tavro::test::run_tavro({args.begin() + 1, args.end()}, o);
+    }
+    std::string home() {
+        fs::path p = fs::path(dir_.path) / "home";
+        fs::create_directories(p);
+        return p.string();
+    }
+    std::string bin() {
+        fs::path p = fs::path(dir_.path) / "bin";
+        if (!fs::exists(p / "tavro")) {
+            fs::create_directories(p);
+            fs::create_symlink(TAVRO_BIN, p / "tavro");
+        }
+        return p.string();
+    }
+};
+
+TEST_F(ReadmeInstall, Bash) {
+    Result r = in_home({"/usr/bin/bash", "-c", block("bash")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Without the bash-completion package (not installed here), the file is sourced
+    // from ~/.bashrc, as the README says next.
+    Result loaded = in_home({"/usr/bin/bash", "-c",
+                             "source ~/.local/share/bash-completion/completions/tavro && "
+                             "complete -p tavro"});
+    EXPECT_EQ(loaded.out, "complete -o bashdefault -o default -F _tavro tavro\n") << loaded.err;
+}
+
+TEST_F(ReadmeInstall, Zsh) {
+    Result r = in_home({"/usr/bin/zsh", "-f", "-c", block("zsh:")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    tavro::test::write_file(home() + "/.zshrc", block("then add", "~/.zshrc"));
+    Result loaded = in_home({"/usr/bin/zsh", "-i", "-c", "print -r -- $_comps[tavro]"});
+    EXPECT_EQ(loaded.out, "_tavro\n") << loaded.err;
+}
+
+TEST_F(ReadmeInstall, Fish) {
+    Result r = in_home({"/usr/bin/fish", "-c", block("fish:")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Result loaded = in_home({"/usr/bin/fish", "-c", "complete -C'tavro complet'"});
+    EXPECT_TRUE(loaded.out.starts_with("completions\t")) << loaded.out << loaded.err;
+}
+
+TEST_F(ReadmeInstall, Elvish) {
+    Result r = in_home({"/usr/bin/elvish", "-norc", "-c", block("elvish")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // The start-up file is read by an interactive session only.
+    fs::path driver = write("drive_rc.py", std::string(kPtyDriver) + R"(start(['elvish'])
+pump(lambda: b'\x1b[?2004h' in out, 0.05)
+os.write(fd, b'echo LOADED-(to-string (has-key $edit:completion:arg-completer tavro))\r')
+pump(lambda: b'LOADED-$' in out, 0.05)
+finish(b'exit\r')
+sys.stdout.write(out.decode(errors='replace'))
+)");
+    Result loaded = in_home({"/usr/bin/python3", driver.string()});
+    EXPECT_TRUE(has(loaded.out, "LOADED-$true")) << loaded.out;
 }
 
 TEST_F(Completions, JsonModeAppendsTheEnvelopeWithTheShellTitle) {
