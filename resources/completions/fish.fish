@@ -157,8 +157,8 @@ end
 
 # One word as fish reads it: an operator of a redirection ("2>", ">>", "&>", "<"), or
 # plain characters, escapes, quoted text and command substitutions (nested, quotes and
-# all) up to a blank or a redirection.
-set -g __tavro_token '\\d*(?:&>|[<>])[<>]?\\??&?|(?:[^\\s\'"\\\\()<>]|\\\\[\\s\\S]?|\'(?:[^\'\\\\]|\\\\[\\s\\S])*\'?|"(?:[^"\\\\]|\\\\[\\s\\S])*"?|(?&p))+(?(DEFINE)(?<p>\\((?:[^()\'"\\\\]|\\\\[\\s\\S]|\'(?:[^\'\\\\]|\\\\[\\s\\S])*\'?|"(?:[^"\\\\]|\\\\[\\s\\S])*"?|(?&p))*\\)?))'
+# all) up to a blank or a redirection. Possessive: a long word is read once.
+set -g __tavro_token '\\d*(?:&>|[<>])[<>]?\\??&?|(?:[^\\s\'"\\\\()<>]++|\\\\[\\s\\S]?|\'(?:[^\'\\\\]++|\\\\[\\s\\S])*+\'?|"(?:[^"\\\\]++|\\\\[\\s\\S])*+"?|(?&p))++(?(DEFINE)(?<p>\\((?:[^()\'"\\\\]++|\\\\[\\s\\S]|\'(?:[^\'\\\\]++|\\\\[\\s\\S])*+\'?|"(?:[^"\\\\]++|\\\\[\\s\\S])*+"?|(?&p))*+\\)?))'
 
 function __tavro_words --description 'The words before the cursor as the program gets them, without redirections'
     # fish gives the words unquoted, and without the operator of a redirection but with
