@@ -738,8 +738,9 @@ class ReadmeInstall : public Completions {
     static std::vector<std::pair<std::string, std::string>> blocks() {
         std::string readme = tavro::test::read_file(TAVRO_SOURCE_DIR "/README.md").value_or("");
         std::size_t at = readme.find("\n## Shell completions\n");
-        std::string section = readme.substr(at, readme.find("\n## ", at + 1) - at);
         std::vector<std::pair<std::string, std::string>> out;
+        if (at == std::string::npos) return out;
+        std::string section = readme.substr(at, readme.find("\n## ", at + 1) - at);
         std::string paragraph, block;
         bool in_paragraph = false;
         for (std::size_t pos = 0, nl; pos < section.size(); pos = nl + 1) {
@@ -767,14 +768,13 @@ class ReadmeInstall : public Completions {
     }
     // Runs a program with HOME an empty folder of its own (made once per test) and
     // `tavro` on PATH.
-    Result in_home(const std::vector<std::string>& args, const std::string& stdin_text = "") {
+    Result in_home(const std::vector<std::string>& args) {
         tavro::test::RunOptions o;
         o.home = home();
         o.cwd = home();
         o.program = args[0];
         o.env["PATH"] = bin() + ":" + tavro::test::kDefaultPath;
         o.env["TERM"] = "dumb";
-        if (!stdin_text.empty()) o.stdin_text = stdin_text;
         return tavro::test::run_tavro({args.begin() + 1, args.end()}, o);
     }
     std::string home() {
