@@ -92,7 +92,11 @@ instructions() {
     measure valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.%p" \
       bash --norc --noprofile "$work/measure.bash" "$work/script.bash" once "$1" "$call" 2>/dev/null
     # The first process is the shell; the others are the subshells it forked.
-    count+=("$(ls "$work"/callgrind.* | sort -t. -k2 -n | head -n 1 | xargs grep -m1 '^summary:' | awk '{print $2}')")
+    local file first=
+    for file in "$work"/callgrind.*; do
+      [[ -n $first && ${file##*.} -gt ${first##*.} ]] || first=$file
+    done
+    count+=("$(awk '/^summary:/ {print $2; exit}' "$first")")
   done
   echo $((count[1] - count[0]))
 }
