@@ -32,6 +32,37 @@ Expected<std::string, std::string> read_config(const std::string& path) {
     return Unexpected(std::move(text).error().text);
 }
 
+// A helper made by hand as a symbolic link is the user's own and stays: it serves only when
+// it leads to this program (the running executable, or a copy of it byte for byte).
+// Otherwise, the error text says where it leads.
+Expected<void, std::string> check_shim_link(const std::string& link, const std::string& exe) {
+    auto end = platform::link_destination(link);
+    if (!end) {
+        return Unexpected(fmt::format("{} is a symbolic link that cannot be followed: {}", link,
+                                      end.error().text));
+    }
+    auto reached = platform::file_info(link);
+    if (!reached) {
+        if (reached.error().number == ENOENT) {
+            return Unexpected(
+                fmt::format("{} is a symbolic link to {}, which does not exist", link, *end));
+        }
+        return Unexpected(fmt::format("{} is a symbolic link that cannot be followed: {}", link,
+                                      reached.error().text));
+    }
+    auto self = platform::file_info(exe);
+    if (!self) return Unexpected(std::move(self).error().text);
+    if (reached->id == self->id) return {};
+    // Another copy of the same build serves as well.
+    if (reached->kind == platform::FileKind::Regular && reached->size == self->size) {
+        auto theirs = platform::read_file(link, self->size);
+        auto ours = platform::read_file(exe, self->size);
+        if (theirs && ours && *theirs == *ours) return {};
+    }
+    return Unexpected(
+        fmt::format("{} is a symbolic link to {}, which is not this program", link, *end));
+}
+
 }  // namespace
 
 Expected<JsonDocument, std::string> with_cred_helper(std::string_view text,
@@ -72,8 +103,10 @@ Expected<JsonDocument, std::string> with_cred_helper(std::string_view text,
 Expected<std::string, std::string> install_cred_shim(const std::string& dir,
                                                      const std::string& exe) {
     const std::string dest = upgrade::helper_copy_path(dir).string();
-    if (auto info = platform::link_info(dest); info && info->kind == platform::FileKind::Link)
+    if (auto info = platform::link_info(dest); info && info->kind == platform::FileKind::Link) {
+        TAVRO_TRY(check_shim_link(dest, exe));
         return dest;
+    }
     auto bytes = platform::read_file(exe, platform::kNoByteLimit);
     if (!bytes) return Unexpected(std::move(bytes).error().text);
     TAVRO_TRY_ASSIGN(auto written, upgrade::write_helper_copy(dir, *bytes));
