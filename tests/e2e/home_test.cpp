@@ -101,12 +101,13 @@ TEST_F(NoUsableHome, LoginAsksThePlatformForNothing) {
         const char* what;
         std::vector<std::string> args;
         std::map<std::string, std::optional<std::string>> env;
+        bool json = false;
     };
     const Flow flows[] = {
         {"pairing", {"login", "--no-browser"}, {}},
         {"browser", {"login"}, {}},
         {"over SSH", {"login"}, {{"SSH_CONNECTION", "10.0.0.1 22 10.0.0.2 22"}}},
-        {"json", {"login", "--json", "--no-browser"}, {}},
+        {"json", {"login", "--json", "--no-browser"}, {}, true},
     };
     for (const auto& value : homes) {
         for (const Flow& flow : flows) {
@@ -123,7 +124,7 @@ TEST_F(NoUsableHome, LoginAsksThePlatformForNothing) {
             RunResult r = run_tavro(flow.args, o);
             EXPECT_EQ(r.code, 1);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, flow.args[1] == "--json"
+            EXPECT_EQ(r.err, flow.json
                                  ? R"({"command":"login","error":{"code":"failure","message":)"
                                    R"("could not save credentials: HOME not set"},"ok":false})"
                                    "\n"
