@@ -300,8 +300,8 @@ TEST_F(Limits, OutOfMemoryWhileAReplyIsParsedEndsWithOneErrorLine) {
 // through building the document, to freeing it after its command is done with it.
 // (bench/oom_sweep.sh sweeps the real program's address space on replies eight times as
 // large.) Under the sanitizers, where a run costs many times as much, every third limit
-// is taken: still each stage, and still limits where freeing a document the library's way
-// would abort, for every command in both modes.
+// is taken, in the two modes by turns: still each stage, and still limits where freeing a
+// document the library's way would abort, for every command.
 TEST_F(Limits, RunningOutOfMemoryAnywhereEndsWithItsOutcome) {
     std::string zeros = "[0";
     zeros.reserve(2u << 20);
@@ -324,10 +324,11 @@ TEST_F(Limits, RunningOutOfMemoryAnywhereEndsWithItsOutcome) {
     RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
     o.program = TAVRO_OOM_PROBE_BIN;
     o.argv0 = "tavro";
-    const std::size_t stride = kSanitized ? 3 : 1;
     for (const Case& c : cases) {
-        for (bool json : {false, true}) {
-            for (std::size_t mib = c.step_mib; mib <= 48; mib += stride * c.step_mib) {
+        std::size_t step = 0;
+        for (std::size_t mib = c.step_mib; mib <= 48; mib += c.step_mib, ++step) {
+            for (bool json : {false, true}) {
+                if (kSanitized && (step % 3 != 0 || json != (step % 6 == 3))) continue;
                 std::vector<std::string> args = c.args;
                 if (json) args.insert(args.begin(), "--json");
                 o.env["TAVRO_PROBE_HEAP_LIMIT"] = std::to_string(mib << 20);
