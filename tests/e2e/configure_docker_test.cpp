@@ -306,7 +306,7 @@ TEST_F(ConfigureDocker, AHelperLinkIsTheHelperOnlyWhenItLeadsToThisProgram) {
     fs::create_symlink("tavro", bin / "hop");
     // Another program exactly as long as this one: the same size is not the same program.
     std::string other = "#!/bin/sh\nexit 1\n";
-    other.resize(read_file(TAVRO_BIN)->size(), '#');
+    other.resize(fs::file_size(TAVRO_BIN), '#');
     write_file(bin / "tavro-old", other, 0755);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
