@@ -1,6 +1,7 @@
 // `configure-docker`: the Docker client configuration and the helper copy, checked with a
 // real container tool (skopeo) against a small registry that demands credentials.
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -46,6 +47,9 @@ class ConfigureDocker : public TavroTest {
     RunResult configure(std::vector<std::string> args, RunOptions extra = {}) const {
         args.insert(args.begin(), "configure-docker");
         extra.program = bin / "tavro";
+        // Each run copies and flushes the whole executable (hundreds of MB in the
+        // sanitizer build), which a busy machine makes slow.
+        extra.limit = std::chrono::seconds(120);
         return tavro(args, std::move(extra));
     }
     std::string config_path() const { return home / ".docker/config.json"; }

@@ -324,6 +324,7 @@ TEST_F(Limits, RunningOutOfMemoryAnywhereEndsWithItsOutcome) {
     RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
     o.program = TAVRO_OOM_PROBE_BIN;
     o.argv0 = "tavro";
+    o.limit = std::chrono::seconds(120);  // a sanitized run on a busy machine is slow
     for (const Case& c : cases) {
         std::size_t step = 0;
         for (std::size_t mib = c.step_mib; mib <= 48; mib += c.step_mib, ++step) {
@@ -364,6 +365,7 @@ TEST_F(Limits, RunningOutOfMemoryWithALogPageMetaEndsWithItsOutcome) {
     RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
     o.program = TAVRO_OOM_PROBE_BIN;
     o.argv0 = "tavro";
+    o.limit = std::chrono::seconds(120);
     const std::size_t stride = kSanitized ? 3 : 1;
     for (bool json : {false, true}) {
         for (std::size_t kib = 256; kib <= 6144; kib += stride * 64) {
