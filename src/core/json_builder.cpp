@@ -34,9 +34,12 @@ JsonBuilder::~JsonBuilder() {
     release_json(root_);
 }
 
+std::string too_large_to_hold(std::size_t budget) {
+    return fmt::format("document too large to hold in memory (more than {} bytes)", budget);
+}
+
 bool JsonBuilder::too_large() {
-    if (error_.empty())
-        error_ = fmt::format("document too large to hold in memory (more than {} bytes)", budget_);
+    if (error_.empty()) error_ = too_large_to_hold(budget_);
     return false;
 }
 

@@ -88,6 +88,51 @@ TEST_F(Projects, ListWalksEveryOrganisation) {
         "\n");
 }
 
+// The whole listing counts against the document budget of one reply: each reply below
+// fits in it, but not once the replies before it are held too, nor once gathered into
+// one list beside them. Nothing is listed then.
+TEST_F(Projects, ListIsHeldWithinOneDocumentBudget) {
+    login();
+    auto list_of = [](const std::string& item, std::size_t count) {
+        std::string list = "[" + item;
+        list.reserve(count * (item.size() + 1) + 1);
+        for (std::size_t i = 1; i < count; ++i) list += "," + item;
+        return list + "]";
+    };
+    const std::string too_large =
+        "bad response: document too large to hold in memory (more than 268435456 bytes)";
+    struct Case {
+        std::string item;
+        std::size_t count;  // per organisation
+        int orgs;
+    };
+    // 2M empty objects take about 160 MiB: the second reply is refused as it is read.
+    // 3M numbers take 64 MiB a reply: all three are read, then their 48 MiB list does not fit.
+    const Case cases[] = {{"{}", 2000000, 2}, {"0", 3000000, 3}};
+    RunOptions o;
+    o.limit = std::chrono::seconds(60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Json orgs = Json::array();
+        const std::string reply = list_of(c.item, c.count);
+        for (int i = 0; i < c.orgs; ++i) {
+            const std::string id = "o" + std::to_string(i);
+            orgs.push_back(Json{{"metadata", {{"id", id}}}});
+            api.on("GET", "/v1/orgs/" + id + "/projects", Reply::json(200, reply));
+        }
+        api.on("GET", "/v1/orgs", Reply::json(200, orgs.dump()));
+        RunResult r = tavro({"projects", "list"}, o);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "error: " + too_large + "\n");
+        RunResult j = tavro({"projects", "list", "--json"}, o);
+        EXPECT_EQ(j.code, 1);
+        EXPECT_EQ(j.out, "");
+        EXPECT_EQ(j.err, error_envelope("projects", "failure", too_large));
+        EXPECT_EQ(api.count("GET", "/v1/orgs/o" + std::to_string(c.orgs - 1) + "/projects"), 2u);
+    }
+}
+
 TEST_F(Projects, ListWithoutOrganisations) {
     login();
     for (const char* body : {"[]", "{}", "null"}) {
