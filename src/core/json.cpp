@@ -297,6 +297,10 @@ std::optional<std::string> json_string(const Json& doc, std::string_view pointer
     return v->get<std::string>();
 }
 
+std::string too_large_to_hold(std::size_t budget) {
+    return fmt::format("document too large to hold in memory (more than {} bytes)", budget);
+}
+
 std::optional<std::string_view> json_text(const Json& doc, std::string_view pointer) {
     const Json* v = json_at(doc, pointer);
     if (!v || !v->is_string()) return std::nullopt;

@@ -50,6 +50,19 @@ class Blocks {
     std::size_t size_ = 0;
 };
 
+// The human error line: "error: " and the message as shown text (its layout kept only
+// for a report the program laid out), written in blocks.
+void write_human_error(std::FILE* err, const CliError& e) {
+    Blocks line(err);
+    line.add("error: ");
+    write_shown(
+        e.message, [&line](std::string_view part) { line.add(part); },
+        e.multiline ? Layout::Kept : Layout::Escaped);
+    line.add("\n");
+    line.drain();
+    std::fflush(err);
+}
+
 }  // namespace
 
 bool write_all(std::FILE* f, std::string_view text) {
@@ -118,14 +131,7 @@ void Output::error(const CliError& e) const {
         }
         write_all(err_, "},\"ok\":false}\n");
     } else {
-        Blocks line(err_);
-        line.add("error: ");
-        write_shown(
-            e.message, [&line](std::string_view part) { line.add(part); },
-            e.multiline ? Layout::Kept : Layout::Escaped);
-        line.add("\n");
-        line.drain();
-        std::fflush(err_);
+        write_human_error(err_, e);
     }
 }
 
