@@ -67,7 +67,7 @@ for path, head, tail in [("", b'{"status":{"message":"', b'"}}'),
     routes["/v1/projects/long/apps/a1" + path] = (200, [(head, 1), long_a, (tail, 1)], True)
 routes["/v1/projects/ff/apps/a1"] = (200, [(b'{"status":{"message":"', 1), (b"\xff" * MIB, 84),
                                           (b'"}}', 1)], True)
-zeros = [(b"[0", 1), (b",0" * (MIB // 2), 16), (b"]", 1)]
+zeros = [(b"[0", 1), (b",0" * (MIB // 2), 15), (b",0" * (MIB // 2 - 1), 1), (b"]", 1)]  # 8M zeros
 routes["/v1/projects/zeros/apps/a1/deployments"] = (200, zeros, True)
 routes["/v1/projects/zeros/apps/a1/runs"] = (200, zeros, True)
 # `projects list` over ten organisations, each answering 16 MiB of [0,0,...] (128 MiB once

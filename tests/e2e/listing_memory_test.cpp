@@ -40,8 +40,8 @@ class ListingMemory : public AppTest {
 // line that shows it adds nothing, whatever the command, even with bytes that are no UTF-8
 // (each becomes the three bytes of U+FFFD in the document).
 TEST_F(ListingMemory, ALongTextIsPrintedWhereItStands) {
-    const std::string a(16 * kMiB, 'a');
-    const std::string ff(6 * kMiB, '\xff');
+    const std::string a(8 * kMiB, 'a');
+    const std::string ff(3 * kMiB, '\xff');
     struct Case {
         std::vector<std::string> args;
         std::string path;

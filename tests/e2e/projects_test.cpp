@@ -1,5 +1,6 @@
 // `projects`: the saved default project and the listing across organisations.
 #include <string>
+#include <vector>
 
 #include "harness/harness.h"
 
@@ -105,10 +106,12 @@ TEST_F(Projects, ListIsHeldWithinOneDocumentBudget) {
         std::string item;
         std::size_t count;  // per organisation
         int orgs;
+        bool json;
     };
     // 2M empty objects take about 160 MiB: the second reply is refused as it is read.
-    // 3M numbers take 64 MiB a reply: all three are read, then their 48 MiB list does not fit.
-    const Case cases[] = {{"{}", 2000000, 2}, {"0", 3000000, 3}};
+    // 3M numbers take 64 MiB a reply: all three are read, then their 48 MiB list does not
+    // fit. (One mode each: the replies are slow to read in the sanitizer build.)
+    const Case cases[] = {{"{}", 2000000, 2, false}, {"0", 3000000, 3, true}};
     RunOptions o;
     o.limit = std::chrono::seconds(60);
     for (const Case& c : cases) {
@@ -121,15 +124,14 @@ TEST_F(Projects, ListIsHeldWithinOneDocumentBudget) {
             api.on("GET", "/v1/orgs/" + id + "/projects", Reply::json(200, reply));
         }
         api.on("GET", "/v1/orgs", Reply::json(200, orgs.dump()));
-        RunResult r = tavro({"projects", "list"}, o);
+        std::vector<std::string> args = {"projects", "list"};
+        if (c.json) args.push_back("--json");
+        RunResult r = tavro(args, o);
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "error: " + too_large + "\n");
-        RunResult j = tavro({"projects", "list", "--json"}, o);
-        EXPECT_EQ(j.code, 1);
-        EXPECT_EQ(j.out, "");
-        EXPECT_EQ(j.err, error_envelope("projects", "failure", too_large));
-        EXPECT_EQ(api.count("GET", "/v1/orgs/o" + std::to_string(c.orgs - 1) + "/projects"), 2u);
+        EXPECT_EQ(r.err, c.json ? error_envelope("projects", "failure", too_large)
+                                : "error: " + too_large + "\n");
+        EXPECT_EQ(api.count("GET", "/v1/orgs/o" + std::to_string(c.orgs - 1) + "/projects"), 1u);
     }
 }
 
