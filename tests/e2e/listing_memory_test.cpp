@@ -40,8 +40,8 @@ class ListingMemory : public AppTest {
 // line that shows it adds nothing, whatever the command, even with bytes that are no UTF-8
 // (each becomes the three bytes of U+FFFD in the document).
 TEST_F(ListingMemory, ALongTextIsPrintedWhereItStands) {
-    const std::string a(8 * kMiB, 'a');
-    const std::string ff(3 * kMiB, '\xff');
+    const std::string a(4 * kMiB, 'a');
+    const std::string ff(3 * kMiB / 2, '\xff');
     struct Case {
         std::vector<std::string> args;
         std::string path;
@@ -71,17 +71,18 @@ TEST_F(ListingMemory, ALongTextIsPrintedWhereItStands) {
     }
 }
 
-// A reply of a million records makes a million lines, none of them kept: the document's
-// 16 MiB (24 while its last growth holds both blocks) and the body are all it takes.
+// A reply of half a million records makes as many lines, none of them kept: the
+// document's 8 MiB (12 while its last growth holds both blocks) and the body are all it
+// takes.
 TEST_F(ListingMemory, ALongListIsPrintedLineByLine) {
     std::string zeros = "[0";
-    zeros.reserve(2 * kMiB);
-    while (zeros.size() < 2 * kMiB - 1) zeros += ",0";
+    zeros.reserve(kMiB);
+    while (zeros.size() < kMiB - 1) zeros += ",0";
     zeros += "]";
     for (const std::string path : {"/deployments", "/runs"}) {
         SCOPED_TRACE(path);
         api.on("GET", std::string(kWeb) + path, Reply::json(200, zeros));
-        expect_within({path == "/runs" ? "runs" : "releases", "-a", "web"}, 32 * kMiB, 2 * kMiB);
+        expect_within({path == "/runs" ? "runs" : "releases", "-a", "web"}, 16 * kMiB, kMiB);
     }
 }
 

@@ -91,48 +91,48 @@ TEST_F(Projects, ListWalksEveryOrganisation) {
 
 // The whole listing counts against the document budget of one reply: each reply below
 // fits in it, but not once the replies before it are held too, nor once gathered into
-// one list beside them. Nothing is listed then.
-TEST_F(Projects, ListIsHeldWithinOneDocumentBudget) {
-    login();
-    auto list_of = [](const std::string& item, std::size_t count) {
+// one list beside them. Nothing is listed then. (The replies are slow to read in the
+// sanitizer build: one mode each, one shape a test.)
+class ProjectsBudget : public TavroTest {
+  protected:
+    // `orgs` organisations, each answering a list of `count` times `item`.
+    void expect_too_large(int orgs, const std::string& item, std::size_t count, bool json) {
+        login();
         std::string list = "[" + item;
         list.reserve(count * (item.size() + 1) + 1);
         for (std::size_t i = 1; i < count; ++i) list += "," + item;
-        return list + "]";
-    };
-    const std::string too_large =
-        "bad response: document too large to hold in memory (more than 268435456 bytes)";
-    struct Case {
-        std::string item;
-        std::size_t count;  // per organisation
-        int orgs;
-        bool json;
-    };
-    // 2M empty objects take about 160 MiB: the second reply is refused as it is read.
-    // 3M numbers take 64 MiB a reply: all three are read, then their 48 MiB list does not
-    // fit. (One mode each: the replies are slow to read in the sanitizer build.)
-    const Case cases[] = {{"{}", 2000000, 2, false}, {"0", 3000000, 3, true}};
-    RunOptions o;
-    o.limit = std::chrono::seconds(60);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.item);
-        Json orgs = Json::array();
-        const std::string reply = list_of(c.item, c.count);
-        for (int i = 0; i < c.orgs; ++i) {
+        list += "]";
+        Json ids = Json::array();
+        for (int i = 0; i < orgs; ++i) {
             const std::string id = "o" + std::to_string(i);
-            orgs.push_back(Json{{"metadata", {{"id", id}}}});
-            api.on("GET", "/v1/orgs/" + id + "/projects", Reply::json(200, reply));
+            ids.push_back(Json{{"metadata", {{"id", id}}}});
+            api.on("GET", "/v1/orgs/" + id + "/projects", Reply::json(200, list));
         }
-        api.on("GET", "/v1/orgs", Reply::json(200, orgs.dump()));
+        api.on("GET", "/v1/orgs", Reply::json(200, ids.dump()));
         std::vector<std::string> args = {"projects", "list"};
-        if (c.json) args.push_back("--json");
+        if (json) args.push_back("--json");
+        RunOptions o;
+        o.limit = std::chrono::seconds(60);
         RunResult r = tavro(args, o);
+        const std::string too_large =
+            "bad response: document too large to hold in memory (more than 268435456 bytes)";
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.json ? error_envelope("projects", "failure", too_large)
-                                : "error: " + too_large + "\n");
-        EXPECT_EQ(api.count("GET", "/v1/orgs/o" + std::to_string(c.orgs - 1) + "/projects"), 1u);
+        EXPECT_EQ(r.err, json ? error_envelope("projects", "failure", too_large)
+                              : "error: " + too_large + "\n");
+        EXPECT_EQ(api.count("GET", "/v1/orgs/o" + std::to_string(orgs - 1) + "/projects"), 1u);
     }
+};
+
+// 2M empty objects take about 160 MiB: the second reply is refused as it is read.
+TEST_F(ProjectsBudget, AReplyBeyondWhatTheOthersLeaveIsRefused) {
+    expect_too_large(2, "{}", 2000000, false);
+}
+
+// 2.1M numbers take 64 MiB a reply: all three are read, then their list of 6.3M (100 MiB)
+// does not fit beside them.
+TEST_F(ProjectsBudget, AListBeyondWhatTheRepliesLeaveIsRefused) {
+    expect_too_large(3, "0", 2100000, true);
 }
 
 TEST_F(Projects, ListWithoutOrganisations) {

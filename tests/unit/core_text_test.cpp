@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -112,13 +113,15 @@ TEST(Text, ShownTextEscapesControlsAndDirectionMarks) {
 // A long text is written where it stands: runs between escapes are handed over whole.
 TEST(Text, ShownTextWritesRunsInPlace) {
     const std::string text = std::string(100000, 'a') + "\x1b" + std::string(100000, 'b');
-    std::vector<std::string_view> parts;
-    tavro::write_shown(text, [&](std::string_view part) { parts.push_back(part); });
+    // Where each part was and what it held (an escape lives only for its call).
+    std::vector<std::pair<const char*, std::string>> parts;
+    tavro::write_shown(text, [&](std::string_view part) { parts.emplace_back(part.data(), part); });
     ASSERT_EQ(parts.size(), 3u);
-    EXPECT_EQ(parts[0].data(), text.data());
-    EXPECT_EQ(parts[0].size(), 100000u);
-    EXPECT_EQ(parts[1], "\\u{1b}");
-    EXPECT_EQ(parts[2].data(), text.data() + 100001);
+    EXPECT_EQ(parts[0].first, text.data());
+    EXPECT_EQ(parts[0].second.size(), 100000u);
+    EXPECT_EQ(parts[1].second, "\\u{1b}");
+    EXPECT_EQ(parts[2].first, text.data() + 100001);
+    EXPECT_EQ(parts[2].second.size(), 100000u);
 }
 
 TEST(Text, TrimCountAndPad) {
