@@ -190,8 +190,9 @@ class MemberReader final : public Skimmer {
 
 Expected<JsonDocument, std::string> parse_json(std::string_view text, JsonReading how) {
     if (auto refused = refused_unread(text, how.invalid)) return Unexpected(std::move(*refused));
-    JsonBuilder builder(how.budget);
+    JsonBuilder builder(how.budget, how.spent != nullptr ? *how.spent : 0);
     if (!read_json(text, how.invalid, builder)) return Unexpected(std::move(builder).error());
+    if (how.spent != nullptr) *how.spent = builder.cost();
     return std::move(builder).document();
 }
 
@@ -294,6 +295,16 @@ std::optional<std::string> json_string(const Json& doc, std::string_view pointer
     const Json* v = json_at(doc, pointer);
     if (!v || !v->is_string()) return std::nullopt;
     return v->get<std::string>();
+}
+
+std::string too_large_to_hold(std::size_t budget) {
+    return fmt::format("document too large to hold in memory (more than {} bytes)", budget);
+}
+
+std::optional<std::string_view> json_text(const Json& doc, std::string_view pointer) {
+    const Json* v = json_at(doc, pointer);
+    if (!v || !v->is_string()) return std::nullopt;
+    return v->get_ref<const std::string&>();
 }
 
 bool fits_i64(const Json& value) {

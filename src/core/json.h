@@ -107,6 +107,9 @@ std::string dump_pretty(const Json& value);
 // reply (100,000 deployment records take about 140 MiB), and the same whatever the shape
 // of the text, whose worst ([{},{},...]) costs about 27 times its size.
 inline constexpr std::size_t kMaxJsonDocumentBytes = std::size_t{256} << 20;
+// Why a document is not read beyond its budget: "document too large to hold in memory
+// (more than {budget} bytes)".
+std::string too_large_to_hold(std::size_t budget);
 
 // How a document is read from outside.
 struct JsonReading {
@@ -115,6 +118,10 @@ struct JsonReading {
     // A text that is not valid UTF-8 is refused where the reader meets a bad byte, or read
     // as utf8_lossy would make it, without making that text.
     InvalidUtf8 invalid = InvalidUtf8::Refuse;
+    // For documents kept together (a listing gathered from several replies), the memory
+    // those read before took of the same budget: the document may take only what is left,
+    // and once it is read, its own memory is added here.
+    std::size_t* spent = nullptr;
 };
 
 // Parses one JSON document; on failure, the reader's description (kind with line and
@@ -123,7 +130,7 @@ struct JsonReading {
 // the text invalid (the reader alone would stop there). Documents nested deeper than
 // kMaxJsonDepth fail as well, and so do documents whose values would take more than the
 // budget: the reading stops there, before the memory is taken ("document too large to
-// hold in memory (more than N bytes)"). Should memory run out all the same,
+// hold in memory (more than N bytes)", N the whole budget). Should memory run out all the same,
 // std::bad_alloc is thrown once the part already built has been freed.
 Expected<JsonDocument, std::string> parse_json(std::string_view text, JsonReading how = {});
 
@@ -159,6 +166,8 @@ const Json* json_at(const Json& doc, std::string_view pointer);
 // The same in a document that may be changed (a part may be moved out rather than copied).
 Json* json_at(Json& doc, std::string_view pointer);
 std::optional<std::string> json_string(const Json& doc, std::string_view pointer);
+// The same string viewed where it stands in `doc`, not copied (a reply's text may be long).
+std::optional<std::string_view> json_text(const Json& doc, std::string_view pointer);
 // An integer that fits a signed 64-bit number.
 std::optional<std::int64_t> json_i64(const Json& doc, std::string_view pointer);
 std::optional<bool> json_bool(const Json& doc, std::string_view pointer);

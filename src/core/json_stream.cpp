@@ -30,10 +30,10 @@ class StreamSink final : public json_internals::OutputAdapter {
     }
     void text(std::string_view s) { write_characters(s.data(), s.size()); }
 
-    // Writes what is left and flushes; false when any write failed.
-    bool finish() {
+    // Writes what is left and, when asked, flushes; false when any write failed.
+    bool finish(bool flush = true) {
         drain();
-        return std::fflush(f_) == 0 && ok_;
+        return (!flush || std::fflush(f_) == 0) && ok_;
     }
 
   private:
@@ -121,8 +121,10 @@ class CompactWriter {
 
 }  // namespace
 
-bool write_json_framed(std::FILE* f, std::string_view head, const Json& value,
-                       std::string_view tail) {
+namespace {
+
+bool write_framed(std::FILE* f, std::string_view head, const Json& value, std::string_view tail,
+                  bool flush) {
     auto sink = std::make_shared<StreamSink>(f);
     try {
         sink->text(head);
@@ -130,10 +132,22 @@ bool write_json_framed(std::FILE* f, std::string_view head, const Json& value,
         sink->text(tail);
     } catch (const std::exception&) {
         // Only an exhausted memory gets here; the line ends where the writing stopped.
-        sink->finish();
+        sink->finish(flush);
         return false;
     }
-    return sink->finish();
+    return sink->finish(flush);
+}
+
+}  // namespace
+
+bool write_json_framed(std::FILE* f, std::string_view head, const Json& value,
+                       std::string_view tail) {
+    return write_framed(f, head, value, tail, true);
+}
+
+bool write_json_framed_unflushed(std::FILE* f, std::string_view head, const Json& value,
+                                 std::string_view tail) {
+    return write_framed(f, head, value, tail, false);
 }
 
 }  // namespace tavro

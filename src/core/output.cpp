@@ -1,6 +1,7 @@
 #include "core/output.h"
 
 #include "core/json_stream.h"
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace tavro {
@@ -17,6 +18,51 @@ void put_line(std::FILE* f, std::string_view text) {
     std::fputc('\n', f);
 }
 
+// Gathers the small pieces of a line in a block of its own and hands the stream whole
+// blocks: the error stream is unbuffered, and each write to it is a system call. A piece
+// at least as large as the block goes out as it stands. The block takes no heap memory,
+// so that an error line can be written when there is none left.
+class Blocks {
+  public:
+    explicit Blocks(std::FILE* f) : f_(f) {}
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
+
+    void add(std::string_view text) {
+        if (size_ + text.size() > sizeof block_) {
+            drain();
+            if (text.size() >= sizeof block_) {
+                put(f_, text);
+                return;
+            }
+        }
+        text.copy(block_ + size_, text.size());
+        size_ += text.size();
+    }
+    void drain() {
+        put(f_, std::string_view(block_, size_));
+        size_ = 0;
+    }
+
+  private:
+    std::FILE* f_;
+    char block_[8192];
+    std::size_t size_ = 0;
+};
+
+// The human error line: "error: " and the message as shown text (its layout kept only
+// for a report the program laid out), written in blocks.
+void write_human_error(std::FILE* err, const CliError& e) {
+    Blocks line(err);
+    line.add("error: ");
+    write_shown(
+        e.message, [&line](std::string_view part) { line.add(part); },
+        e.multiline ? Layout::Kept : Layout::Escaped);
+    line.add("\n");
+    line.drain();
+    std::fflush(err);
+}
+
 }  // namespace
 
 bool write_all(std::FILE* f, std::string_view text) {
@@ -26,6 +72,22 @@ bool write_all(std::FILE* f, std::string_view text) {
 
 void Output::line(std::string_view text) const {
     if (!json) put_line(out_, text);
+}
+
+void Output::line_of(std::initializer_list<LinePiece> pieces) const {
+    if (json) return;
+    const auto write = [this](std::string_view part) { put(out_, part); };
+    for (const LinePiece& piece : pieces) {
+        std::size_t chars = 0;
+        if (piece.outside) {
+            chars = write_shown(piece.text, write);
+        } else {
+            put(out_, piece.text);
+            if (piece.width > 0) chars = char_count(piece.text);
+        }
+        for (; chars < piece.width; ++chars) std::fputc(' ', out_);
+    }
+    std::fputc('\n', out_);
 }
 
 void Output::event(std::string_view human, const Json& data) const {
@@ -69,14 +131,16 @@ void Output::error(const CliError& e) const {
         }
         write_all(err_, "},\"ok\":false}\n");
     } else {
-        put(err_, "error: ");
-        put(err_, e.message);
-        write_all(err_, "\n");
+        write_human_error(err_, e);
     }
 }
 
 void Output::raw_out(std::string_view text) const {
     put(out_, text);
+}
+
+void Output::json_line(const Json& value) const {
+    if (json) write_json_framed_unflushed(out_, "", value, "\n");
 }
 
 void Output::raw_err(std::string_view text) const {

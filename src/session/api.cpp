@@ -73,6 +73,21 @@ CliError status_failure(const http::Response& resp) {
     return CliError::make(exit_for_status(resp.status), error_message(resp));
 }
 
+// The document of a reply, counted against a shared budget when `spent` is given.
+Result<JsonDocument> reply_document(const http::Response& resp, std::size_t* spent) {
+    if (!resp.is_success()) return fail(status_failure(resp));
+    // A success whose body broke off is no success.
+    if (!resp.body_error.empty()) {
+        return fail(
+            CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
+    }
+    if (is_blank(resp.body)) return JsonDocument();
+    // Invalid UTF-8 is replaced as the body is read, never a reason to fail.
+    auto doc = parse_json(resp.body, {.invalid = InvalidUtf8::Replace, .spent = spent});
+    if (!doc) return fail(CliError::failure(fmt::format("bad response: {}", doc.error())));
+    return std::move(doc).value();
+}
+
 }  // namespace
 
 Result<http::Response> Api::exchange(std::string_view method, std::string_view path,
@@ -99,17 +114,12 @@ Result<http::Response> Api::exchange(std::string_view method, std::string_view p
 Result<JsonDocument> Api::send(std::string_view method, std::string_view path,
                                const std::optional<Json>& body) const {
     TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body));
-    if (!resp.is_success()) return fail(status_failure(resp));
-    // A success whose body broke off is no success.
-    if (!resp.body_error.empty()) {
-        return fail(
-            CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
-    }
-    if (is_blank(resp.body)) return JsonDocument();
-    // Invalid UTF-8 is replaced as the body is read, never a reason to fail.
-    auto doc = parse_json(resp.body, {.invalid = InvalidUtf8::Replace});
-    if (!doc) return fail(CliError::failure(fmt::format("bad response: {}", doc.error())));
-    return std::move(doc).value();
+    return reply_document(resp, nullptr);
+}
+
+Result<JsonDocument> Api::get(std::string_view path, std::size_t& spent) const {
+    TAVRO_TRY_ASSIGN(auto resp, exchange("GET", path));
+    return reply_document(resp, &spent);
 }
 
 Result<void> Api::send_unread(std::string_view method, std::string_view path,

@@ -29,6 +29,10 @@ struct Api {
     // The reply's document (null for an empty body), held so that freeing it takes no
     // memory.
     Result<JsonDocument> get(std::string_view path) const;
+    // The same for a reply kept with others (a listing gathered from several replies),
+    // counted against one document budget (JsonReading::spent): `spent` is what those
+    // read before took of it, and grows by this one's.
+    Result<JsonDocument> get(std::string_view path, std::size_t& spent) const;
     Result<JsonDocument> post(std::string_view path, const Json& body) const;
     Result<JsonDocument> patch(std::string_view path, const Json& body) const;
     // One request with the bearer token (30 s limits, the large-reply bound): the

@@ -83,7 +83,7 @@ Result<void> finish_login(Output& out, const std::string& api_base, const std::s
     if (!saved)
         return fail(
             CliError::failure(fmt::format("could not save credentials: {}", saved.error())));
-    out.line(fmt::format("✓ Logged in as {}.", label));
+    out.line_of({"✓ Logged in as ", outside_text(label), "."});
     out.success(Json{{"account", account}, {"api", api_base}, {"label", label}});
     return {};
 }
