@@ -5,25 +5,35 @@
 #include <limits>
 
 #include "core/json_builder.h"
+#include "core/json_scan.h"
 #include "core/utf8.h"
 
 namespace tavro {
 
-void release_json(Json& value) noexcept {
+namespace {
+
+// Empties the arrays and objects of `value`, a container, from the leaves upwards: the
+// library frees an empty one without taking memory.
+void empty_containers(Json& value) noexcept {
     if (value.is_array()) {
         auto& items = value.get_ref<Json::array_t&>();
-        while (!items.empty()) {
-            release_json(items.back());
-            items.pop_back();
+        for (Json& item : items) {
+            if (item.is_structured()) empty_containers(item);
         }
-    } else if (value.is_object()) {
+        items.clear();
+    } else {
         auto& members = value.get_ref<Json::object_t&>();
-        while (!members.empty()) {
-            auto first = members.begin();
-            release_json(first->second);
-            members.erase(first);
+        for (auto& member : members) {
+            if (member.second.is_structured()) empty_containers(member.second);
         }
+        members.clear();
     }
+}
+
+}  // namespace
+
+void release_json(Json& value) noexcept {
+    if (value.is_structured()) empty_containers(value);
     value = nullptr;
 }
 
@@ -42,19 +52,20 @@ constexpr const char* kTooDeep = "document nested too deeply";
 // Nesting depth of a JSON text, counted outside strings; stops early past `limit`.
 bool nests_deeper_than(std::string_view text, int limit) {
     int depth = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (in_string) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char c = *p++;
         if (c == '"') {
-            in_string = true;
+            // To the closing quote, over runs of plain bytes at once; a backslash takes the
+            // byte after it along.
+            for (;;) {
+                p = skip_plain_string_bytes(p, end);
+                if (p == end) return false;
+                if (*p == '"') break;
+                p += *p == '\\' && end - p > 1 ? 2 : 1;
+            }
+            ++p;
         } else if (c == '[' || c == '{') {
             if (++depth > limit) return true;
         } else if (c == ']' || c == '}') {
@@ -62,17 +73,6 @@ bool nests_deeper_than(std::string_view text, int limit) {
         }
     }
     return false;
-}
-
-// The length utf8_lossy would give `bytes`, without making it.
-std::size_t lossy_length(std::string_view bytes) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const Utf8Sequence seq = utf8_sequence(bytes.substr(i));
-        length += seq.valid ? seq.size : 3;
-        i += seq.size;
-    }
-    return length;
 }
 
 // The reader stops at a NUL byte as if the text ended there, so whatever follows one
@@ -92,7 +92,7 @@ std::optional<std::string> nul_byte_error(std::string_view text, InvalidUtf8 inv
     }
     std::string_view before = text.substr(line_start, at - line_start);
     const std::size_t column =
-        (invalid == InvalidUtf8::Replace ? lossy_length(before) : before.size()) + 1;
+        (invalid == InvalidUtf8::Replace ? utf8_lossy_size(before) : before.size()) + 1;
     return fmt::format("parse error at line {}, column {}: syntax error - invalid character NUL",
                        line, column);
 }

@@ -9,6 +9,8 @@
 
 #include "core/expected.h"
 #include "core/json_reader.h"
+#include "core/json_scan.h"
+#include "core/utf8.h"
 
 namespace tavro {
 
@@ -80,21 +82,35 @@ class JsonDocument {
     Json value_;
 };
 
-// Hands the JSON text of the string `s`, which must be valid UTF-8, to `write(data, size)`
-// in pieces, quotation marks included: byte for byte what dump_compact writes for it.
+// Hands the JSON text of the string `s` to `write(data, size)` in pieces, quotation marks
+// included: byte for byte what dump_compact writes for it, each invalid UTF-8 sequence
+// replaced as there by U+FFFD. Runs of bytes that need no escape go out as they stand.
 template <class Write>
 void write_json_string(std::string_view s, Write&& write) {
     write("\"", 1);
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        if (i > run) write(s.data() + run, i - run);
+    const char* const end = s.data() + s.size();
+    const char* run = s.data();  // the bytes from here on are not written yet
+    for (const char* p = run;;) {
+        p = skip_plain_string_bytes(p, end);
+        if (p == end) break;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) {
+            const Utf8Sequence seq =
+                utf8_sequence(std::string_view(p, static_cast<std::size_t>(end - p)));
+            if (!seq.valid) {
+                if (p > run) write(run, static_cast<std::size_t>(p - run));
+                write("\xEF\xBF\xBD", 3);
+                run = p + seq.size;
+            }
+            p += seq.size;
+            continue;
+        }
+        if (p > run) write(run, static_cast<std::size_t>(p - run));
         char e[6];
         write(e, json_escape(c, e));
-        run = i + 1;
+        run = ++p;
     }
-    if (s.size() > run) write(s.data() + run, s.size() - run);
+    if (end > run) write(run, static_cast<std::size_t>(end - run));
     write("\"", 1);
 }
 
