@@ -159,31 +159,44 @@ class KeyReader final : public Skimmer {
     const std::function<void(int, std::string_view)>& on_key_;
 };
 
-// Keeps the string value of one member of the outermost object (the last one of that
-// name counts, as in a document), and nothing else.
+// Keeps the string values of some members of the outermost object (the last one of each
+// name counts, as in a document), within the document budget, and nothing else.
 class MemberReader final : public Skimmer {
   public:
-    explicit MemberReader(std::string_view name) : name_(name) {}
+    explicit MemberReader(std::initializer_list<std::string_view> names)
+        : values(names.size()), names_(names) {}
 
-    bool wants_text(bool key) override { return depth() == 1 && (key || in_member_); }
-    bool make_room(std::size_t bytes) override { return bytes <= kMaxJsonDocumentBytes; }
+    std::vector<std::optional<std::string>> values;  // in the order of the names
+
+    bool wants_text(bool key) override { return depth() == 1 && (key || member_ >= 0); }
+    bool make_room(std::size_t bytes) override { return bytes <= kMaxJsonDocumentBytes - held_; }
     bool key(std::string& text) override {
-        in_member_ = depth() == 1 && text == name_;
-        if (in_member_) value.reset();
+        member_ = -1;
+        if (depth() != 1) return true;
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            if (text != names_.begin()[i]) continue;
+            member_ = static_cast<int>(i);
+            // A later member of the name replaces the earlier one.
+            if (auto& earlier = values[i]) held_ -= earlier->size();
+            values[i].reset();
+            break;
+        }
         return true;
     }
     bool string(std::string& text) override {
-        if (in_member_ && depth() == 1) value = std::move(text);
+        if (member_ >= 0 && depth() == 1) {
+            held_ += text.size();
+            values[static_cast<std::size_t>(member_)] = std::move(text);
+        }
         return true;
     }
     // Only an outermost object holds members: an outermost array is not read on.
     bool start_array() override { return depth() > 0 && Skimmer::start_array(); }
 
-    std::optional<std::string> value;
-
   private:
-    std::string_view name_;
-    bool in_member_ = false;
+    std::initializer_list<std::string_view> names_;
+    int member_ = -1;       // the index of the name whose member's value comes next, or -1
+    std::size_t held_ = 0;  // the bytes of the values kept
 };
 
 }  // namespace
@@ -204,12 +217,18 @@ Expected<void, std::string> each_json_key(
     return {};
 }
 
+std::vector<std::optional<std::string>> json_member_strings(
+    std::string_view text, std::initializer_list<std::string_view> names, InvalidUtf8 invalid) {
+    if (refused_unread(text, invalid)) return std::vector<std::optional<std::string>>(names.size());
+    MemberReader reader(names);
+    if (!read_json(text, invalid, reader))
+        return std::vector<std::optional<std::string>>(names.size());
+    return std::move(reader.values);
+}
+
 std::optional<std::string> json_member_string(std::string_view text, std::string_view name,
                                               InvalidUtf8 invalid) {
-    if (refused_unread(text, invalid)) return std::nullopt;
-    MemberReader reader(name);
-    if (!read_json(text, invalid, reader)) return std::nullopt;
-    return std::move(reader.value);
+    return std::move(json_member_strings(text, {name}, invalid).front());
 }
 
 std::optional<TextPosition> first_unkept_number(std::string_view text) {

@@ -2,10 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/expected.h"
 #include "core/json_reader.h"
@@ -143,11 +145,16 @@ struct JsonReading {
 // std::bad_alloc is thrown once the part already built has been freed.
 Expected<JsonDocument, std::string> parse_json(std::string_view text, JsonReading how = {});
 
-// The string value of the member `name` of the outermost object of `text` (of its last
-// member of that name, as parse_json would keep it), read by the same rules as parse_json
-// without keeping anything else. Nothing when the text is not one valid document, its
-// outermost value is not an object, that member is missing or not a string, or its text
-// would take more than the document budget.
+// The string values of the members `names` of the outermost object of `text`, in the order
+// of `names` (of the last member of each name, as parse_json would keep it), read by the same
+// rules as parse_json without keeping anything else. Nothing for a name whose member is
+// missing or not a string, and nothing for any name when the text is not one valid
+// document, its outermost value is not an object, or the strings kept would take more than
+// the document budget together.
+std::vector<std::optional<std::string>> json_member_strings(
+    std::string_view text, std::initializer_list<std::string_view> names,
+    InvalidUtf8 invalid = InvalidUtf8::Refuse);
+// The same for one member.
 std::optional<std::string> json_member_string(std::string_view text, std::string_view name,
                                               InvalidUtf8 invalid = InvalidUtf8::Refuse);
 

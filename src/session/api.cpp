@@ -13,19 +13,6 @@ namespace tavro::session {
 
 using cli::GlobalOptions;
 
-namespace {
-
-// The message of an error status: the body's "detail" when it is a JSON object with
-// that string (invalid UTF-8 replaced, never a reason to fail), else the status. Nothing
-// else of the body is kept.
-std::string error_message(const http::Response& resp) {
-    if (auto detail = json_member_string(resp.body, "detail", InvalidUtf8::Replace))
-        return std::move(*detail);
-    return fmt::format("HTTP {}", http::status_text(resp.status));
-}
-
-}  // namespace
-
 Exit exit_for_status(long status) {
     switch (status) {
         case 400:
@@ -42,6 +29,16 @@ Exit exit_for_status(long status) {
         default:
             return Exit::Failure;
     }
+}
+
+ErrorReply read_error_reply(const http::Response& resp) {
+    // Invalid UTF-8 is replaced as the body is read, never a reason to fail.
+    auto members = json_member_strings(resp.body, {"detail", "code"}, InvalidUtf8::Replace);
+    ErrorReply reply;
+    reply.message = members[0] ? std::move(*members[0])
+                               : fmt::format("HTTP {}", http::status_text(resp.status));
+    reply.code = std::move(members[1]);
+    return reply;
 }
 
 Result<Api> Api::connect(const GlobalOptions& options) {
@@ -70,7 +67,7 @@ namespace {
 
 // The failure of a status outside 200..299.
 CliError status_failure(const http::Response& resp) {
-    return CliError::make(exit_for_status(resp.status), error_message(resp));
+    return CliError::make(exit_for_status(resp.status), read_error_reply(resp).message);
 }
 
 }  // namespace

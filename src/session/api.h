@@ -18,6 +18,15 @@ namespace tavro::session {
 // 404 not found, 409 and 412 conflict, any other failure.
 Exit exit_for_status(long status);
 
+// What the body of an error status says, read as members of its outermost object (invalid
+// UTF-8 replaced): its "detail" is the message, else "HTTP {status and reason}", and its
+// "code" the error code, when each is a string. Nothing else of the body is read into memory.
+struct ErrorReply {
+    std::string message;
+    std::optional<std::string> code;
+};
+ErrorReply read_error_reply(const http::Response& resp);
+
 struct Api {
     std::string base;   // API base URL (a trailing "/" is dropped when URLs are built)
     std::string token;  // bearer token

@@ -221,5 +221,30 @@ TEST(JsonReader, ReadsOneMemberAlone) {
     }
 }
 
+// Several members of the outermost object, read alone in one pass: each name gets the last
+// string of its own name, and all get nothing when the text is no valid document.
+TEST(JsonReader, ReadsSomeMembersAlone) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> detail;
+        std::optional<std::string> code;
+    };
+    const Case cases[] = {
+        {R"({"code":"quota_exceeded","detail":"over quota"})", "over quota", "quota_exceeded"},
+        {R"({"detail":"d","pad":[{},{"code":"inner"}],"code":7})", "d", std::nullopt},
+        {R"({"code":"a","detail":"d","code":"b"})", "d", "b"},
+        {R"({"code":"a","code":["b"]})", std::nullopt, std::nullopt},
+        {R"({"detail":"d","code":"c",})", std::nullopt, std::nullopt},
+        {R"([{"detail":"d","code":"c"}])", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto values = json_member_strings(c.text, {"detail", "code"}, InvalidUtf8::Replace);
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_EQ(values[0], c.detail);
+        EXPECT_EQ(values[1], c.code);
+    }
+}
+
 }  // namespace
 }  // namespace tavro
