@@ -5,7 +5,6 @@
 
 #include "core/text.h"
 #include "http/client.h"
-#include "platform/input_limits.h"
 #include "session/credentials.h"
 #include "session/routes.h"
 
@@ -73,7 +72,8 @@ CliError status_failure(const http::Response& resp) {
 }  // namespace
 
 Result<http::Response> Api::exchange(std::string_view method, std::string_view path,
-                                     const std::optional<Json>& body) const {
+                                     const std::optional<Json>& body,
+                                     std::size_t max_reply_bytes) const {
     http::Request req;
     req.method = std::string(method);
     req.url = url(path);
@@ -83,7 +83,7 @@ Result<http::Response> Api::exchange(std::string_view method, std::string_view p
         req.body = dump_compact(*body);
     }
     req.timeout_secs = 30;
-    req.max_body_bytes = platform::kLargeReplyMaxBytes;
+    req.max_body_bytes = max_reply_bytes;
     req.keep_broken_body = true;
     auto resp = http::send(req);
     if (!resp)
@@ -94,8 +94,8 @@ Result<http::Response> Api::exchange(std::string_view method, std::string_view p
 }
 
 Result<JsonDocument> Api::send(std::string_view method, std::string_view path,
-                               const std::optional<Json>& body) const {
-    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body));
+                               const std::optional<Json>& body, std::size_t max_reply_bytes) const {
+    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body, max_reply_bytes));
     if (!resp.is_success()) return fail(status_failure(resp));
     // A success whose body broke off is no success.
     if (!resp.body_error.empty()) {
@@ -110,8 +110,8 @@ Result<JsonDocument> Api::send(std::string_view method, std::string_view path,
 }
 
 Result<void> Api::send_unread(std::string_view method, std::string_view path,
-                              const std::optional<Json>& body) const {
-    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body));
+                              const std::optional<Json>& body, std::size_t max_reply_bytes) const {
+    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body, max_reply_bytes));
     if (!resp.is_success()) return fail(status_failure(resp));
     return {};
 }
