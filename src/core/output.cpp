@@ -1,7 +1,8 @@
 #include "core/output.h"
 
+#include <algorithm>
+
 #include "core/json_stream.h"
-#include "core/utf8.h"
 
 namespace tavro {
 
@@ -16,6 +17,43 @@ void put_line(std::FILE* f, std::string_view text) {
     put(f, text);
     std::fputc('\n', f);
 }
+
+// Gathers what is written to a stream that may be unbuffered (stderr is), so that it
+// leaves in one write; beyond a mebibyte, in writes of about that size, a longer run going
+// out where it stands, so that a long text is never held twice. Room for the `expected`
+// bytes (at most the mebibyte) is taken before anything is gathered.
+class Gathered {
+  public:
+    Gathered(std::FILE* f, std::size_t expected) : f_(f) {
+        text_.reserve(std::min(expected, kPiece));
+    }
+    void operator()(const char* data, std::size_t n) {
+        if (text_.size() + n > kPiece) {
+            hand_over();
+            if (n >= kPiece) {
+                put(f_, std::string_view(data, n));
+                return;
+            }
+        }
+        text_.append(data, n);
+    }
+    void operator()(std::string_view s) { (*this)(s.data(), s.size()); }
+    // Writes what is gathered and flushes.
+    void finish() {
+        hand_over();
+        std::fflush(f_);
+    }
+
+  private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    void hand_over() {
+        put(f_, text_);
+        text_.clear();
+    }
+
+    std::FILE* f_;
+    std::string text_;
+};
 
 }  // namespace
 
@@ -49,25 +87,15 @@ void Output::success(const Json& data) const {
 
 void Output::error(const CliError& e) const {
     std::fflush(out_);
-    // The message may be long (a server's detail): it is written where it stands, never
-    // copied, but for the writer's replacement of invalid UTF-8. Whatever is made is made
-    // before the first byte is written. In JSON mode the envelope's keys are fixed, so
-    // their order is written out here.
+    // The message may be long (a server's detail): it is never copied whole. In JSON mode
+    // the envelope's keys are fixed, so their order is written out here.
     if (json) {
-        const std::string head = "{\"command\":" + dump_compact(Json(command)) +
-                                 ",\"error\":{\"code\":" + dump_compact(Json(slug(e.code))) +
-                                 ",\"message\":";
-        const std::string replaced =
-            valid_utf8(e.message) ? std::string() : dump_compact(Json(e.message));
-        put(err_, head);
-        if (replaced.empty()) {
-            write_json_string(e.message, [&](const char* data, std::size_t n) {
-                put(err_, std::string_view(data, n));
-            });
-        } else {
-            put(err_, replaced);
-        }
-        write_all(err_, "},\"ok\":false}\n");
+        Gathered envelope(err_, e.message.size() + 128);
+        envelope("{\"command\":" + dump_compact(Json(command)) +
+                 ",\"error\":{\"code\":" + dump_compact(Json(slug(e.code))) + ",\"message\":");
+        write_json_string(e.message, envelope);
+        envelope("},\"ok\":false}\n");
+        envelope.finish();
     } else {
         put(err_, "error: ");
         put(err_, e.message);
