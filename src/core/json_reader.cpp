@@ -286,6 +286,8 @@ class Lexer {
             p_ += 3;
             return true;
         }
+        if (!replace_) return refuse(p_ + read - 1, kBadBom);
+        // Read as replaced, the bytes read are the first of a character or of U+FFFD.
         error_ = kBadBom;
         extra_ = read;
         return false;
