@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/json_internals.h"
-#include "core/utf8.h"
 
 namespace tavro {
 
