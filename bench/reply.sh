@@ -61,7 +61,7 @@ for c in "${cases[@]}"; do
   fi
   awk -v n="$name" -v r="$ref" -v x="$new" -v g="$goal" 'BEGIN {
     q = x / r
-    printf "%-36s %15d %15d %6.3fx  goal <= %.2fx: %s\n", n, r, x, q, g, (q <= g ? "met" : "NOT met")
+    printf "%-36s %15.0f %15.0f %6.3fx  goal <= %.2fx: %s\n", n, r, x, q, g, (q <= g ? "met" : "NOT met")
   }'
 done
 exit $failed
