@@ -18,10 +18,12 @@ void put_line(std::FILE* f, std::string_view text) {
     std::fputc('\n', f);
 }
 
-// Gathers the small pieces of a line in a block of its own and hands the stream whole
-// blocks: the error stream is unbuffered, and each write to it is a system call. A piece
-// at least as large as the block goes out as it stands. The block takes no heap memory,
-// so that an error line can be written when there is none left.
+// Gathers the pieces of an error line in one block and hands the stream whole blocks:
+// the error stream is unbuffered, and each write to it is a system call, so a line of up
+// to a mebibyte leaves in one write. A piece at least as large as the block goes out as
+// it stands, so a long message is never held twice. The block is static storage, not
+// heap: an error line can be written when no memory is left, and its pages are touched
+// only as far as a line reaches. One line is gathered at a time.
 class Blocks {
   public:
     explicit Blocks(std::FILE* f) : f_(f) {}
@@ -29,9 +31,9 @@ class Blocks {
     Blocks& operator=(const Blocks&) = delete;
 
     void add(std::string_view text) {
-        if (size_ + text.size() > sizeof block_) {
+        if (size_ + text.size() > kSize) {
             drain();
-            if (text.size() >= sizeof block_) {
+            if (text.size() >= kSize) {
                 put(f_, text);
                 return;
             }
@@ -39,14 +41,22 @@ class Blocks {
         text.copy(block_ + size_, text.size());
         size_ += text.size();
     }
+    // Writes what is gathered and flushes.
+    void finish() {
+        drain();
+        std::fflush(f_);
+    }
+
+  private:
+    static constexpr std::size_t kSize = std::size_t{1} << 20;
+    static inline char block_[kSize];
+
     void drain() {
         put(f_, std::string_view(block_, size_));
         size_ = 0;
     }
 
-  private:
     std::FILE* f_;
-    char block_[8192];
     std::size_t size_ = 0;
 };
 
@@ -59,8 +69,7 @@ void write_human_error(std::FILE* err, const CliError& e) {
         e.message, [&line](std::string_view part) { line.add(part); },
         e.multiline ? Layout::Kept : Layout::Escaped);
     line.add("\n");
-    line.drain();
-    std::fflush(err);
+    line.finish();
 }
 
 }  // namespace
@@ -111,25 +120,17 @@ void Output::success(const Json& data) const {
 
 void Output::error(const CliError& e) const {
     std::fflush(out_);
-    // The message may be long (a server's detail): it is written where it stands, never
-    // copied, but for the writer's replacement of invalid UTF-8. Whatever is made is made
-    // before the first byte is written. In JSON mode the envelope's keys are fixed, so
-    // their order is written out here.
+    // The message may be long (a server's detail): it is never copied whole. In JSON mode
+    // the envelope's keys are fixed, so their order is written out here.
     if (json) {
-        const std::string head = "{\"command\":" + dump_compact(Json(command)) +
-                                 ",\"error\":{\"code\":" + dump_compact(Json(slug(e.code))) +
-                                 ",\"message\":";
-        const std::string replaced =
-            valid_utf8(e.message) ? std::string() : dump_compact(Json(e.message));
-        put(err_, head);
-        if (replaced.empty()) {
-            write_json_string(e.message, [&](const char* data, std::size_t n) {
-                put(err_, std::string_view(data, n));
-            });
-        } else {
-            put(err_, replaced);
-        }
-        write_all(err_, "},\"ok\":false}\n");
+        Blocks envelope(err_);
+        envelope.add("{\"command\":" + dump_compact(Json(command)) +
+                     ",\"error\":{\"code\":" + dump_compact(Json(slug(e.code))) + ",\"message\":");
+        write_json_string(e.message, [&envelope](const char* data, std::size_t n) {
+            envelope.add(std::string_view(data, n));
+        });
+        envelope.add("},\"ok\":false}\n");
+        envelope.finish();
     } else {
         write_human_error(err_, e);
     }

@@ -5,26 +5,12 @@
 
 #include "core/text.h"
 #include "http/client.h"
-#include "platform/input_limits.h"
 #include "session/credentials.h"
 #include "session/routes.h"
 
 namespace tavro::session {
 
 using cli::GlobalOptions;
-
-namespace {
-
-// The message of an error status: the body's "detail" when it is a JSON object with
-// that string (invalid UTF-8 replaced, never a reason to fail), else the status. Nothing
-// else of the body is kept.
-std::string error_message(const http::Response& resp) {
-    if (auto detail = json_member_string(resp.body, "detail", InvalidUtf8::Replace))
-        return std::move(*detail);
-    return fmt::format("HTTP {}", http::status_text(resp.status));
-}
-
-}  // namespace
 
 Exit exit_for_status(long status) {
     switch (status) {
@@ -42,6 +28,16 @@ Exit exit_for_status(long status) {
         default:
             return Exit::Failure;
     }
+}
+
+ErrorReply read_error_reply(const http::Response& resp) {
+    // Invalid UTF-8 is replaced as the body is read, never a reason to fail.
+    auto members = json_member_strings(resp.body, {"detail", "code"}, InvalidUtf8::Replace);
+    ErrorReply reply;
+    reply.message = members[0] ? std::move(*members[0])
+                               : fmt::format("HTTP {}", http::status_text(resp.status));
+    reply.code = std::move(members[1]);
+    return reply;
 }
 
 Result<Api> Api::connect(const GlobalOptions& options) {
@@ -70,7 +66,7 @@ namespace {
 
 // The failure of a status outside 200..299.
 CliError status_failure(const http::Response& resp) {
-    return CliError::make(exit_for_status(resp.status), error_message(resp));
+    return CliError::make(exit_for_status(resp.status), read_error_reply(resp).message);
 }
 
 // The document of a reply, counted against a shared budget when `spent` is given.
@@ -91,7 +87,8 @@ Result<JsonDocument> reply_document(const http::Response& resp, std::size_t* spe
 }  // namespace
 
 Result<http::Response> Api::exchange(std::string_view method, std::string_view path,
-                                     const std::optional<Json>& body) const {
+                                     const std::optional<Json>& body,
+                                     std::size_t max_reply_bytes) const {
     http::Request req;
     req.method = std::string(method);
     req.url = url(path);
@@ -101,7 +98,7 @@ Result<http::Response> Api::exchange(std::string_view method, std::string_view p
         req.body = dump_compact(*body);
     }
     req.timeout_secs = 30;
-    req.max_body_bytes = platform::kLargeReplyMaxBytes;
+    req.max_body_bytes = max_reply_bytes;
     req.keep_broken_body = true;
     auto resp = http::send(req);
     if (!resp)
@@ -112,8 +109,8 @@ Result<http::Response> Api::exchange(std::string_view method, std::string_view p
 }
 
 Result<JsonDocument> Api::send(std::string_view method, std::string_view path,
-                               const std::optional<Json>& body) const {
-    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body));
+                               const std::optional<Json>& body, std::size_t max_reply_bytes) const {
+    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body, max_reply_bytes));
     return reply_document(resp, nullptr);
 }
 
@@ -123,8 +120,8 @@ Result<JsonDocument> Api::get(std::string_view path, std::size_t& spent) const {
 }
 
 Result<void> Api::send_unread(std::string_view method, std::string_view path,
-                              const std::optional<Json>& body) const {
-    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body));
+                              const std::optional<Json>& body, std::size_t max_reply_bytes) const {
+    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body, max_reply_bytes));
     if (!resp.is_success()) return fail(status_failure(resp));
     return {};
 }

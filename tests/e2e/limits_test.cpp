@@ -403,5 +403,86 @@ TEST_F(Limits, OutOfMemoryWhileARequestIsMadeFreesTheClient) {
     EXPECT_TRUE(api.requests().empty());
 }
 
+// The body of an error status is read for its "detail" and "code" alone, by `status` (the
+// API client) and `logs` alike: its other members are skimmed, never built, whatever
+// memory they would take, and the detail is made once. The code counts only for `logs`,
+// where one that names a quota or budget exits 9.
+TEST_F(Limits, AnErrorStatusIsReadForItsDetailAndCodeAlone) {
+    std::string pad = "[";
+    pad.reserve(18u << 20);
+    for (int i = 0; i < 6000000; ++i) pad += "{},";
+    pad += "{}]";
+    // Built whole, the pad alone would take more than the document budget.
+    const std::string body = R"({"code":"quota_exceeded","detail":"over quota","pad":)" + pad + "}";
+    api.on("GET", "/v1/projects/proj/apps", Reply::json(500, body));
+    api.on("GET", "/v1/logs", Reply::json(500, body));
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
+    o.limit = std::chrono::seconds(60);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string slug;
+    };
+    const Case cases[] = {
+        {{"status", "--project", "proj", "-a", "web"}, 1, "failure"},
+        {{"logs", "--project", "proj", "-a", "web", "--no-follow"}, 9, "budget_exhausted"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = tavro(c.args, o);
+        EXPECT_EQ(r.code, c.code) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+        EXPECT_EQ(r.err, "error: over quota\n") << c.args[0];
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--json");
+        RunResult j = tavro(args, o);
+        EXPECT_EQ(j.code, c.code) << c.args[0];
+        EXPECT_EQ(j.out, "") << c.args[0];
+        EXPECT_EQ(j.err, R"({"command":")" + c.args[0] + R"(","error":{"code":")" + c.slug +
+                             R"(","message":"over quota"},"ok":false})"
+                             "\n");
+    }
+}
+
+// A long detail of an error status is held twice at most, in the body and in the message,
+// and written where it stands: the heap a run may hold (the probe's bound, the same in every
+// build) is two details and a few MiB, where a copy more does not fit.
+TEST_F(Limits, ALongDetailOfAnErrorStatusIsHeldOnce) {
+    const std::size_t size = 16u << 20;
+    const std::string detail(size, 'd');
+    const std::string body = R"({"code":"quota_exceeded","detail":")" + detail + "\"}";
+    api.on("GET", "/v1/projects/proj/apps", Reply::json(500, body));
+    api.on("GET", "/v1/logs", Reply::json(500, body));
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"},
+                            {"TAVRO_API", api.base()},
+                            {"TAVRO_PROBE_HEAP_LIMIT", std::to_string(2 * size + (6u << 20))}});
+    o.program = TAVRO_OOM_PROBE_BIN;
+    o.argv0 = "tavro";
+    o.limit = std::chrono::seconds(60);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string slug;
+    };
+    const Case cases[] = {
+        {{"status", "--project", "proj", "-a", "web"}, 1, "failure"},
+        {{"logs", "--project", "proj", "-a", "web", "--no-follow"}, 9, "budget_exhausted"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_tavro(c.args, o);
+        EXPECT_EQ(r.code, c.code) << c.args[0] << ": " << r.err.substr(0, 200);
+        EXPECT_TRUE(r.err == "error: " + detail + "\n")
+            << c.args[0] << ": " << r.err.substr(0, 200);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--json");
+        RunResult j = run_tavro(args, o);
+        EXPECT_EQ(j.code, c.code) << c.args[0] << ": " << j.err.substr(0, 200);
+        EXPECT_TRUE(j.err == R"({"command":")" + c.args[0] + R"(","error":{"code":")" + c.slug +
+                                 R"(","message":")" + detail +
+                                 R"("},"ok":false})"
+                                 "\n")
+            << c.args[0] << ": " << j.err.substr(0, 200);
+    }
+}
+
 }  // namespace
 }  // namespace tavro::test

@@ -1,8 +1,9 @@
 // The UTF-8 checks for outside text, compared with an independent decoder written from the
 // usual decoding algorithm: the lossy text is the input with one U+FFFD for each maximal
 // invalid subsequence, valid text comes back unchanged, and the validator agrees. The
-// code-point helpers of core/text, and the text shown to a terminal, are checked on the
-// same bytes.
+// code-point helpers of core/text and the text shown to a terminal are checked on the
+// same bytes, and the JSON string writer, which replaces invalid UTF-8 itself, against the
+// JSON library's writer.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "fuzz_check.h"
@@ -149,6 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(tavro::valid_utf8(lossy));
     if (replaced == 0) FUZZ_CHECK(lossy == bytes);
     FUZZ_CHECK(tavro::utf8_lossy(lossy) == lossy);
+    FUZZ_CHECK(tavro::utf8_lossy_size(bytes) == expected.size());
+
+    std::string written;
+    tavro::write_json_string(bytes,
+                             [&](const char* data, std::size_t n) { written.append(data, n); });
+    FUZZ_CHECK(written == tavro::dump_compact(tavro::Json(std::string(bytes))));
 
     check_text_helpers(bytes);
     return 0;

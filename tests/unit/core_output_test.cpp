@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
@@ -142,6 +143,61 @@ TEST(Output, EnvelopesMatchTheCompactDumpAtAnySize) {
         EXPECT_EQ(c.err_text(), "");
     }
     ASSERT_GT(dump_compact(big).size(), 1000000u);
+}
+
+// An unbuffered stream, as stderr is, that counts the writes that reach it.
+class CountedStream {
+  public:
+    CountedStream() {
+        stream = fopencookie(this, "w", {nullptr, &CountedStream::write, nullptr, nullptr});
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    }
+    ~CountedStream() { std::fclose(stream); }
+    CountedStream(const CountedStream&) = delete;
+    CountedStream& operator=(const CountedStream&) = delete;
+
+    std::FILE* stream = nullptr;
+    int writes = 0;
+    std::string text;
+
+  private:
+    static ssize_t write(void* self, const char* data, std::size_t n) {
+        auto* s = static_cast<CountedStream*>(self);
+        ++s->writes;
+        s->text.append(data, n);
+        return static_cast<ssize_t>(n);
+    }
+};
+
+// An error envelope is made whole and leaves in one write, however many escapes its
+// message needs; a message too long to copy whole goes out in writes of about a mebibyte.
+// The bytes are the JSON writer's, invalid UTF-8 replaced.
+TEST(Output, AnErrorEnvelopeLeavesInOneWrite) {
+    struct Case {
+        std::string message;
+        int most_writes;
+    };
+    const Case cases[] = {
+        {"busy", 1},
+        {std::string(100000, '"'), 1},
+        {"tab\tnew\nline \x01 caf\xc3\xa9 \xff\xc3( \xed\xa0\x80 end\xf0\x9f", 1},
+        {std::string(3u << 20, 'a'), 3},
+        {std::string(3u << 20, '\\'), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 40));
+        Captured out;
+        CountedStream err;
+        Output o("scale", true, out.out, err.stream);
+        o.error(CliError::make(Exit::Conflict, c.message));
+        EXPECT_GE(err.writes, 1);
+        EXPECT_LE(err.writes, c.most_writes);
+        EXPECT_TRUE(err.text ==
+                    dump_compact(Json{{"command", "scale"},
+                                      {"error", {{"code", "conflict"}, {"message", c.message}}},
+                                      {"ok", false}}) +
+                        "\n");
+    }
 }
 
 // A stream that refuses writes (a full disk, a closed pipe) is not the command's
