@@ -9,6 +9,13 @@
 #     0xFF (not UTF-8), 250 MiB of "a" without the closing quote; each also under status
 #     500, where only the error's "detail" is read, and a 500 whose detail is 200 MiB long:
 #     at most 520 MiB each (the body, the 256 MiB document budget and 64 MiB);
+#   - human listings of one long text (the whole listing written as it is made, each text
+#     where it stands): a 250 MiB string in a status message (both modes), a release's
+#     image, a run's name and an event's message (both modes), at most 570 MiB each (the
+#     body, the document budget and 64 MiB); 84 MiB of the byte 0xFF in a status message,
+#     252 MiB once replaced, at most 404 MiB; releases and runs whose reply is 16 MiB of
+#     [0,0,...] (8M records of no use) in both modes, and `projects list` over ten
+#     organisations each answering that, at most 336 MiB;
 #   - a reply of 300 MiB, more than the 256 MiB a reply may hold: announced, it is refused
 #     before any of it is read (at most 64 MiB); unannounced, its buffer never grows past
 #     the bound (at most 448 MiB: the bound, the half of it that the buffer held before its
@@ -41,6 +48,20 @@ cases=("status, $empty empty objects|512|--project empty status -a web"
        "status, 500: 250 MiB unclosed|520|--project unclosed-500 status -a web"
        "status, 500: a 200 MiB detail|520|--project detail-500 status -a web"
        "status --json, 500: a 200 MiB detail|520|--project detail-500 --json status -a web"
+       "status, a 250 MiB message|570|--project long status -a web"
+       "status --json, a 250 MiB message|570|--project long --json status -a web"
+       "releases, a 250 MiB image|570|--project long releases -a web"
+       "runs, a 250 MiB name|570|--project long runs -a web"
+       "events, a 250 MiB message|570|--project long events -a web"
+       "events --json, a 250 MiB message|570|--project long --json events -a web"
+       "status, 84 MiB of 0xFF in the message|404|--project ff status -a web"
+       "status --json, 84 MiB of 0xFF|404|--project ff --json status -a web"
+       "releases, 16 MiB of [0,0,...]|336|--project zeros releases -a web"
+       "releases --json, 16 MiB of [0,0,...]|336|--project zeros --json releases -a web"
+       "runs, 16 MiB of [0,0,...]|336|--project zeros runs -a web"
+       "runs --json, 16 MiB of [0,0,...]|336|--project zeros --json runs -a web"
+       "projects list, 10 orgs x 16 MiB|336|projects list"
+       "projects list --json, 10 orgs x 16 MiB|336|--json projects list"
        "status, 300 MiB announced|64|--project over status -a web"
        "status, 300 MiB unannounced|448|--project over-chunked status -a web")
 

@@ -8,7 +8,8 @@ platform sends them. The projects of one long string list their apps as
 [{"metadata":{"id":"<the string>"}}], status 200 or 500 (the project name ends in "-500"):
 "string" holds 200 MiB of "a", "bytes" 200 MiB of the byte 0xFF (not UTF-8), and
 "unclosed" a string of 250 MiB of "a" without its closing quote; "detail-500" answers 500
-with {"detail":"<200 MiB of a>"}. The project "over" answers 300 MiB, more than a reply
+with {"detail":"<200 MiB of a>"}. The projects "long", "ff" and "zeros" and the
+organisations hold the long texts and lists of the human listings (see below). The project "over" answers 300 MiB, more than a reply
 may hold, announcing its length; "over-chunked" the same without announcing it. The long
 bodies are written as they are sent, never held whole. The chosen port is written to
 PORTFILE once every reply is ready.
@@ -51,6 +52,29 @@ for name, pieces in streamed.items():
     routes["/v1/projects/%s-500/apps" % name] = (500, pieces, True)
 routes["/v1/projects/detail-500/apps"] = (500, [(b'{"detail":"', 1), (b"a" * MIB, 200),
                                                (b'"}', 1)], True)
+# Human listings and the long texts they print: the app "web" (id a1) of the project
+# "long" has 250 MiB of "a" in its status message, one release's image, one run's name and
+# one event's message; that of "ff" 84 MiB of the byte 0xFF (252 MiB once replaced) in its
+# status message; that of "zeros" lists its releases and runs as 16 MiB of [0,0,...].
+web = dump([{"metadata": {"id": "a1"}, "spec": {"name": "web"}}])
+long_a = (b"a" * MIB, 250)
+for project in ("long", "ff", "zeros"):
+    routes["/v1/projects/%s/apps" % project] = (200, [(web, 1)], True)
+for path, head, tail in [("", b'{"status":{"message":"', b'"}}'),
+                         ("/deployments", b'[{"version":1,"image":"', b'"}]'),
+                         ("/runs", b'[{"name":"', b'","status":"Done"}]'),
+                         ("/events", b'[{"at":1,"kind":"k","message":"', b'"}]')]:
+    routes["/v1/projects/long/apps/a1" + path] = (200, [(head, 1), long_a, (tail, 1)], True)
+routes["/v1/projects/ff/apps/a1"] = (200, [(b'{"status":{"message":"', 1), (b"\xff" * MIB, 84),
+                                          (b'"}}', 1)], True)
+zeros = [(b"[0", 1), (b",0" * (MIB // 2), 15), (b",0" * (MIB // 2 - 1), 1), (b"]", 1)]  # 8M zeros
+routes["/v1/projects/zeros/apps/a1/deployments"] = (200, zeros, True)
+routes["/v1/projects/zeros/apps/a1/runs"] = (200, zeros, True)
+# `projects list` over ten organisations, each answering 16 MiB of [0,0,...] (128 MiB once
+# parsed: the second is beyond what the listing may hold).
+routes["/v1/orgs"] = (200, [(dump([{"metadata": {"id": "o%d" % i}} for i in range(10)]), 1)], True)
+for i in range(10):
+    routes["/v1/orgs/o%d/projects" % i] = (200, zeros, True)
 routes["/v1/projects/over/apps"] = (200, [(b"[", 1), (b" " * MIB, 300), (b"]", 1)], True)
 routes["/v1/projects/over-chunked/apps"] = (200, [(b"[", 1), (b" " * MIB, 300), (b"]", 1)], False)
 

@@ -67,10 +67,14 @@ set edit:completion:arg-completer[tavro] = {|@words|
             put $true
         }
     }
+    # Whether word $w holds an expansion (a variable, an output capture): it is
+    # expanded only when the line runs, so any value is accepted there.
+    fn expands {|w| str:contains-any $w '$(' }
     # Whether $v is a number the parser accepts for an option form of digit $d: digits
     # after an optional sign, and no more than the bound once the leading zeros are gone.
     # The bound is compared as text (by length, then digit by digit).
     fn number {|d v|
+        if (expands $v) { put $true; return }
         var max neg = (all $numbers[$d])
         if (str:has-prefix $v +) {
             set v = $v[1..]
@@ -185,7 +189,7 @@ set edit:completion:arg-completer[tavro] = {|@words|
         # A positional word fills the next slot; a fixed value must be one of the node's.
         var slot = (next-slot)
         if (eq $slot v) {
-            if (not (has-value $values[$node] $w)) { set mode = dead }
+            if (not (or (has-value $values[$node] $w) (expands $w))) { set mode = dead }
             set npos = (+ $npos 1)
         } elif (eq $slot f) {
             set npos = (+ $npos 1)
@@ -195,13 +199,31 @@ set edit:completion:arg-completer[tavro] = {|@words|
             set mode = dead
         }
     }
+    # At "--name=value" the value is completed (mode: joined), the text before it kept.
+    var last = $words[-1]
+    var name value = '' ''
+    if (and (eq $mode normal) (eq $skip '') (str:has-prefix $last -) (str:contains $last =)) {
+        set name value = (str:split &max=2 = $last)
+        if (> (count $name) 1) {
+            option-word $name
+            if (eq $skip 1) {
+                set mode skip = joined ''
+            } elif (eq $skip '') {
+                set mode = normal
+            }
+        }
+    }
     if (eq $skip 1) {
         set mode = value
     } elif (has-value [3 4] $skip) {
         set mode = number
     }
     var slot = (next-slot)
-    if (has-value [value rest any] $mode) {
+    if (eq $mode joined) {
+        for c [(edit:complete-filename $value)] {
+            edit:complex-candidate &code-suffix=$c[code-suffix] $name'='$c[stem]
+        }
+    } elif (has-value [value rest any] $mode) {
         # Any word is accepted: file names.
         edit:complete-filename $words[-1]
     } elif (or (eq $mode help) (and (eq $mode normal) (has-key $subs $node))) {

@@ -1,11 +1,11 @@
 # fish completion for tavro
 function __tavro_state --description 'Where the typed words leave tavro: the node, what a plain word may be (commands, values, files, none), whether options apply, then the arguments given'
-    set -l typed (commandline -opc)
-    set -l cache (string join \n -- $typed)
+    set -l cache (string join \n -- (commandline -cp))
     if set -q __tavro_last; and test "$cache" = "$__tavro_cache"
         printf '%s\n' $__tavro_last
         return
     end
+    set -l typed (__tavro_words)
     # mode: normal; dashdash after a bare "--"; help after the help command; rest once a
     # list that takes every remaining word has started; any once help or version ended
     # the parse; dead once the parser refuses the line; value on an option's value,
@@ -155,6 +155,39 @@ function __tavro_state --description 'Where the typed words leave tavro: the nod
     printf '%s\n' $__tavro_last
 end
 
+# One word as fish reads it: an operator of a redirection ("2>", ">>", "&>", "<"), or
+# plain characters, escapes, quoted text and command substitutions (nested, quotes and
+# all) up to a blank or a redirection. Possessive: a long word is read once.
+set -g __tavro_token '\\d*(?:&>|[<>])[<>]?\\??&?|(?:[^\\s\'"\\\\()<>]++|\\\\[\\s\\S]?|\'(?:[^\'\\\\]++|\\\\[\\s\\S])*+\'?|"(?:[^"\\\\]++|\\\\[\\s\\S])*+"?|(?&p))++(?(DEFINE)(?<p>\\((?:[^()\'"\\\\]++|\\\\[\\s\\S]|\'(?:[^\'\\\\]++|\\\\[\\s\\S])*+\'?|"(?:[^"\\\\]++|\\\\[\\s\\S])*+"?|(?&p))*+\\)?))'
+
+function __tavro_words --description 'The words before the cursor as the program gets them, without redirections'
+    # fish gives the words unquoted, and without the operator of a redirection but with
+    # its target (">out" gives "out"): the operators are found in the text as typed, and
+    # the word after each is left out. Text read otherwise than fish reads it is taken
+    # as fish gives it.
+    set -l words (commandline -opc)
+    set -l raw (string match -ra -- $__tavro_token (string join \n -- (commandline -cp)))
+    set -l current (commandline -ct)
+    test -n "$current"; and set -e raw[-1]
+    set -l kept
+    set -l i 0
+    set -l target 0
+    for r in $raw
+        if string match -qr -- '^\\d*(?:&>|[<>])' $r
+            set target 1
+            continue
+        end
+        set i (math $i + 1)
+        test $target = 0; and set -a kept $words[$i]
+        set target 0
+    end
+    if test $i = (count $words)
+        printf '%s\n' $kept
+    else
+        printf '%s\n' $words
+    end
+end
+
 function __tavro_offers --description 'True when the typed words leave tavro at node $argv[1] where a plain word may be $argv[2]'
     set -l s (__tavro_state)
     test "$s[1]" = $argv[1] -a "$s[2]" = $argv[2]
@@ -163,7 +196,7 @@ end
 function __tavro_takes --description 'True when the typed words leave tavro at node $argv[1] where options apply, and the word at the cursor starts with a dash'
     set -l s (__tavro_state)
     test "$s[1]" = $argv[1] -a "$s[3]" = 1
-    and string match -q -- '-*' (commandline -ct)
+    and string match -q -- '-*' (commandline -ct | string unescape)
 end
 
 function __tavro_unused --description 'True when argument $argv[1] was not given yet'
@@ -182,7 +215,9 @@ function __tavro_next --description 'The node, sub-command flag and slots that w
     end
 end
 
-function __tavro_value --description 'True when word $argv[2] is one of the fixed values of node $argv[1]'
+function __tavro_value --description 'True when word $argv[2] is one of the fixed values of node $argv[1], or holds an expansion'
+    # A variable or a command substitution is expanded only when the line runs.
+    string match -qr -- '[$(]' $argv[2]; and return 0
     switch "$argv[1]:$argv[2]"
 @@VALUE_CASES@@
     end
@@ -193,6 +228,8 @@ function __tavro_number --description 'True when $argv[2] is a number the parser
     # Digits after an optional sign, and no more than the bound once the leading zeros are
     # gone. The bound is compared as text (by length, then digit by digit), not as a
     # number: arithmetic would overflow.
+    # A word holding an expansion is accepted, as by __tavro_value.
+    string match -qr -- '[$(]' $argv[2]; and return 0
     set -l v "$argv[2]"
     set -l max
     set -l neg

@@ -2,8 +2,10 @@
     # "--"; help after the help command; rest once a list that takes every remaining
     # word has started; any once help or version ended the parse; dead once the
     # parser refuses the line; value when the cursor is on an option's value, number
-    # when that value is a number.
-    for w in "${typed[@]}"; do
+    # when that value is a number. The typed words start with the command's own name,
+    # at index $first.
+    for (( i = first; i < ${#typed[@]} + first - 1; i++ )); do
+        w=${typed[i]}
         if (( skip )); then
             # A value in a word of its own may not look like an option, and a number must
             # be one the parser accepts.
@@ -14,13 +16,17 @@
             continue
         fi
         if [[ $mode == normal ]]; then
-            if [[ $w == -- ]]; then
-                mode=dashdash
-                continue
-            elif [[ $w == -?* ]]; then
-                _tavro_option_word
-                continue
-            elif (( subs )); then
+            case $w in
+                --)
+                    mode=dashdash
+                    continue
+                    ;;
+                -?*)
+                    _tavro_option_word
+                    continue
+                    ;;
+            esac
+            if (( subs )); then
                 _tavro_next || { [[ $w == help ]] && mode=help || mode=dead; }
                 continue
             fi

@@ -55,18 +55,22 @@ Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {
     $elements = $commandAst.CommandElements
     for ($i = 1; $i -lt $elements.Count; $i++) {
         if ($elements[$i].Extent.EndOffset -ge $cursorPosition) { break }
-        # A quoted word reaches the program without its quotes.
+        # A quoted word reaches the program without its quotes. A word holding an
+        # expansion (a variable, a sub-expression) is expanded only when the line runs:
+        # any number or value is accepted there.
+        $expands = $false
         if ($elements[$i] -is [StringConstantExpressionAst]) {
             $w = $elements[$i].Value
         } else {
             $w = $elements[$i].Extent.Text
+            $expands = $w.IndexOfAny([char[]]'$(') -ge 0
         }
         if ($skip) {
             # A value in a word of its own may not look like an option, and a number must
             # be one the parser accepts.
             if ($w.Length -gt 1 -and $w[0] -ceq '-') {
                 $mode = 'dead'
-            } elseif ($skip -ne 1 -and -not (& $isNumber $skip $w)) {
+            } elseif ($skip -ne 1 -and -not $expands -and -not (& $isNumber $skip $w)) {
                 $mode = 'dead'
             }
             $skip = 0
@@ -89,7 +93,7 @@ Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {
                         for ($b = 2; $b -lt $o.Count; $b++) { [void]$given.Add($o[$b]) }
                         if (-not $hasEq) {
                             if ($o[0] -eq 1 -or $o[0] -ge 3) { $skip = $o[0] }
-                        } elseif ($o[0] -ge 3 -and -not (& $isNumber $o[0] ($w -csplit '=', 2)[1])) {
+                        } elseif ($o[0] -ge 3 -and -not $expands -and -not (& $isNumber $o[0] ($w -csplit '=', 2)[1])) {
                             $mode = 'dead'
                         }
                     }
@@ -120,7 +124,7 @@ Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {
                         } elseif ($o[0] -ge 3) {
                             $v = $w.Substring($j + 1)
                             if ($v.Length -gt 0 -and $v[0] -ceq '=') { $v = $v.Substring(1) }
-                            if (-not (& $isNumber $o[0] $v)) { $mode = 'dead' }
+                            if (-not $expands -and -not (& $isNumber $o[0] $v)) { $mode = 'dead' }
                         }
                         break
                     }
@@ -155,7 +159,7 @@ Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {
         # A positional word fills the next slot; a fixed value must be one of the node's.
         $slot = ''
         if ($npos -lt $nodeSlots.Length) { $slot = [string]$nodeSlots[$npos] }
-        if ($slot -ceq 'v' -and -not ($values[$node] -ccontains $w)) { $mode = 'dead' }
+        if ($slot -ceq 'v' -and -not $expands -and -not ($values[$node] -ccontains $w)) { $mode = 'dead' }
         if ($slot -ceq 'f' -or $slot -ceq 'v') { $npos++ }
         elseif ($slot -ceq 't') { $mode = 'rest' }
         elseif ($slot -cne 'm') { $mode = 'dead' }

@@ -1,10 +1,21 @@
 #compdef tavro
 
 _tavro() {
-    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 i w k t b
+    local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 first=2 i w k t b
     # zsh passes the words as typed, quotes and all: the parser gets them unquoted.
-    local -a commands options keys values offered typed=("${(@Q)words[2,CURRENT-1]}")
+    local -a commands options keys values offered typed=("${(@Q)words[1,CURRENT-1]}")
 @@POSIX_WALK@@
+    # At "--name=value" the value is completed (PREFIX is the word up to the cursor,
+    # without its quotes), the text before it kept.
+    if (( ! skip )) && [[ $mode == normal && $PREFIX == -?*=* ]]; then
+        w=${PREFIX%%=*}
+        _tavro_option_word
+        if (( skip )); then
+            compset -P '*='
+        else
+            mode=normal
+        fi
+    fi
     case $skip in
         1) mode=value ;;
         [34]) mode=number ;;
@@ -16,7 +27,8 @@ _tavro() {
         _files
     elif [[ $mode == help ]]; then
         (( ${#commands} )) && _describe -t commands 'command' commands
-    elif [[ $mode == normal && ${words[CURRENT]} == -* ]]; then
+    elif [[ $mode == normal && $PREFIX == -* ]]; then
+        # PREFIX is the word up to the cursor without its quotes ("'--de" gives "--de").
         for (( i = 1; i <= ${#options}; i++ )); do
             [[ -n ${keys[i]} && $given == *" ${keys[i]} "* ]] || offered+=("${options[i]}")
         done
@@ -26,11 +38,12 @@ _tavro() {
         [[ $slots == *t* ]] && _files
     elif [[ $mode == normal ]] && (( subs )); then
         _describe -t commands 'command' commands
-    elif [[ ${slots:$npos:1} == v ]]; then
+    elif [[ $mode == (normal|dashdash) && ${slots:$npos:1} == v ]]; then
         compadd -a values
-    elif [[ ${slots:$npos:1} == [fmt] ]]; then
+    elif [[ $mode == (normal|dashdash) && ${slots:$npos:1} == [fmt] ]]; then
         _files
     fi
+    # Elsewhere (a number, a refused line) the parser accepts no word: nothing.
 }
 
 @@POSIX_TABLES@@

@@ -1,17 +1,21 @@
 #pragma once
 // The parsed command line: plain values owned by one Cli, read by the command handlers and
 // never changed by them. Every command and sub-command struct carries its name in the
-// grammar table as `kName`: the parse is converted to the struct of that name
-// (cli/convert.cpp), and commands/entry.cpp hands the struct to the handler
-// `run(cli, command, out)` declared by its family under commands/.
+// grammar table as `kName` and, when it has arguments, lists them in `kFields`: one field
+// per argument of its level in the grammar, each named by the argument's id
+// (cli/field.h). A command's sub-command is its field `cmd`. The parse is converted to the
+// struct of that name (cli/convert.cpp), and commands/entry.cpp hands the struct to the
+// handler `run(cli, command, out)` declared by its family under commands/.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "cli/field.h"
 #include "cli/global_options.h"
 
 namespace tavro::cli {
@@ -25,10 +29,12 @@ namespace logs_cmd {
 struct Stats {
     static constexpr const char* kName = "stats";
     std::size_t buckets = 60;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Stats, buckets)};
 };
 struct Sql {
     static constexpr const char* kName = "sql";
     std::string statement;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Sql, statement)};
 };
 }  // namespace logs_cmd
 using LogsCmd = std::variant<logs_cmd::Stats, logs_cmd::Sql>;
@@ -41,15 +47,18 @@ struct Set {
     static constexpr const char* kName = "set";
     Texts pairs;
     bool stage = false;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Set, pairs), TAVRO_FIELD(Set, stage)};
 };
 struct Unset {
     static constexpr const char* kName = "unset";
     std::string key;
     bool stage = false;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Unset, key), TAVRO_FIELD(Unset, stage)};
 };
 struct Import {
     static constexpr const char* kName = "import";
     bool stage = false;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Import, stage)};
 };
 }  // namespace secrets_cmd
 using SecretsCmd =
@@ -62,14 +71,17 @@ struct List {
 struct Add {
     static constexpr const char* kName = "add";
     std::string host;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Add, host)};
 };
 struct Remove {
     static constexpr const char* kName = "remove";
     std::string host;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Remove, host)};
 };
 struct Check {
     static constexpr const char* kName = "check";
     std::string host;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Check, host)};
 };
 }  // namespace domains_cmd
 using DomainsCmd =
@@ -79,6 +91,7 @@ namespace projects_cmd {
 struct Use {
     static constexpr const char* kName = "use";
     std::string project;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Use, project)};
 };
 struct List {
     static constexpr const char* kName = "list";
@@ -100,12 +113,21 @@ struct Create {
     bool auto_failover = false;
     OptU64 failover_after;
     bool detach = false;
+    static constexpr auto kFields =
+        std::tuple{TAVRO_FIELD(Create, name),           TAVRO_FIELD(Create, offering),
+                   TAVRO_FIELD(Create, plan),           TAVRO_FIELD(Create, network),
+                   TAVRO_FIELD(Create, security_group), TAVRO_FIELD(Create, topology),
+                   TAVRO_FIELD(Create, persistence),    TAVRO_FIELD(Create, fsync),
+                   TAVRO_FIELD(Create, auto_failover),  TAVRO_FIELD(Create, failover_after),
+                   TAVRO_FIELD(Create, detach)};
 };
 struct Failover {
     static constexpr const char* kName = "failover";
     std::string name;
     std::string state;
     OptU64 after;
+    static constexpr auto kFields = std::tuple{
+        TAVRO_FIELD(Failover, name), TAVRO_FIELD(Failover, state), TAVRO_FIELD(Failover, after)};
 };
 struct List {
     static constexpr const char* kName = "list";
@@ -113,15 +135,19 @@ struct List {
 struct Uri {
     static constexpr const char* kName = "uri";
     std::string name;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Uri, name)};
 };
 struct Attach {
     static constexpr const char* kName = "attach";
     std::string name;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Attach, name)};
 };
 struct Destroy {
     static constexpr const char* kName = "destroy";
     std::string name;
     bool yes = false;
+    static constexpr auto kFields =
+        std::tuple{TAVRO_FIELD(Destroy, name), TAVRO_FIELD(Destroy, yes)};
 };
 }  // namespace pg_cmd
 using PgCmd = std::variant<pg_cmd::Create, pg_cmd::Failover, pg_cmd::List, pg_cmd::Uri,
@@ -132,6 +158,8 @@ struct Login {
     static constexpr const char* kName = "login";
     OptText email;
     bool no_browser = false;
+    static constexpr auto kFields =
+        std::tuple{TAVRO_FIELD(Login, email), TAVRO_FIELD(Login, no_browser)};
 };
 struct Logout {
     static constexpr const char* kName = "logout";
@@ -142,6 +170,7 @@ struct Whoami {
 struct ConfigureDocker {
     static constexpr const char* kName = "configure-docker";
     std::string registry;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(ConfigureDocker, registry)};
 };
 struct Init {
     static constexpr const char* kName = "init";
@@ -149,6 +178,8 @@ struct Init {
     OptText image;
     OptI64 port;
     std::string kind = "web";
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Init, name), TAVRO_FIELD(Init, image),
+                                               TAVRO_FIELD(Init, port), TAVRO_FIELD(Init, kind)};
 };
 struct Launch {
     static constexpr const char* kName = "launch";
@@ -158,12 +189,17 @@ struct Launch {
     std::string kind = "web";
     bool detach = false;
     std::string timeout = "5m";
+    static constexpr auto kFields = std::tuple{
+        TAVRO_FIELD(Launch, name), TAVRO_FIELD(Launch, image),  TAVRO_FIELD(Launch, port),
+        TAVRO_FIELD(Launch, kind), TAVRO_FIELD(Launch, detach), TAVRO_FIELD(Launch, timeout)};
 };
 struct Deploy {
     static constexpr const char* kName = "deploy";
     OptText image;
     bool detach = false;
     std::string timeout = "5m";
+    static constexpr auto kFields = std::tuple{
+        TAVRO_FIELD(Deploy, image), TAVRO_FIELD(Deploy, detach), TAVRO_FIELD(Deploy, timeout)};
 };
 struct Status {
     static constexpr const char* kName = "status";
@@ -183,6 +219,14 @@ struct Logs {
     bool schema = false;
     bool no_color = false;
     bool utc = false;
+    static constexpr auto kFields = std::tuple{
+        TAVRO_FIELD(Logs, follow),    TAVRO_FIELD(Logs, no_follow), TAVRO_FIELD(Logs, since),
+        TAVRO_FIELD(Logs, until),     TAVRO_FIELD(Logs, level),     TAVRO_FIELD(Logs, source),
+        TAVRO_FIELD(Logs, stream),    TAVRO_FIELD(Logs, process),   TAVRO_FIELD(Logs, instance),
+        TAVRO_FIELD(Logs, q),         TAVRO_FIELD(Logs, context),   TAVRO_FIELD(Logs, all),
+        TAVRO_FIELD(Logs, resource),  TAVRO_FIELD(Logs, platform),  TAVRO_FIELD(Logs, node),
+        TAVRO_FIELD(Logs, component), TAVRO_FIELD(Logs, limit),     TAVRO_FIELD(Logs, cursor),
+        TAVRO_FIELD(Logs, schema),    TAVRO_FIELD(Logs, no_color),  TAVRO_FIELD(Logs, utc)};
 };
 struct Open {
     static constexpr const char* kName = "open";
@@ -193,10 +237,12 @@ struct Releases {
 struct Rollback {
     static constexpr const char* kName = "rollback";
     OptI64 to;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Rollback, to)};
 };
 struct Destroy {
     static constexpr const char* kName = "destroy";
     bool yes = false;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Destroy, yes)};
 };
 struct Validate {
     static constexpr const char* kName = "validate";
@@ -207,6 +253,7 @@ struct Diff {
 struct Events {
     static constexpr const char* kName = "events";
     bool follow = false;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Events, follow)};
 };
 struct Doctor {
     static constexpr const char* kName = "doctor";
@@ -214,6 +261,7 @@ struct Doctor {
 struct Docs {
     static constexpr const char* kName = "docs";
     bool full = false;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Docs, full)};
 };
 struct Sizes {
     static constexpr const char* kName = "sizes";
@@ -222,11 +270,14 @@ struct Scale {
     static constexpr const char* kName = "scale";
     OptI64 replicas;
     OptText size;
+    static constexpr auto kFields =
+        std::tuple{TAVRO_FIELD(Scale, replicas), TAVRO_FIELD(Scale, size)};
 };
 struct Run {
     static constexpr const char* kName = "run";
     OptText image;
     Texts command;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Run, image), TAVRO_FIELD(Run, command)};
 };
 struct Runs {
     static constexpr const char* kName = "runs";
@@ -252,20 +303,26 @@ struct Upgrade {
     bool check = false;
     OptText version;
     bool force = false;
+    static constexpr auto kFields = std::tuple{
+        TAVRO_FIELD(Upgrade, check), TAVRO_FIELD(Upgrade, version), TAVRO_FIELD(Upgrade, force)};
 };
 enum class Shell { Bash, Elvish, Fish, Powershell, Zsh };
 struct Completions {
     static constexpr const char* kName = "completions";
     Shell shell = Shell::Bash;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Completions, shell)};
 };
 struct Skill {
     static constexpr const char* kName = "skill";
     bool install = false;
     OptText dir;
+    static constexpr auto kFields =
+        std::tuple{TAVRO_FIELD(Skill, install), TAVRO_FIELD(Skill, dir)};
 };
 struct CredentialHelper {
     static constexpr const char* kName = "credential-helper";
     std::string verb;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(CredentialHelper, verb)};
 };
 }  // namespace cmd
 
@@ -286,6 +343,8 @@ inline const char* command_name(const Cmd& c) {
 // The global options, then the command.
 struct Cli : GlobalOptions {
     Cmd cmd;
+    static constexpr auto kFields = std::tuple{TAVRO_FIELD(Cli, json), TAVRO_FIELD(Cli, api),
+                                               TAVRO_FIELD(Cli, project), TAVRO_FIELD(Cli, app)};
 };
 
 }  // namespace tavro::cli

@@ -7,10 +7,10 @@
 namespace tavro::cli {
 
 struct GlobalOptions {
-    bool json = false;                    // --json: one JSON envelope (NDJSON for streams)
-    std::optional<std::string> api_base;  // --api: the API base URL of this run
-    std::optional<std::string> project;   // --project: present even when empty
-    std::optional<std::string> app;       // -a/--app: present even when empty
+    bool json = false;                   // --json: one JSON envelope (NDJSON for streams)
+    std::optional<std::string> api;      // --api: the API base URL of this run
+    std::optional<std::string> project;  // --project: present even when empty
+    std::optional<std::string> app;      // -a/--app: present even when empty
 };
 
 }  // namespace tavro::cli

@@ -5,25 +5,35 @@
 #include <limits>
 
 #include "core/json_builder.h"
+#include "core/json_scan.h"
 #include "core/utf8.h"
 
 namespace tavro {
 
-void release_json(Json& value) noexcept {
+namespace {
+
+// Empties the arrays and objects of `value`, a container, from the leaves upwards: the
+// library frees an empty one without taking memory.
+void empty_containers(Json& value) noexcept {
     if (value.is_array()) {
         auto& items = value.get_ref<Json::array_t&>();
-        while (!items.empty()) {
-            release_json(items.back());
-            items.pop_back();
+        for (Json& item : items) {
+            if (item.is_structured()) empty_containers(item);
         }
-    } else if (value.is_object()) {
+        items.clear();
+    } else {
         auto& members = value.get_ref<Json::object_t&>();
-        while (!members.empty()) {
-            auto first = members.begin();
-            release_json(first->second);
-            members.erase(first);
+        for (auto& member : members) {
+            if (member.second.is_structured()) empty_containers(member.second);
         }
+        members.clear();
     }
+}
+
+}  // namespace
+
+void release_json(Json& value) noexcept {
+    if (value.is_structured()) empty_containers(value);
     value = nullptr;
 }
 
@@ -42,19 +52,20 @@ constexpr const char* kTooDeep = "document nested too deeply";
 // Nesting depth of a JSON text, counted outside strings; stops early past `limit`.
 bool nests_deeper_than(std::string_view text, int limit) {
     int depth = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (in_string) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char c = *p++;
         if (c == '"') {
-            in_string = true;
+            // To the closing quote, over runs of plain bytes at once; a backslash takes the
+            // byte after it along.
+            for (;;) {
+                p = skip_plain_string_bytes(p, end);
+                if (p == end) return false;
+                if (*p == '"') break;
+                p += *p == '\\' && end - p > 1 ? 2 : 1;
+            }
+            ++p;
         } else if (c == '[' || c == '{') {
             if (++depth > limit) return true;
         } else if (c == ']' || c == '}') {
@@ -62,17 +73,6 @@ bool nests_deeper_than(std::string_view text, int limit) {
         }
     }
     return false;
-}
-
-// The length utf8_lossy would give `bytes`, without making it.
-std::size_t lossy_length(std::string_view bytes) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const Utf8Sequence seq = utf8_sequence(bytes.substr(i));
-        length += seq.valid ? seq.size : 3;
-        i += seq.size;
-    }
-    return length;
 }
 
 // The reader stops at a NUL byte as if the text ended there, so whatever follows one
@@ -92,7 +92,7 @@ std::optional<std::string> nul_byte_error(std::string_view text, InvalidUtf8 inv
     }
     std::string_view before = text.substr(line_start, at - line_start);
     const std::size_t column =
-        (invalid == InvalidUtf8::Replace ? lossy_length(before) : before.size()) + 1;
+        (invalid == InvalidUtf8::Replace ? utf8_lossy_size(before) : before.size()) + 1;
     return fmt::format("parse error at line {}, column {}: syntax error - invalid character NUL",
                        line, column);
 }
@@ -159,39 +159,53 @@ class KeyReader final : public Skimmer {
     const std::function<void(int, std::string_view)>& on_key_;
 };
 
-// Keeps the string value of one member of the outermost object (the last one of that
-// name counts, as in a document), and nothing else.
+// Keeps the string values of some members of the outermost object (the last one of each
+// name counts, as in a document), within the document budget, and nothing else.
 class MemberReader final : public Skimmer {
   public:
-    explicit MemberReader(std::string_view name) : name_(name) {}
+    explicit MemberReader(std::initializer_list<std::string_view> names)
+        : values(names.size()), names_(names) {}
 
-    bool wants_text(bool key) override { return depth() == 1 && (key || in_member_); }
-    bool make_room(std::size_t bytes) override { return bytes <= kMaxJsonDocumentBytes; }
+    std::vector<std::optional<std::string>> values;  // in the order of the names
+
+    bool wants_text(bool key) override { return depth() == 1 && (key || member_ >= 0); }
+    bool make_room(std::size_t bytes) override { return bytes <= kMaxJsonDocumentBytes - held_; }
     bool key(std::string& text) override {
-        in_member_ = depth() == 1 && text == name_;
-        if (in_member_) value.reset();
+        member_ = -1;
+        if (depth() != 1) return true;
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            if (text != names_.begin()[i]) continue;
+            member_ = static_cast<int>(i);
+            // A later member of the name replaces the earlier one.
+            if (auto& earlier = values[i]) held_ -= earlier->size();
+            values[i].reset();
+            break;
+        }
         return true;
     }
     bool string(std::string& text) override {
-        if (in_member_ && depth() == 1) value = std::move(text);
+        if (member_ >= 0 && depth() == 1) {
+            held_ += text.size();
+            values[static_cast<std::size_t>(member_)] = std::move(text);
+        }
         return true;
     }
     // Only an outermost object holds members: an outermost array is not read on.
     bool start_array() override { return depth() > 0 && Skimmer::start_array(); }
 
-    std::optional<std::string> value;
-
   private:
-    std::string_view name_;
-    bool in_member_ = false;
+    std::initializer_list<std::string_view> names_;
+    int member_ = -1;       // the index of the name whose member's value comes next, or -1
+    std::size_t held_ = 0;  // the bytes of the values kept
 };
 
 }  // namespace
 
 Expected<JsonDocument, std::string> parse_json(std::string_view text, JsonReading how) {
     if (auto refused = refused_unread(text, how.invalid)) return Unexpected(std::move(*refused));
-    JsonBuilder builder(how.budget);
+    JsonBuilder builder(how.budget, how.spent != nullptr ? *how.spent : 0);
     if (!read_json(text, how.invalid, builder)) return Unexpected(std::move(builder).error());
+    if (how.spent != nullptr) *how.spent = builder.cost();
     return std::move(builder).document();
 }
 
@@ -204,12 +218,18 @@ Expected<void, std::string> each_json_key(
     return {};
 }
 
+std::vector<std::optional<std::string>> json_member_strings(
+    std::string_view text, std::initializer_list<std::string_view> names, InvalidUtf8 invalid) {
+    if (refused_unread(text, invalid)) return std::vector<std::optional<std::string>>(names.size());
+    MemberReader reader(names);
+    if (!read_json(text, invalid, reader))
+        return std::vector<std::optional<std::string>>(names.size());
+    return std::move(reader.values);
+}
+
 std::optional<std::string> json_member_string(std::string_view text, std::string_view name,
                                               InvalidUtf8 invalid) {
-    if (refused_unread(text, invalid)) return std::nullopt;
-    MemberReader reader(name);
-    if (!read_json(text, invalid, reader)) return std::nullopt;
-    return std::move(reader.value);
+    return std::move(json_member_strings(text, {name}, invalid).front());
 }
 
 std::optional<TextPosition> first_unkept_number(std::string_view text) {
@@ -294,6 +314,16 @@ std::optional<std::string> json_string(const Json& doc, std::string_view pointer
     const Json* v = json_at(doc, pointer);
     if (!v || !v->is_string()) return std::nullopt;
     return v->get<std::string>();
+}
+
+std::string too_large_to_hold(std::size_t budget) {
+    return fmt::format("document too large to hold in memory (more than {} bytes)", budget);
+}
+
+std::optional<std::string_view> json_text(const Json& doc, std::string_view pointer) {
+    const Json* v = json_at(doc, pointer);
+    if (!v || !v->is_string()) return std::nullopt;
+    return v->get_ref<const std::string&>();
 }
 
 bool fits_i64(const Json& value) {

@@ -2,13 +2,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/expected.h"
 #include "core/json_reader.h"
+#include "core/json_scan.h"
+#include "core/utf8.h"
 
 namespace tavro {
 
@@ -80,21 +84,35 @@ class JsonDocument {
     Json value_;
 };
 
-// Hands the JSON text of the string `s`, which must be valid UTF-8, to `write(data, size)`
-// in pieces, quotation marks included: byte for byte what dump_compact writes for it.
+// Hands the JSON text of the string `s` to `write(data, size)` in pieces, quotation marks
+// included: byte for byte what dump_compact writes for it, each invalid UTF-8 sequence
+// replaced as there by U+FFFD. Runs of bytes that need no escape go out as they stand.
 template <class Write>
 void write_json_string(std::string_view s, Write&& write) {
     write("\"", 1);
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        if (i > run) write(s.data() + run, i - run);
+    const char* const end = s.data() + s.size();
+    const char* run = s.data();  // the bytes from here on are not written yet
+    for (const char* p = run;;) {
+        p = skip_plain_string_bytes(p, end);
+        if (p == end) break;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) {
+            const Utf8Sequence seq =
+                utf8_sequence(std::string_view(p, static_cast<std::size_t>(end - p)));
+            if (!seq.valid) {
+                if (p > run) write(run, static_cast<std::size_t>(p - run));
+                write("\xEF\xBF\xBD", 3);
+                run = p + seq.size;
+            }
+            p += seq.size;
+            continue;
+        }
+        if (p > run) write(run, static_cast<std::size_t>(p - run));
         char e[6];
         write(e, json_escape(c, e));
-        run = i + 1;
+        run = ++p;
     }
-    if (s.size() > run) write(s.data() + run, s.size() - run);
+    if (end > run) write(run, static_cast<std::size_t>(end - run));
     write("\"", 1);
 }
 
@@ -107,6 +125,9 @@ std::string dump_pretty(const Json& value);
 // reply (100,000 deployment records take about 140 MiB), and the same whatever the shape
 // of the text, whose worst ([{},{},...]) costs about 27 times its size.
 inline constexpr std::size_t kMaxJsonDocumentBytes = std::size_t{256} << 20;
+// Why a document is not read beyond its budget: "document too large to hold in memory
+// (more than {budget} bytes)".
+std::string too_large_to_hold(std::size_t budget);
 
 // How a document is read from outside.
 struct JsonReading {
@@ -115,6 +136,10 @@ struct JsonReading {
     // A text that is not valid UTF-8 is refused where the reader meets a bad byte, or read
     // as utf8_lossy would make it, without making that text.
     InvalidUtf8 invalid = InvalidUtf8::Refuse;
+    // For documents kept together (a listing gathered from several replies), the memory
+    // those read before took of the same budget: the document may take only what is left,
+    // and once it is read, its own memory is added here.
+    std::size_t* spent = nullptr;
 };
 
 // Parses one JSON document; on failure, the reader's description (kind with line and
@@ -123,15 +148,20 @@ struct JsonReading {
 // the text invalid (the reader alone would stop there). Documents nested deeper than
 // kMaxJsonDepth fail as well, and so do documents whose values would take more than the
 // budget: the reading stops there, before the memory is taken ("document too large to
-// hold in memory (more than N bytes)"). Should memory run out all the same,
+// hold in memory (more than N bytes)", N the whole budget). Should memory run out all the same,
 // std::bad_alloc is thrown once the part already built has been freed.
 Expected<JsonDocument, std::string> parse_json(std::string_view text, JsonReading how = {});
 
-// The string value of the member `name` of the outermost object of `text` (of its last
-// member of that name, as parse_json would keep it), read by the same rules as parse_json
-// without keeping anything else. Nothing when the text is not one valid document, its
-// outermost value is not an object, that member is missing or not a string, or its text
-// would take more than the document budget.
+// The string values of the members `names` of the outermost object of `text`, in the order
+// of `names` (of the last member of each name, as parse_json would keep it), read by the same
+// rules as parse_json without keeping anything else. Nothing for a name whose member is
+// missing or not a string, and nothing for any name when the text is not one valid
+// document, its outermost value is not an object, or the strings kept would take more than
+// the document budget together.
+std::vector<std::optional<std::string>> json_member_strings(
+    std::string_view text, std::initializer_list<std::string_view> names,
+    InvalidUtf8 invalid = InvalidUtf8::Refuse);
+// The same for one member.
 std::optional<std::string> json_member_string(std::string_view text, std::string_view name,
                                               InvalidUtf8 invalid = InvalidUtf8::Refuse);
 
@@ -159,6 +189,8 @@ const Json* json_at(const Json& doc, std::string_view pointer);
 // The same in a document that may be changed (a part may be moved out rather than copied).
 Json* json_at(Json& doc, std::string_view pointer);
 std::optional<std::string> json_string(const Json& doc, std::string_view pointer);
+// The same string viewed where it stands in `doc`, not copied (a reply's text may be long).
+std::optional<std::string_view> json_text(const Json& doc, std::string_view pointer);
 // An integer that fits a signed 64-bit number.
 std::optional<std::int64_t> json_i64(const Json& doc, std::string_view pointer);
 std::optional<bool> json_bool(const Json& doc, std::string_view pointer);

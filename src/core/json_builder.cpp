@@ -1,7 +1,5 @@
 #include "core/json_builder.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 
 #include "core/json_internals.h"  // the facts the estimate and the freeing rely on
@@ -34,9 +32,9 @@ JsonBuilder::~JsonBuilder() {
     release_json(root_);
 }
 
-bool JsonBuilder::too_large() {
-    if (error_.empty())
-        error_ = fmt::format("document too large to hold in memory (more than {} bytes)", budget_);
+// Kept out of line: the charges that call it run for every value of a document.
+[[gnu::noinline]] bool JsonBuilder::too_large() {
+    if (error_.empty()) error_ = too_large_to_hold(budget_);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Building a parsed JSON document within a memory budget.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -22,7 +23,10 @@ namespace tavro {
 // arise while the first unwinds.
 class JsonBuilder final : public JsonEvents {
   public:
-    explicit JsonBuilder(std::size_t budget) : budget_(budget) {}
+    // `spent`: what other documents held with this one already took of the budget (all of
+    // it when more).
+    explicit JsonBuilder(std::size_t budget, std::size_t spent = 0)
+        : budget_(budget), cost_(std::min(spent, budget)), peak_(cost_) {}
     ~JsonBuilder() override;
     JsonBuilder(const JsonBuilder&) = delete;
     JsonBuilder& operator=(const JsonBuilder&) = delete;

@@ -19,7 +19,7 @@
 //    frees every document read from outside so, and the builder a partly built one when
 //    memory runs out), and relies on that;
 //  - the library's reader (lexer.hpp, parser.hpp) still gives the same values and error
-//    texts as the program's own reader in json_reader.cpp, which follows it step by step
+//    texts as the program's own reader in json_reader.cpp, which follows its rules
 //    (the fuzz target json_document compares the two);
 //  - a value is still 16 bytes and objects are still std::map, arrays std::vector and
 //    strings std::string held by pointer: the reader's memory estimate counts them so.

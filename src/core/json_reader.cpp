@@ -2,120 +2,79 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "core/json_number.h"
+#include "core/json_scan.h"
+#include "core/text.h"
 #include "core/utf8.h"
 
-// The reader follows the JSON library's reader (nlohmann-json 3.11.2) step by step, so
-// that both give the same values and the same error texts for the same input, positions
-// included: a position counts the bytes read on the current line, the one that revealed
-// the error included, and the end of the text counts as one more. The fuzz target
+// The reader follows the JSON library's reader (nlohmann-json 3.11.2), so that both give the
+// same values and the same error texts for the same input, positions included: a position
+// counts the bytes read on the current line, the one that revealed the error included, and
+// the end of the text counts as one more. The library reads the text a byte at a time and
+// counts as it goes; this reader passes over runs of plain bytes at once and works a
+// position out only for an error, from where the reading stopped. The fuzz target
 // json_document holds the two readers to that.
 
 namespace tavro {
 
 namespace {
 
-constexpr int kEnd = -1;
-
-// The bytes of a text one at a time: as they are, or as utf8_lossy would make them.
-class Bytes {
-  public:
-    Bytes(std::string_view text, bool replace) : text_(text), replace_(replace) {}
-
-    int next() {
-        if (pending_ != 0) {
-            const int b = kReplacement[pending_];
-            pending_ = (pending_ + 1) % 3;
-            return b;
-        }
-        if (at_ == text_.size()) return kEnd;
-        const auto c = static_cast<unsigned char>(text_[at_]);
-        if (continuations_ > 0) {
-            --continuations_;
-        } else if (c >= 0x80 && replace_) {
-            const Utf8Sequence seq = utf8_sequence(text_.substr(at_));
-            if (!seq.valid) {
-                at_ += seq.size;
-                pending_ = 1;
-                return kReplacement[0];
-            }
-            continuations_ = seq.size - 1;
-        }
-        ++at_;
-        return c;
-    }
-    // Where in the text the next byte comes from (for an ASCII byte just read: one past
-    // it, whatever the mode).
-    std::size_t offset() const { return at_; }
-
-  private:
-    static constexpr unsigned char kReplacement[3] = {0xef, 0xbf, 0xbd};
-
-    std::string_view text_;
-    bool replace_;
-    std::size_t at_ = 0;
-    std::size_t continuations_ = 0;  // of a valid sequence, still to come
-    int pending_ = 0;                // the next byte of a replacement character, or 0
-};
-
 enum class Token {
-    uninitialized,
-    literal_true,
-    literal_false,
-    literal_null,
-    value_string,
-    value_unsigned,
-    value_integer,
-    value_float,
-    begin_array,
-    begin_object,
-    end_array,
-    end_object,
-    name_separator,
-    value_separator,
-    parse_error,
-    end_of_input,
-    literal_or_value,
+    Uninitialized,
+    LiteralTrue,
+    LiteralFalse,
+    LiteralNull,
+    ValueString,
+    ValueUnsigned,
+    ValueInteger,
+    ValueFloat,
+    BeginArray,
+    BeginObject,
+    EndArray,
+    EndObject,
+    NameSeparator,
+    ValueSeparator,
+    ParseError,
+    EndOfInput,
+    LiteralOrValue,
 };
 
 const char* token_name(Token t) {
     switch (t) {
-        case Token::uninitialized:
+        case Token::Uninitialized:
             return "<uninitialized>";
-        case Token::literal_true:
+        case Token::LiteralTrue:
             return "true literal";
-        case Token::literal_false:
+        case Token::LiteralFalse:
             return "false literal";
-        case Token::literal_null:
+        case Token::LiteralNull:
             return "null literal";
-        case Token::value_string:
+        case Token::ValueString:
             return "string literal";
-        case Token::value_unsigned:
-        case Token::value_integer:
-        case Token::value_float:
+        case Token::ValueUnsigned:
+        case Token::ValueInteger:
+        case Token::ValueFloat:
             return "number literal";
-        case Token::begin_array:
+        case Token::BeginArray:
             return "'['";
-        case Token::begin_object:
+        case Token::BeginObject:
             return "'{'";
-        case Token::end_array:
+        case Token::EndArray:
             return "']'";
-        case Token::end_object:
+        case Token::EndObject:
             return "'}'";
-        case Token::name_separator:
+        case Token::NameSeparator:
             return "':'";
-        case Token::value_separator:
+        case Token::ValueSeparator:
             return "','";
-        case Token::parse_error:
+        case Token::ParseError:
             return "<parse error>";
-        case Token::end_of_input:
+        case Token::EndOfInput:
             return "end of input";
-        case Token::literal_or_value:
+        case Token::LiteralOrValue:
             return "'[', '{', or a literal";
     }
     return "unknown token";
@@ -138,50 +97,78 @@ std::string control_character_error(int c) {
         kNames[c], c, also);
 }
 
-// Counts the bytes of a string's text, or writes them into a place made to that count.
-struct CountBytes {
-    std::size_t count = 0;
-    void add(int) { ++count; }
-};
-struct WriteBytes {
+constexpr const char* kBadBom = "invalid BOM; must be 0xEF 0xBB 0xBF if given";
+constexpr const char* kBadLiteral = "invalid literal";
+constexpr const char* kUnclosed = "invalid string: missing closing quote";
+constexpr const char* kBadEscape = "invalid string: forbidden character after backslash";
+constexpr const char* kNotHex = "invalid string: '\\u' must be followed by 4 hex digits";
+constexpr const char* kNoLow =
+    "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF";
+constexpr const char* kLoneLow =
+    "invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF";
+constexpr const char* kIllFormed = "invalid string: ill-formed UTF-8 byte";
+
+unsigned char byte(char c) {
+    return static_cast<unsigned char>(c);
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Writes decoded bytes into a place made to their count.
+struct ByteWriter {
     char* at;
-    void add(int c) { *at++ = static_cast<char>(c); }
+    void push_back(char c) { *at++ = c; }
+    void append(const char* from, std::size_t n) {
+        std::memcpy(at, from, n);
+        at += n;
+    }
 };
+
+// The code point of the four hexadecimal digits at `p` (checked by the lexer).
+std::uint32_t hex4(const char* p) {
+    std::uint32_t cp = 0;
+    for (int i = 0; i < 4; ++i) cp = cp << 4 | static_cast<std::uint32_t>(hex_value(p[i]));
+    return cp;
+}
 
 class Lexer {
   public:
-    Lexer(std::string_view text, bool replace) : text_(text), s_{Bytes(text, replace)} {}
+    Lexer(std::string_view text, bool replace)
+        : begin_(text.data()), p_(begin_), end_(begin_ + text.size()), replace_(replace) {}
 
     Token scan() {
-        if (s_.chars_read_total == 0 && !skip_bom()) {
-            error_ = "invalid BOM; must be 0xEF 0xBB 0xBF if given";
-            return Token::parse_error;
+        if (!started_) {
+            started_ = true;
+            if (!skip_bom()) return Token::ParseError;
         }
-        do {
-            get();
-        } while (s_.current == ' ' || s_.current == '\t' || s_.current == '\n' ||
-                 s_.current == '\r');
-        switch (s_.current) {
+        after_number_ = false;
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+        if (p_ == end_) {
+            extra_ = 1;  // the end, read
+            return Token::EndOfInput;
+        }
+        switch (*p_++) {
             case '[':
-                return Token::begin_array;
+                return Token::BeginArray;
             case ']':
-                return Token::end_array;
+                return Token::EndArray;
             case '{':
-                return Token::begin_object;
+                return Token::BeginObject;
             case '}':
-                return Token::end_object;
+                return Token::EndObject;
             case ':':
-                return Token::name_separator;
+                return Token::NameSeparator;
             case ',':
-                return Token::value_separator;
+                return Token::ValueSeparator;
             case 't':
-                return scan_literal("true", Token::literal_true);
+                return literal("rue", Token::LiteralTrue);
             case 'f':
-                return scan_literal("false", Token::literal_false);
+                return literal("alse", Token::LiteralFalse);
             case 'n':
-                return scan_literal("null", Token::literal_null);
+                return literal("ull", Token::LiteralNull);
             case '"':
-                return scan_string();
+                return string();
             case '-':
             case '0':
             case '1':
@@ -193,327 +180,304 @@ class Lexer {
             case '7':
             case '8':
             case '9':
-                return scan_number();
+                return number();
             case '\0':
-            case kEnd:
-                return Token::end_of_input;
+                return Token::EndOfInput;
             default:
-                error_ = "invalid literal";
-                return Token::parse_error;
+                return fail_at(p_ - 1, kBadLiteral);
         }
     }
 
-    std::size_t line() const { return s_.lines_read + 1; }
-    std::size_t column() const { return s_.chars_read_current_line; }
+    // Where the reading stands, as the library words it: "line L, column C".
+    std::string position() const {
+        std::size_t line = 1;
+        const char* line_start = begin_;
+        for (const char* q = begin_; q < p_;) {
+            const void* found = std::memchr(q, '\n', static_cast<std::size_t>(p_ - q));
+            if (found == nullptr) break;
+            ++line;
+            q = line_start = static_cast<const char*>(found) + 1;
+        }
+        const std::string_view before(line_start, static_cast<std::size_t>(p_ - line_start));
+        std::size_t column = (replace_ ? utf8_lossy_size(before) : before.size()) + extra_;
+        // The library reads the byte after a number and gives it back; given back, a line
+        // feed leaves the count of its line at 0.
+        if (after_number_ && p_ != end_ && *p_ == '\n') column = 0;
+        return fmt::format("line {}, column {}", line, column);
+    }
+
     std::string error() const {
         return control_ >= 0 ? control_character_error(control_) : std::string(error_);
     }
 
-    // The decoded length of the string just scanned, and its text written into `out`,
-    // which holds that many bytes.
+    // The decoded length of the string just scanned, and its text, made to that length.
     std::size_t string_length() const { return string_length_; }
-    void write_string(std::string& out) {
-        const State after = s_;
-        s_ = string_start_;
-        WriteBytes w{out.data()};
-        string_body(w);
-        s_ = after;
+    std::string make_string() const {
+        if (string_plain_) return std::string(string_begin_, string_length_);
+        std::string out(string_length_, '\0');
+        ByteWriter w{out.data()};
+        for (const char* p = string_begin_; p < string_end_;) {
+            const char* run = p;
+            p = skip_plain_string_bytes(p, string_end_);
+            w.append(run, static_cast<std::size_t>(p - run));
+            if (p == string_end_) break;
+            if (*p == '\\') {
+                p = decode_escape(p + 1, w);
+                continue;
+            }
+            // Not ASCII (the text holds no quotation mark or control character).
+            const Utf8Sequence seq =
+                utf8_sequence(std::string_view(p, static_cast<std::size_t>(string_end_ - p)));
+            if (seq.valid) {
+                w.append(p, seq.size);
+            } else {
+                w.append("\xEF\xBF\xBD", 3);
+            }
+            p += seq.size;
+        }
+        return out;
     }
 
-    // The text of the number just scanned (its bytes are ASCII, so they stand in the
-    // text as they were read).
-    std::string_view number_text() const { return text_.substr(number_start_, number_length_); }
+    // The text of the number just scanned.
+    std::string_view number_text() const {
+        return std::string_view(number_begin_, static_cast<std::size_t>(p_ - number_begin_));
+    }
 
   private:
-    // Everything that moves as the text is read, copied to read a string a second time.
-    struct State {
-        Bytes in;
-        int current = kEnd;
-        bool next_unget = false;
-        std::size_t chars_read_total = 0;
-        std::size_t chars_read_current_line = 0;
-        std::size_t lines_read = 0;
-    };
-
-    int get() {
-        ++s_.chars_read_total;
-        ++s_.chars_read_current_line;
-        if (s_.next_unget) {
-            s_.next_unget = false;
+    // The error `message` (null for a control character), revealed by the byte at `at`
+    // (the end of the text when `at` is): that byte counts as read.
+    Token fail_at(const char* at, const char* message) {
+        error_ = message;
+        if (at == end_) {
+            p_ = end_;
+            extra_ = 1;
+        } else if (byte(*at) < 0x80) {
+            p_ = at + 1;
+            extra_ = 0;
         } else {
-            s_.current = s_.in.next();
+            // The first byte of a character, or of U+FFFD standing for bytes that are none.
+            p_ = at;
+            extra_ = 1;
         }
-        if (s_.current == '\n') {
-            ++s_.lines_read;
-            s_.chars_read_current_line = 0;
-        }
-        return s_.current;
+        return Token::ParseError;
+    }
+    bool refuse(const char* at, const char* message) {
+        fail_at(at, message);
+        return false;
     }
 
-    void unget() {
-        s_.next_unget = true;
-        --s_.chars_read_total;
-        if (s_.chars_read_current_line == 0) {
-            if (s_.lines_read > 0) --s_.lines_read;
-        } else {
-            --s_.chars_read_current_line;
-        }
-    }
-
+    // A byte-order mark at the start is passed over; any other start with 0xEF is an
+    // error. Read with bad bytes replaced, a text that begins with bad bytes begins with
+    // the replacement's 0xEF 0xBF.
     bool skip_bom() {
-        if (get() == 0xef) return get() == 0xbb && get() == 0xbf;
-        unget();
-        return true;
+        if (p_ == end_) return true;
+        const unsigned char first = byte(*p_);
+        const auto size = static_cast<std::size_t>(end_ - p_);
+        std::size_t read = 0;  // the bytes the library reads before it sees the error
+        if (replace_ && first >= 0x80 && !utf8_sequence(std::string_view(p_, size)).valid) {
+            read = 2;
+        } else if (first != 0xef) {
+            return true;
+        } else if (size < 2 || byte(p_[1]) != 0xbb) {
+            read = 2;
+        } else if (size < 3 || byte(p_[2]) != 0xbf) {
+            read = 3;
+        } else {
+            p_ += 3;
+            return true;
+        }
+        if (!replace_) return refuse(p_ + read - 1, kBadBom);
+        // Read as replaced, the bytes read are the first of a character or of U+FFFD.
+        error_ = kBadBom;
+        extra_ = read;
+        return false;
     }
 
-    Token scan_literal(std::string_view literal, Token token) {
-        for (std::size_t i = 1; i < literal.size(); ++i) {
-            if (static_cast<char>(get()) != literal[i]) {
-                error_ = "invalid literal";
-                return Token::parse_error;
-            }
+    Token literal(std::string_view rest, Token token) {
+        for (char c : rest) {
+            if (p_ == end_ || *p_ != c) return fail_at(p_, kBadLiteral);
+            ++p_;
         }
         return token;
     }
 
-    Token scan_string() {
-        string_start_ = s_;
-        CountBytes count;
-        const Token t = string_body(count);
-        string_length_ = count.count;
-        return t;
-    }
-
-    // The four hexadecimal digits after "\u", or -1.
-    int codepoint() {
-        int cp = 0;
-        for (int shift = 12; shift >= 0; shift -= 4) {
-            const int c = get();
-            int digit = 0;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            } else if (c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
+    // A string after its opening quote: checked and measured, not made.
+    Token string() {
+        const char* const begin = p_;
+        std::size_t length = 0;  // of the decoded text before p_, but for the plain run
+        const char* run = p_;    // where that run began
+        bool plain = true;
+        for (;;) {
+            p_ = skip_plain_string_bytes(p_, end_);
+            if (p_ == end_) return fail_at(end_, kUnclosed);
+            const unsigned char c = byte(*p_);
+            if (c == '"') break;
+            length += static_cast<std::size_t>(p_ - run);
+            if (c == '\\') {
+                plain = false;
+                if (!escape(length)) return Token::ParseError;
+            } else if (c < 0x20) {
+                control_ = c;
+                return fail_at(p_, nullptr);
             } else {
-                return -1;
+                const Utf8Sequence seq =
+                    utf8_sequence(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
+                if (!seq.valid) {
+                    // The library stops at the byte that is out of place: the first one
+                    // when it can begin no character, else the one after the sequence.
+                    if (!replace_)
+                        return fail_at(c < 0xc2 || c > 0xf4 ? p_ : p_ + seq.size, kIllFormed);
+                    plain = false;
+                }
+                length += seq.valid ? seq.size : 3;
+                p_ += seq.size;
             }
-            cp += digit << shift;
+            run = p_;
         }
-        return cp;
+        string_begin_ = begin;
+        string_end_ = p_;
+        string_length_ = length + static_cast<std::size_t>(p_ - run);
+        string_plain_ = plain;
+        ++p_;  // the closing quote
+        return Token::ValueString;
     }
 
-    // Adds the current byte, then reads one more byte per range, each within its range.
-    template <class Out>
-    bool next_bytes_in(Out& out, std::initializer_list<int> ranges) {
-        out.add(s_.current);
-        for (auto r = ranges.begin(); r != ranges.end(); r += 2) {
-            const int c = get();
-            if (c < r[0] || c > r[1]) {
-                error_ = "invalid string: ill-formed UTF-8 byte";
-                return false;
-            }
-            out.add(c);
+    // The escape at p_ (its backslash), checked: its decoded length is added to `length`.
+    bool escape(std::size_t& length) {
+        ++p_;
+        if (p_ == end_) return refuse(p_, kBadEscape);
+        switch (*p_) {
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                ++p_;
+                ++length;
+                return true;
+            case 'u':
+                break;
+            default:
+                return refuse(p_, kBadEscape);
+        }
+        ++p_;
+        if (!hex_digits()) return false;
+        const std::uint32_t high = hex4(p_ - 4);
+        std::uint32_t cp = high;
+        if (high >= 0xd800 && high <= 0xdbff) {
+            if (p_ == end_ || *p_ != '\\') return refuse(p_, kNoLow);
+            ++p_;
+            if (p_ == end_ || *p_ != 'u') return refuse(p_, kNoLow);
+            ++p_;
+            if (!hex_digits()) return false;
+            const std::uint32_t low = hex4(p_ - 4);
+            if (low < 0xdc00 || low > 0xdfff) return refuse(p_ - 1, kNoLow);
+            cp = 0x10000;
+        } else if (high >= 0xdc00 && high <= 0xdfff) {
+            return refuse(p_ - 1, kLoneLow);
+        }
+        length += utf8_size(cp);
+        return true;
+    }
+
+    // Four hexadecimal digits at p_, passed over.
+    bool hex_digits() {
+        for (int i = 0; i < 4; ++i, ++p_) {
+            if (p_ == end_ || hex_value(*p_) < 0) return refuse(p_, kNotHex);
         }
         return true;
     }
 
-    template <class Out>
-    static void add_utf8(Out& out, int cp) {
-        if (cp < 0x80) {
-            out.add(cp);
-        } else if (cp < 0x800) {
-            out.add(0xc0 | (cp >> 6));
-            out.add(0x80 | (cp & 0x3f));
-        } else if (cp < 0x10000) {
-            out.add(0xe0 | (cp >> 12));
-            out.add(0x80 | ((cp >> 6) & 0x3f));
-            out.add(0x80 | (cp & 0x3f));
-        } else {
-            out.add(0xf0 | (cp >> 18));
-            out.add(0x80 | ((cp >> 12) & 0x3f));
-            out.add(0x80 | ((cp >> 6) & 0x3f));
-            out.add(0x80 | (cp & 0x3f));
+    // Writes the escape after the backslash at `p`, checked when the string was scanned;
+    // returns what follows it.
+    static const char* decode_escape(const char* p, ByteWriter& w) {
+        switch (*p) {
+            case 'b':
+                w.push_back('\b');
+                return p + 1;
+            case 'f':
+                w.push_back('\f');
+                return p + 1;
+            case 'n':
+                w.push_back('\n');
+                return p + 1;
+            case 'r':
+                w.push_back('\r');
+                return p + 1;
+            case 't':
+                w.push_back('\t');
+                return p + 1;
+            case 'u':
+                break;
+            default:  // '"', '\\', '/'
+                w.push_back(*p);
+                return p + 1;
         }
+        std::uint32_t cp = hex4(p + 1);
+        p += 5;
+        if (cp >= 0xd800 && cp <= 0xdbff) {
+            cp = 0x10000 + ((cp - 0xd800) << 10) + (hex4(p + 2) - 0xdc00);
+            p += 6;
+        }
+        append_utf8(w, cp);
+        return p;
     }
 
-    template <class Out>
-    Token string_body(Out& out) {
-        constexpr const char* kNotHex = "invalid string: '\\u' must be followed by 4 hex digits";
-        constexpr const char* kNoLow =
-            "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF";
-        for (;;) {
-            const int c = get();
-            if (c == kEnd) {
-                error_ = "invalid string: missing closing quote";
-                return Token::parse_error;
-            }
-            if (c == '"') return Token::value_string;
-            if (c == '\\') {
-                switch (get()) {
-                    case '"':
-                        out.add('"');
-                        break;
-                    case '\\':
-                        out.add('\\');
-                        break;
-                    case '/':
-                        out.add('/');
-                        break;
-                    case 'b':
-                        out.add('\b');
-                        break;
-                    case 'f':
-                        out.add('\f');
-                        break;
-                    case 'n':
-                        out.add('\n');
-                        break;
-                    case 'r':
-                        out.add('\r');
-                        break;
-                    case 't':
-                        out.add('\t');
-                        break;
-                    case 'u': {
-                        const int high = codepoint();
-                        int cp = high;
-                        if (high == -1) {
-                            error_ = kNotHex;
-                            return Token::parse_error;
-                        }
-                        if (high >= 0xd800 && high <= 0xdbff) {
-                            if (get() != '\\' || get() != 'u') {
-                                error_ = kNoLow;
-                                return Token::parse_error;
-                            }
-                            const int low = codepoint();
-                            if (low == -1) {
-                                error_ = kNotHex;
-                                return Token::parse_error;
-                            }
-                            if (low < 0xdc00 || low > 0xdfff) {
-                                error_ = kNoLow;
-                                return Token::parse_error;
-                            }
-                            cp = ((high - 0xd800) << 10) + (low - 0xdc00) + 0x10000;
-                        } else if (high >= 0xdc00 && high <= 0xdfff) {
-                            error_ =
-                                "invalid string: surrogate U+DC00..U+DFFF must follow "
-                                "U+D800..U+DBFF";
-                            return Token::parse_error;
-                        }
-                        add_utf8(out, cp);
-                        break;
-                    }
-                    default:
-                        error_ = "invalid string: forbidden character after backslash";
-                        return Token::parse_error;
-                }
-                continue;
-            }
-            if (c < 0x20) {
-                control_ = c;
-                return Token::parse_error;
-            }
-            if (c < 0x80) {
-                out.add(c);
-                continue;
-            }
-            bool ok = true;
-            if (c >= 0xc2 && c <= 0xdf) {
-                ok = next_bytes_in(out, {0x80, 0xbf});
-            } else if (c == 0xe0) {
-                ok = next_bytes_in(out, {0xa0, 0xbf, 0x80, 0xbf});
-            } else if ((c >= 0xe1 && c <= 0xec) || c == 0xee || c == 0xef) {
-                ok = next_bytes_in(out, {0x80, 0xbf, 0x80, 0xbf});
-            } else if (c == 0xed) {
-                ok = next_bytes_in(out, {0x80, 0x9f, 0x80, 0xbf});
-            } else if (c == 0xf0) {
-                ok = next_bytes_in(out, {0x90, 0xbf, 0x80, 0xbf, 0x80, 0xbf});
-            } else if (c >= 0xf1 && c <= 0xf3) {
-                ok = next_bytes_in(out, {0x80, 0xbf, 0x80, 0xbf, 0x80, 0xbf});
-            } else if (c == 0xf4) {
-                ok = next_bytes_in(out, {0x80, 0x8f, 0x80, 0xbf, 0x80, 0xbf});
-            } else {
-                error_ = "invalid string: ill-formed UTF-8 byte";
-                ok = false;
-            }
-            if (!ok) return Token::parse_error;
-        }
-    }
-
-    static bool digit(int c) { return c >= '0' && c <= '9'; }
-
-    // A number by the grammar of JSON, read as the library reads it: each byte of it
-    // counted, the byte after it read and given back. Its kind is the one its spelling
-    // asks for; a value too large for that kind is found when it is converted.
-    Token scan_number() {
-        number_start_ = s_.in.offset() - 1;
-        number_length_ = 1;
-        Token kind = s_.current == '-' ? Token::value_integer : Token::value_unsigned;
-        auto take = [&] {
-            ++number_length_;
-            return get();
-        };
-        int c = s_.current;
-        if (c == '-') {
-            c = get();
-            if (!digit(c)) {
-                error_ = "invalid number; expected digit after '-'";
-                return Token::parse_error;
-            }
-            ++number_length_;
+    // A number by the grammar of JSON, its first byte just read. Its kind is the one its
+    // spelling asks for; a value too large for that kind is found when it is converted.
+    Token number() {
+        number_begin_ = p_ - 1;
+        Token kind = *number_begin_ == '-' ? Token::ValueInteger : Token::ValueUnsigned;
+        char first = *number_begin_;
+        if (first == '-') {
+            if (p_ == end_ || !is_digit(*p_))
+                return fail_at(p_, "invalid number; expected digit after '-'");
+            first = *p_++;
         }
         // After a leading zero only a fraction or an exponent may follow.
-        c = c == '0' ? get() : take_digits(get());
-        if (c == '.') {
-            kind = Token::value_float;
-            c = get();
-            if (!digit(c)) {
-                error_ = "invalid number; expected digit after '.'";
-                return Token::parse_error;
-            }
-            ++number_length_;  // the point
-            c = take_digits(c);
+        if (first != '0') p_ = skip_digits(p_, end_);
+        if (p_ != end_ && *p_ == '.') {
+            kind = Token::ValueFloat;
+            ++p_;
+            if (p_ == end_ || !is_digit(*p_))
+                return fail_at(p_, "invalid number; expected digit after '.'");
+            p_ = skip_digits(p_, end_);
         }
-        if (c == 'e' || c == 'E') {
-            kind = Token::value_float;
-            c = take();
-            if (c == '+' || c == '-') {
-                c = take();
-                if (!digit(c)) {
-                    error_ = "invalid number; expected digit after exponent sign";
-                    return Token::parse_error;
-                }
-            } else if (!digit(c)) {
-                error_ = "invalid number; expected '+', '-', or digit after exponent";
-                return Token::parse_error;
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            kind = Token::ValueFloat;
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) {
+                ++p_;
+                if (p_ == end_ || !is_digit(*p_))
+                    return fail_at(p_, "invalid number; expected digit after exponent sign");
+            } else if (p_ == end_ || !is_digit(*p_)) {
+                return fail_at(p_, "invalid number; expected '+', '-', or digit after exponent");
             }
-            c = take_digits(c);
+            p_ = skip_digits(p_, end_);
         }
-        unget();
+        after_number_ = true;
         return kind;
     }
 
-    // Counts the digits from `c` on; the first byte after them.
-    int take_digits(int c) {
-        while (digit(c)) {
-            ++number_length_;
-            c = get();
-        }
-        return c;
-    }
-
-    std::string_view text_;
-    State s_;
+    const char* const begin_;
+    const char* p_;  // the next byte to read: every byte before it has been read
+    const char* const end_;
+    const bool replace_;
+    bool started_ = false;
+    // The bytes read beyond p_ (the end, or the first byte of the character at p_), which
+    // only an error leaves there.
+    std::size_t extra_ = 0;
+    bool after_number_ = false;  // the last token was a number
     const char* error_ = "";
     int control_ = -1;  // the control character of the error, when it is one
-    State string_start_ = s_;
+    const char* string_begin_ = nullptr;
+    const char* string_end_ = nullptr;  // its closing quote
     std::size_t string_length_ = 0;
-    std::size_t number_start_ = 0;
-    std::size_t number_length_ = 0;
+    bool string_plain_ = true;  // without escapes or replaced bytes: the text as it stands
+    const char* number_begin_ = nullptr;
 };
 
 class Parser {
@@ -525,7 +489,7 @@ class Parser {
 
     bool parse() {
         if (!values()) return false;
-        if (next() != Token::end_of_input) return fail(Token::end_of_input, "value");
+        if (next() != Token::EndOfInput) return fail(Token::EndOfInput, "value");
         return true;
     }
 
@@ -534,26 +498,23 @@ class Parser {
 
     bool fail(Token expected, const char* context) {
         std::string detail;
-        if (last_ == Token::parse_error) {
+        if (last_ == Token::ParseError) {
             detail = lexer_.error();
         } else {
             detail = std::string("unexpected ") + token_name(last_);
-            if (expected != Token::uninitialized)
+            if (expected != Token::Uninitialized)
                 detail += std::string("; expected ") + token_name(expected);
         }
-        events_.syntax_error(
-            fmt::format("parse error at line {}, column {}: syntax error while parsing {} - {}",
-                        lexer_.line(), lexer_.column(), context, detail));
+        events_.syntax_error(fmt::format("parse error at {}: syntax error while parsing {} - {}",
+                                         lexer_.position(), context, detail));
         return false;
     }
 
     // The text of the string just scanned, made when the consumer wants it and has room.
     bool text(bool key, std::string& out) {
         if (!events_.wants_text(key)) return true;
-        const std::size_t length = lexer_.string_length();
-        if (!events_.make_room(length)) return false;
-        out = std::string(length, '\0');  // a block of just that length
-        lexer_.write_string(out);
+        if (!events_.make_room(lexer_.string_length())) return false;
+        out = lexer_.make_string();
         return true;
     }
 
@@ -564,34 +525,22 @@ class Parser {
 
     bool number() {
         const std::string_view spelt = lexer_.number_text();
-        // The C library's converters read a text that ends with a NUL.
-        char small[64];
-        std::string large;
-        const char* s = small;
-        if (spelt.size() < sizeof small) {
-            std::memcpy(small, spelt.data(), spelt.size());
-            small[spelt.size()] = '\0';
-        } else {
-            // The copy, and an error that may quote it, which its caller copies on.
-            if (!events_.make_room(4 * spelt.size())) return false;
-            large.assign(spelt);
-            s = large.c_str();
+        // A long number is copied to be converted, and an error may quote it, which its
+        // caller copies on.
+        if (spelt.size() >= 64 && !events_.make_room(4 * spelt.size())) return false;
+        const JsonNumber n = read_json_number(spelt);
+        switch (n.kind) {
+            case JsonNumber::Kind::Unsigned:
+                return events_.number_unsigned(n.unsigned_value);
+            case JsonNumber::Kind::Integer:
+                return events_.number_integer(n.integer_value);
+            case JsonNumber::Kind::Float:
+                return events_.number_float(n.float_value);
+            case JsonNumber::Kind::Overflow:
+                break;
         }
-        char* end = nullptr;
-        errno = 0;
-        if (last_ == Token::value_unsigned) {
-            const auto x = std::strtoull(s, &end, 10);
-            if (errno == 0) return events_.number_unsigned(x);
-        } else if (last_ == Token::value_integer) {
-            const auto x = std::strtoll(s, &end, 10);
-            if (errno == 0) return events_.number_integer(x);
-        }
-        const double d = std::strtod(s, &end);
-        if (!std::isfinite(d)) {
-            events_.syntax_error("number overflow parsing '" + std::string(spelt) + "'");
-            return false;
-        }
-        return events_.number_float(d);
+        events_.syntax_error("number overflow parsing '" + std::string(spelt) + "'");
+        return false;
     }
 
     // Reads the value whose first token is the last one read, with everything nested in it.
@@ -601,75 +550,75 @@ class Parser {
         for (;;) {
             if (!closed) {
                 switch (last_) {
-                    case Token::begin_object:
+                    case Token::BeginObject:
                         if (!events_.start_object()) return false;
-                        if (next() == Token::end_object) {
+                        if (next() == Token::EndObject) {
                             if (!events_.end_object()) return false;
                             break;
                         }
-                        if (last_ != Token::value_string)
-                            return fail(Token::value_string, "object key");
+                        if (last_ != Token::ValueString)
+                            return fail(Token::ValueString, "object key");
                         if (!key()) return false;
-                        if (next() != Token::name_separator)
-                            return fail(Token::name_separator, "object separator");
+                        if (next() != Token::NameSeparator)
+                            return fail(Token::NameSeparator, "object separator");
                         in_array.push_back(false);
                         next();
                         continue;
-                    case Token::begin_array:
+                    case Token::BeginArray:
                         if (!events_.start_array()) return false;
-                        if (next() == Token::end_array) {
+                        if (next() == Token::EndArray) {
                             if (!events_.end_array()) return false;
                             break;
                         }
                         in_array.push_back(true);
                         continue;
-                    case Token::value_unsigned:
-                    case Token::value_integer:
-                    case Token::value_float:
+                    case Token::ValueUnsigned:
+                    case Token::ValueInteger:
+                    case Token::ValueFloat:
                         if (!number()) return false;
                         break;
-                    case Token::literal_false:
+                    case Token::LiteralFalse:
                         if (!events_.boolean(false)) return false;
                         break;
-                    case Token::literal_true:
+                    case Token::LiteralTrue:
                         if (!events_.boolean(true)) return false;
                         break;
-                    case Token::literal_null:
+                    case Token::LiteralNull:
                         if (!events_.null()) return false;
                         break;
-                    case Token::value_string: {
+                    case Token::ValueString: {
                         std::string s;
                         if (!text(false, s) || !events_.string(s)) return false;
                         break;
                     }
-                    case Token::parse_error:
-                        return fail(Token::uninitialized, "value");
+                    case Token::ParseError:
+                        return fail(Token::Uninitialized, "value");
                     default:
-                        return fail(Token::literal_or_value, "value");
+                        return fail(Token::LiteralOrValue, "value");
                 }
             }
             closed = false;
             if (in_array.empty()) return true;
             if (in_array.back()) {
-                if (next() == Token::value_separator) {
+                if (next() == Token::ValueSeparator) {
                     next();
                     continue;
                 }
-                if (last_ != Token::end_array) return fail(Token::end_array, "array");
+                if (last_ != Token::EndArray) return fail(Token::EndArray, "array");
                 if (!events_.end_array()) return false;
                 in_array.pop_back();
                 closed = true;
                 continue;
             }
-            if (next() == Token::value_separator) {
-                if (next() != Token::value_string) return fail(Token::value_string, "object key");
+            if (next() == Token::ValueSeparator) {
+                if (next() != Token::ValueString) return fail(Token::ValueString, "object key");
                 if (!key()) return false;
-                if (next() != Token::name_separator)
-                    return fail(Token::name_separator, "object separator");
+                if (next() != Token::NameSeparator)
+                    return fail(Token::NameSeparator, "object separator");
                 next();
                 continue;
             }
-            if (last_ != Token::end_object) return fail(Token::end_object, "object");
+            if (last_ != Token::EndObject) return fail(Token::EndObject, "object");
             if (!events_.end_object()) return false;
             in_array.pop_back();
             closed = true;
@@ -678,7 +627,7 @@ class Parser {
 
     Lexer lexer_;
     JsonEvents& events_;
-    Token last_ = Token::uninitialized;
+    Token last_ = Token::Uninitialized;
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/json_internals.h"
-#include "core/utf8.h"
 
 namespace tavro {
 
@@ -30,10 +29,10 @@ class StreamSink final : public json_internals::OutputAdapter {
     }
     void text(std::string_view s) { write_characters(s.data(), s.size()); }
 
-    // Writes what is left and flushes; false when any write failed.
-    bool finish() {
+    // Writes what is left and, when asked, flushes; false when any write failed.
+    bool finish(bool flush = true) {
         drain();
-        return std::fflush(f_) == 0 && ok_;
+        return (!flush || std::fflush(f_) == 0) && ok_;
     }
 
   private:
@@ -52,9 +51,9 @@ class StreamSink final : public json_internals::OutputAdapter {
     bool ok_ = true;
 };
 
-// The compact writer. Containers, plain strings, integers, booleans and null are written
-// here; floating-point numbers and strings holding invalid UTF-8 go through the JSON
-// library's own writer, whose number format and replacement rule they must keep.
+// The compact writer. Containers, strings, integers, booleans and null are written here;
+// floating-point numbers go through the JSON library's own writer, whose number format
+// they must keep.
 class CompactWriter {
   public:
     explicit CompactWriter(const std::shared_ptr<StreamSink>& sink)
@@ -107,10 +106,9 @@ class CompactWriter {
         sink_.write_characters(digits, static_cast<std::size_t>(end - digits));
     }
 
-    // Quotation mark, backslash and control characters escaped as the library does;
-    // every other byte of valid UTF-8 written as it is.
+    // Quotation mark, backslash and control characters escaped as the library does, and
+    // invalid UTF-8 replaced as it does; every other byte written as it is.
     void string(const std::string& s) {
-        if (!valid_utf8(s)) return library_.dump(Json(s), false, false, 0);
         write_json_string(
             s, [&](const char* data, std::size_t n) { sink_.write_characters(data, n); });
     }
@@ -121,8 +119,10 @@ class CompactWriter {
 
 }  // namespace
 
-bool write_json_framed(std::FILE* f, std::string_view head, const Json& value,
-                       std::string_view tail) {
+namespace {
+
+bool write_framed(std::FILE* f, std::string_view head, const Json& value, std::string_view tail,
+                  bool flush) {
     auto sink = std::make_shared<StreamSink>(f);
     try {
         sink->text(head);
@@ -130,10 +130,22 @@ bool write_json_framed(std::FILE* f, std::string_view head, const Json& value,
         sink->text(tail);
     } catch (const std::exception&) {
         // Only an exhausted memory gets here; the line ends where the writing stopped.
-        sink->finish();
+        sink->finish(flush);
         return false;
     }
-    return sink->finish();
+    return sink->finish(flush);
+}
+
+}  // namespace
+
+bool write_json_framed(std::FILE* f, std::string_view head, const Json& value,
+                       std::string_view tail) {
+    return write_framed(f, head, value, tail, true);
+}
+
+bool write_json_framed_unflushed(std::FILE* f, std::string_view head, const Json& value,
+                                 std::string_view tail) {
+    return write_framed(f, head, value, tail, false);
 }
 
 }  // namespace tavro

@@ -13,5 +13,9 @@ namespace tavro {
 // Returns false when a write failed; what follows a failed write is dropped.
 bool write_json_framed(std::FILE* f, std::string_view head, const Json& value,
                        std::string_view tail);
+// The same without the flush: the end of what is written waits in the stream's buffer
+// (one line of many).
+bool write_json_framed_unflushed(std::FILE* f, std::string_view head, const Json& value,
+                                 std::string_view tail);
 
 }  // namespace tavro

@@ -1,6 +1,7 @@
 #include "core/output.h"
 
 #include "core/json_stream.h"
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace tavro {
@@ -17,6 +18,60 @@ void put_line(std::FILE* f, std::string_view text) {
     std::fputc('\n', f);
 }
 
+// Gathers the pieces of an error line in one block and hands the stream whole blocks:
+// the error stream is unbuffered, and each write to it is a system call, so a line of up
+// to a mebibyte leaves in one write. A piece at least as large as the block goes out as
+// it stands, so a long message is never held twice. The block is static storage, not
+// heap: an error line can be written when no memory is left, and its pages are touched
+// only as far as a line reaches. One line is gathered at a time.
+class Blocks {
+  public:
+    explicit Blocks(std::FILE* f) : f_(f) {}
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
+
+    void add(std::string_view text) {
+        if (size_ + text.size() > kSize) {
+            drain();
+            if (text.size() >= kSize) {
+                put(f_, text);
+                return;
+            }
+        }
+        text.copy(block_ + size_, text.size());
+        size_ += text.size();
+    }
+    // Writes what is gathered and flushes.
+    void finish() {
+        drain();
+        std::fflush(f_);
+    }
+
+  private:
+    static constexpr std::size_t kSize = std::size_t{1} << 20;
+    static inline char block_[kSize];
+
+    void drain() {
+        put(f_, std::string_view(block_, size_));
+        size_ = 0;
+    }
+
+    std::FILE* f_;
+    std::size_t size_ = 0;
+};
+
+// The human error line: "error: " and the message as shown text (its layout kept only
+// for a report the program laid out), written in blocks.
+void write_human_error(std::FILE* err, const CliError& e) {
+    Blocks line(err);
+    line.add("error: ");
+    write_shown(
+        e.message, [&line](std::string_view part) { line.add(part); },
+        e.multiline ? Layout::Kept : Layout::Escaped);
+    line.add("\n");
+    line.finish();
+}
+
 }  // namespace
 
 bool write_all(std::FILE* f, std::string_view text) {
@@ -26,6 +81,22 @@ bool write_all(std::FILE* f, std::string_view text) {
 
 void Output::line(std::string_view text) const {
     if (!json) put_line(out_, text);
+}
+
+void Output::line_of(std::initializer_list<LinePiece> pieces) const {
+    if (json) return;
+    const auto write = [this](std::string_view part) { put(out_, part); };
+    for (const LinePiece& piece : pieces) {
+        std::size_t chars = 0;
+        if (piece.outside) {
+            chars = write_shown(piece.text, write);
+        } else {
+            put(out_, piece.text);
+            if (piece.width > 0) chars = char_count(piece.text);
+        }
+        for (; chars < piece.width; ++chars) std::fputc(' ', out_);
+    }
+    std::fputc('\n', out_);
 }
 
 void Output::event(std::string_view human, const Json& data) const {
@@ -49,34 +120,28 @@ void Output::success(const Json& data) const {
 
 void Output::error(const CliError& e) const {
     std::fflush(out_);
-    // The message may be long (a server's detail): it is written where it stands, never
-    // copied, but for the writer's replacement of invalid UTF-8. Whatever is made is made
-    // before the first byte is written. In JSON mode the envelope's keys are fixed, so
-    // their order is written out here.
+    // The message may be long (a server's detail): it is never copied whole. In JSON mode
+    // the envelope's keys are fixed, so their order is written out here.
     if (json) {
-        const std::string head = "{\"command\":" + dump_compact(Json(command)) +
-                                 ",\"error\":{\"code\":" + dump_compact(Json(slug(e.code))) +
-                                 ",\"message\":";
-        const std::string replaced =
-            valid_utf8(e.message) ? std::string() : dump_compact(Json(e.message));
-        put(err_, head);
-        if (replaced.empty()) {
-            write_json_string(e.message, [&](const char* data, std::size_t n) {
-                put(err_, std::string_view(data, n));
-            });
-        } else {
-            put(err_, replaced);
-        }
-        write_all(err_, "},\"ok\":false}\n");
+        Blocks envelope(err_);
+        envelope.add("{\"command\":" + dump_compact(Json(command)) +
+                     ",\"error\":{\"code\":" + dump_compact(Json(slug(e.code))) + ",\"message\":");
+        write_json_string(e.message, [&envelope](const char* data, std::size_t n) {
+            envelope.add(std::string_view(data, n));
+        });
+        envelope.add("},\"ok\":false}\n");
+        envelope.finish();
     } else {
-        put(err_, "error: ");
-        put(err_, e.message);
-        write_all(err_, "\n");
+        write_human_error(err_, e);
     }
 }
 
 void Output::raw_out(std::string_view text) const {
     put(out_, text);
+}
+
+void Output::json_line(const Json& value) const {
+    if (json) write_json_framed_unflushed(out_, "", value, "\n");
 }
 
 void Output::raw_err(std::string_view text) const {

@@ -115,80 +115,143 @@ std::string strip_trailing_slashes(std::string_view s) {
 
 namespace {
 
-// Decodes the code point at s[i] (valid UTF-8 assumed); advances i.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    if (c < 0x80 || i + 1 >= s.size()) {
-        ++i;
-        return c;
-    }
-    if (c < 0xe0) {
-        char32_t cp = ((c & 0x1fu) << 6) | (b(i + 1) & 0x3fu);
-        i += 2;
-        return cp;
-    }
-    if (c < 0xf0 && i + 2 < s.size()) {
-        char32_t cp = ((c & 0x0fu) << 12) | ((b(i + 1) & 0x3fu) << 6) | (b(i + 2) & 0x3fu);
-        i += 3;
-        return cp;
-    }
-    if (i + 3 < s.size()) {
-        char32_t cp = ((c & 0x07u) << 18) | ((b(i + 1) & 0x3fu) << 12) | ((b(i + 2) & 0x3fu) << 6) |
-                      (b(i + 3) & 0x3fu);
-        i += 4;
-        return cp;
-    }
-    ++i;
-    return c;
+// The bidirectional controls: the Arabic letter mark, the left-to-right and right-to-left
+// marks, embeddings and overrides (U+202A to U+202E) and isolates (U+2066 to U+2069).
+bool direction_control(char32_t cp) {
+    return cp == 0x61c || cp == 0x200e || cp == 0x200f || (cp >= 0x202a && cp <= 0x202e) ||
+           (cp >= 0x2066 && cp <= 0x2069);
 }
 
-// Controls, invisible characters and every bidirectional control: the Arabic letter mark,
-// the left-to-right and right-to-left marks, embeddings and overrides (U+202A to U+202E)
-// and isolates (U+2066 to U+2069).
+// The control characters: C0, DEL and C1.
+bool control(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f);
+}
+
+// Controls, invisible characters (the soft hyphen, zero-width characters, the line and
+// paragraph separators, invisible operators, BOM) and every bidirectional control.
 bool invisible(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0xad || cp == 0x61c ||
-           (cp >= 0x200b && cp <= 0x200f) || (cp >= 0x2028 && cp <= 0x202e) ||
-           (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xfeff;
+    return control(cp) || direction_control(cp) || cp == 0xad || (cp >= 0x200b && cp <= 0x200d) ||
+           cp == 0x2028 || cp == 0x2029 || (cp >= 0x2060 && cp <= 0x2064) || cp == 0xfeff;
+}
+
+// The escape of a hidden character: a backslash and a letter for tab, CR, LF and NUL,
+// else \u{..} with its code point in lower-case hexadecimal.
+struct Escape {
+    char text[12];
+    std::size_t size;
+
+    explicit Escape(char32_t cp) {
+        const char letter = cp == '\t'   ? 't'
+                            : cp == '\r' ? 'r'
+                            : cp == '\n' ? 'n'
+                            : cp == 0    ? '0'
+                                         : 0;
+        if (letter != 0) {
+            text[0] = '\\';
+            text[1] = letter;
+            size = 2;
+        } else {
+            size =
+                fmt::format_to_n(text, sizeof text, "\\u{{{:x}}}", static_cast<std::uint32_t>(cp))
+                    .size;
+        }
+    }
+    std::string_view view() const { return {text, size}; }
+};
+
+// The code point of the valid UTF-8 sequence of `len` bytes at the start of `s`.
+char32_t decode(std::string_view s, std::size_t len) {
+    auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k])); };
+    switch (len) {
+        case 1:
+            return b(0);
+        case 2:
+            return ((b(0) & 0x1f) << 6) | (b(1) & 0x3f);
+        case 3:
+            return ((b(0) & 0x0f) << 12) | ((b(1) & 0x3f) << 6) | (b(2) & 0x3f);
+        default:
+            return ((b(0) & 0x07) << 18) | ((b(1) & 0x3f) << 12) | ((b(2) & 0x3f) << 6) |
+                   (b(3) & 0x3f);
+    }
 }
 
 }  // namespace
 
 std::string quoted_debug(std::string_view text) {
     std::string out = "\"";
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t start = i;
-        char32_t cp = next_code_point(text, i);
-        switch (cp) {
-            case '"':
-                out += "\\\"";
-                continue;
-            case '\\':
-                out += "\\\\";
-                continue;
-            case '\t':
-                out += "\\t";
-                continue;
-            case '\r':
-                out += "\\r";
-                continue;
-            case '\n':
-                out += "\\n";
-                continue;
-            case 0:
-                out += "\\0";
-                continue;
-            default:
-                break;
-        }
-        if (invisible(cp)) {
-            out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Sequence seq = utf8_sequence(text.substr(i));
+        const char32_t cp = seq.valid ? decode(text.substr(i), seq.size) : 0xfffd;
+        if (cp == '"' || cp == '\\') {
+            out += '\\';
+            out += static_cast<char>(cp);
+        } else if (invisible(cp)) {
+            out += Escape(cp).view();
         } else {
-            out.append(text.substr(start, i - start));
+            out.append(text.substr(i, seq.size));
         }
+        i += seq.size;
     }
     out += '"';
+    return out;
+}
+
+std::size_t write_shown(std::string_view text, const std::function<void(std::string_view)>& write,
+                        Layout layout) {
+    std::size_t chars = 0;
+    std::size_t run = 0;  // where the part not yet written starts
+    std::size_t i = 0;
+    // Writes the text before `i`, then `escape`, and goes on after `skip` bytes.
+    auto escaped = [&](std::string_view escape, std::size_t skip) {
+        if (i > run) write(text.substr(run, i - run));
+        write(escape);
+        chars += escape.size();
+        i += skip;
+        run = i;
+    };
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            ++i;
+            ++chars;
+            continue;
+        }
+        if (c < 0x80) {
+            if (layout == Layout::Kept && (c == '\t' || c == '\n' || c == '\r')) {
+                ++i;
+                ++chars;
+            } else {
+                escaped(Escape(c).view(), 1);
+            }
+            continue;
+        }
+        const Utf8Sequence seq = utf8_sequence(text.substr(i));
+        if (!seq.valid) {
+            for (std::size_t k = 0; k < seq.size; ++k) {
+                char hex[8];
+                const auto n = fmt::format_to_n(hex, sizeof hex, "\\x{{{:02x}}}",
+                                                static_cast<unsigned char>(text[i]))
+                                   .size;
+                escaped(std::string_view(hex, n), 1);
+            }
+            continue;
+        }
+        const char32_t cp = decode(text.substr(i), seq.size);
+        if (control(cp) || direction_control(cp)) {
+            escaped(Escape(cp).view(), seq.size);
+        } else {
+            i += seq.size;
+            ++chars;
+        }
+    }
+    if (text.size() > run) write(text.substr(run));
+    return chars;
+}
+
+std::string shown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    write_shown(text, [&out](std::string_view part) { out.append(part); });
     return out;
 }
 

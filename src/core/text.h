@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,26 @@ bool visible_ascii(std::string_view s);
 // characters, BOM, and every bidirectional control: marks, embeddings, overrides and
 // isolates), so that a text from outside can neither hide nor reorder itself in a message.
 std::string quoted_debug(std::string_view text);
+
+// Whether the layout characters of a text (tab, line feed, carriage return) are escaped
+// with the other controls, or kept as the text's own layout.
+enum class Layout { Escaped, Kept };
+
+// A text from outside (the platform's replies, a callback) as a terminal shows it: the
+// control characters (C0, DEL, C1) and the bidirectional controls (the Arabic letter mark,
+// the left-to-right and right-to-left marks, embeddings, overrides and isolates) written
+// the way quoted_debug writes them (\t, \n, \r, \0, \u{1b}, \u{202e}), and each byte of a
+// sequence that is no UTF-8 as \x{ff}; every other character, quotation marks and
+// backslashes included, as it is. So such a text can neither move the cursor, recolour
+// the terminal, break a line nor reorder what surrounds it. Unlike quoted_debug, the
+// zero-width characters and the soft hyphen stay: they belong to ordinary text (emoji
+// sequences, Persian words) shown in full. Hands the result to `write` in
+// pieces, runs of the text itself written where they stand; returns its length in code
+// points.
+std::size_t write_shown(std::string_view text, const std::function<void(std::string_view)>& write,
+                        Layout layout = Layout::Escaped);
+// The same, made into one string (for short texts: a long one is written with write_shown).
+std::string shown(std::string_view text);
 
 // `s` without its trailing "/" characters.
 std::string strip_trailing_slashes(std::string_view s);

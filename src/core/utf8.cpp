@@ -41,4 +41,14 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+std::size_t utf8_lossy_size(std::string_view bytes) {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Utf8Sequence seq = utf8_sequence(bytes.substr(i));
+        size += seq.valid ? seq.size : 3;
+        i += seq.size;
+    }
+    return size;
+}
+
 }  // namespace tavro

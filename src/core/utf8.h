@@ -13,6 +13,8 @@ bool valid_utf8(std::string_view text);
 // recommendation): a lead byte with the continuation bytes that may still follow it is
 // one unit; a byte that can begin nothing is one on its own.
 std::string utf8_lossy(std::string_view bytes);
+// The length of utf8_lossy(bytes), without making it.
+std::size_t utf8_lossy_size(std::string_view bytes);
 
 // True for the bytes 80..BF, which only continue a UTF-8 sequence: counting the others
 // counts the characters of valid text.
@@ -66,8 +68,10 @@ inline Utf8Sequence utf8_sequence(std::string_view s) {
 }
 
 // Appends the UTF-8 bytes of the code point `cp` (at most U+10FFFF; the caller has
-// decoded it from an escape). Inline: JSON scanners call it for every escaped character.
-inline void append_utf8(std::string& out, std::uint32_t cp) {
+// decoded it from an escape) to `out`, a std::string or any place with push_back(char).
+// Inline: JSON scanners call it for every escaped character.
+template <class Out>
+inline void append_utf8(Out& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -83,6 +87,11 @@ inline void append_utf8(std::string& out, std::uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
     }
+}
+
+// The number of bytes append_utf8 writes for `cp`.
+inline std::size_t utf8_size(std::uint32_t cp) {
+    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
 }  // namespace tavro

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text.h"
 #include "platform/clock.h"
 #include "session/routes.h"
 
@@ -30,8 +31,9 @@ Result<JsonDocument> converge_loop(const std::function<Result<JsonDocument>()>& 
         std::int64_t ready = json_i64(doc, "/status/replicasReady").value_or(0);
         std::string message = json_string(doc, "/status/message").value_or("");
 
-        std::string line = fmt::format("{} ({} ready)", phase, ready);
-        if (!message.empty()) line += " — " + message;
+        // The phase and the message are the platform's texts, shown escaped.
+        std::string line = fmt::format("{} ({} ready)", shown(phase), ready);
+        if (!message.empty()) line += " — " + shown(message);
         if (line != last_line) {
             out.event("  " + line,
                       Json{{"message", message}, {"phase", phase}, {"replicasReady", ready}});

@@ -78,8 +78,9 @@ Result<std::string> static_site_step(const Api& api, const std::string& project,
     if (!pushed) return fail(CliError::failure(std::move(pushed).error()));
     const auto& [digest, reference] = *pushed;
 
-    out.event(fmt::format("→ pushed {}/{}/{} @ {}", *domain, project, t.app, digest.substr(0, 19)),
-              Json{{"digest", digest}, {"phase", "pushed"}, {"reference", reference}});
+    out.event(
+        fmt::format("→ pushed {}/{}/{} @ {}", shown(*domain), project, t.app, digest.substr(0, 19)),
+        Json{{"digest", digest}, {"phase", "pushed"}, {"reference", reference}});
     return reference;
 }
 

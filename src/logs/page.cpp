@@ -63,18 +63,8 @@ Result<Page> get_log_page(const Api& api, std::string_view path, Keep keep) {
     }
 
     if (!resp.is_success()) {
-        std::string message = fmt::format("HTTP {}", http::status_text(resp.status));
-        std::optional<std::string> code;
-        // The body as text: invalid UTF-8 stands for U+FFFD.
-        auto doc = parse_json(resp.body, {.invalid = InvalidUtf8::Replace});
-        if (doc && (*doc)->is_object()) {
-            const Json& error = **doc;
-            if (auto d = error.find("detail"); d != error.end() && d->is_string())
-                message = d->get<std::string>();
-            if (auto c = error.find("code"); c != error.end() && c->is_string())
-                code = c->get<std::string>();
-        }
-        return fail(CliError::make(exit_for(resp.status, code), std::move(message)));
+        session::ErrorReply error = session::read_error_reply(resp);
+        return fail(CliError::make(exit_for(resp.status, error.code), std::move(error.message)));
     }
 
     Page page;

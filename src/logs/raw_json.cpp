@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
 
 #include "core/json.h"
 #include "core/json_internals.h"
+#include "core/json_number.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "logs/member_order.h"
@@ -643,24 +642,9 @@ class Reader {
             canonical_ = false;  // not told apart here
             if (!exponent && tok.size() <= 300) return true;
         }
-        double d = 0;
-        const auto parsed = std::from_chars(tok.data(), tok.data() + tok.size(), d);
-        if (parsed.ec != std::errc() || parsed.ptr != tok.data() + tok.size()) {
-            // Out of range: the C library's reading decides (as the reader's does), an
-            // overflow to infinity is refused, an underflow gives zero or a subnormal.
-            char small[64];
-            std::string large;
-            const char* z = small;
-            if (tok.size() < sizeof small) {
-                std::memcpy(small, tok.data(), tok.size());
-                small[tok.size()] = '\0';
-            } else {
-                large.assign(tok);
-                z = large.c_str();
-            }
-            d = std::strtod(z, nullptr);
-        }
-        if (!std::isfinite(d)) return false;
+        const std::optional<double> value = read_json_double(tok);
+        if (!value) return false;
+        const double d = *value;
         if constexpr (M != Mode::Skip) {
             char buf[64];
             char* e = json_internals::write_double(buf, buf + sizeof buf, d);
@@ -1137,22 +1121,14 @@ bool append_canonical(std::string& out, std::string_view text, const Spill* spil
 }
 
 std::optional<std::int64_t> raw_i64(std::string_view value) {
-    const bool negative = !value.empty() && value[0] == '-';
-    std::size_t i = negative ? 1 : 0;
-    if (i == value.size()) return std::nullopt;
-    while (i + 1 < value.size() && value[i] == '0') ++i;
-    // At most 19 digits: their number fits 64 bits unsigned.
-    if (value.size() - i > 19) return std::nullopt;
-    std::uint64_t magnitude = 0;
-    for (; i < value.size(); ++i) {
-        const auto digit = static_cast<unsigned>(value[i] - '0');
-        if (digit > 9) return std::nullopt;
-        magnitude = magnitude * 10 + digit;
-    }
+    // A canonical value that begins so is a number.
+    if (value.empty() || (value[0] != '-' && !is_digit(value[0]))) return std::nullopt;
+    const JsonNumber n = read_json_number(value);
+    if (n.kind == JsonNumber::Kind::Integer) return n.integer_value;
     constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
-    if (magnitude > kMax + (negative ? 1 : 0)) return std::nullopt;
-    return negative ? static_cast<std::int64_t>(0 - magnitude)
-                    : static_cast<std::int64_t>(magnitude);
+    if (n.kind == JsonNumber::Kind::Unsigned && n.unsigned_value <= kMax)
+        return static_cast<std::int64_t>(n.unsigned_value);
+    return std::nullopt;
 }
 
 bool raw_is_string(std::string_view value) {

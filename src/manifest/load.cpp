@@ -18,7 +18,12 @@ constexpr const char* kNoManifest = "no app.toml in the current directory (run `
 Result<AppToml> app_toml_from_bytes(std::string_view bytes) {
     if (!valid_utf8(bytes)) return fail(CliError::not_found(kNoManifest));
     auto parsed = parse_app_toml(bytes);
-    if (!parsed) return fail(CliError::usage("invalid app.toml: " + parsed.error()));
+    if (!parsed) {
+        // A TOML error is a report of several lines, quoting the line it points at.
+        CliError e = CliError::usage("invalid app.toml: " + parsed.error());
+        e.multiline = true;
+        return fail(std::move(e));
+    }
     return std::move(parsed).value();
 }
 

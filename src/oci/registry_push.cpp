@@ -59,6 +59,8 @@ Expected<RegistryPush, std::string> RegistryPush::connect(std::string_view token
             fmt::format("registry token denied ({}) — do you have registry.write on {}? {}",
                         http::status_text(res.status), project, res.body));
     }
+    // A body that broke off, or ran past its bound, is named for what happened to it.
+    if (!res.body_error.empty()) return Unexpected("bad token response: " + res.body_error);
     auto doc = parse_json(res.body);
     if (!doc) return Unexpected("bad token response: " + doc.error());
     const Json* chosen = nullptr;

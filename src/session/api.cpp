@@ -5,26 +5,12 @@
 
 #include "core/text.h"
 #include "http/client.h"
-#include "platform/input_limits.h"
 #include "session/credentials.h"
 #include "session/routes.h"
 
 namespace tavro::session {
 
 using cli::GlobalOptions;
-
-namespace {
-
-// The message of an error status: the body's "detail" when it is a JSON object with
-// that string (invalid UTF-8 replaced, never a reason to fail), else the status. Nothing
-// else of the body is kept.
-std::string error_message(const http::Response& resp) {
-    if (auto detail = json_member_string(resp.body, "detail", InvalidUtf8::Replace))
-        return std::move(*detail);
-    return fmt::format("HTTP {}", http::status_text(resp.status));
-}
-
-}  // namespace
 
 Exit exit_for_status(long status) {
     switch (status) {
@@ -44,8 +30,18 @@ Exit exit_for_status(long status) {
     }
 }
 
+ErrorReply read_error_reply(const http::Response& resp) {
+    // Invalid UTF-8 is replaced as the body is read, never a reason to fail.
+    auto members = json_member_strings(resp.body, {"detail", "code"}, InvalidUtf8::Replace);
+    ErrorReply reply;
+    reply.message = members[0] ? std::move(*members[0])
+                               : fmt::format("HTTP {}", http::status_text(resp.status));
+    reply.code = std::move(members[1]);
+    return reply;
+}
+
 Result<Api> Api::connect(const GlobalOptions& options) {
-    auto creds = Credentials::resolve(options.api_base);
+    auto creds = Credentials::resolve(options.api);
     if (!creds) return fail(CliError::auth(kNotLoggedIn));
     auto token = creds->fresh_session();
     if (!token) return fail(CliError::auth(token.error()));
@@ -70,13 +66,29 @@ namespace {
 
 // The failure of a status outside 200..299.
 CliError status_failure(const http::Response& resp) {
-    return CliError::make(exit_for_status(resp.status), error_message(resp));
+    return CliError::make(exit_for_status(resp.status), read_error_reply(resp).message);
+}
+
+// The document of a reply, counted against a shared budget when `spent` is given.
+Result<JsonDocument> reply_document(const http::Response& resp, std::size_t* spent) {
+    if (!resp.is_success()) return fail(status_failure(resp));
+    // A success whose body broke off is no success.
+    if (!resp.body_error.empty()) {
+        return fail(
+            CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
+    }
+    if (is_blank(resp.body)) return JsonDocument();
+    // Invalid UTF-8 is replaced as the body is read, never a reason to fail.
+    auto doc = parse_json(resp.body, {.invalid = InvalidUtf8::Replace, .spent = spent});
+    if (!doc) return fail(CliError::failure(fmt::format("bad response: {}", doc.error())));
+    return std::move(doc).value();
 }
 
 }  // namespace
 
 Result<http::Response> Api::exchange(std::string_view method, std::string_view path,
-                                     const std::optional<Json>& body) const {
+                                     const std::optional<Json>& body,
+                                     std::size_t max_reply_bytes) const {
     http::Request req;
     req.method = std::string(method);
     req.url = url(path);
@@ -86,7 +98,7 @@ Result<http::Response> Api::exchange(std::string_view method, std::string_view p
         req.body = dump_compact(*body);
     }
     req.timeout_secs = 30;
-    req.max_body_bytes = platform::kLargeReplyMaxBytes;
+    req.max_body_bytes = max_reply_bytes;
     req.keep_broken_body = true;
     auto resp = http::send(req);
     if (!resp)
@@ -97,24 +109,19 @@ Result<http::Response> Api::exchange(std::string_view method, std::string_view p
 }
 
 Result<JsonDocument> Api::send(std::string_view method, std::string_view path,
-                               const std::optional<Json>& body) const {
-    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body));
-    if (!resp.is_success()) return fail(status_failure(resp));
-    // A success whose body broke off is no success.
-    if (!resp.body_error.empty()) {
-        return fail(
-            CliError::make(Exit::Network, fmt::format("request failed: {}", resp.body_error)));
-    }
-    if (is_blank(resp.body)) return JsonDocument();
-    // Invalid UTF-8 is replaced as the body is read, never a reason to fail.
-    auto doc = parse_json(resp.body, {.invalid = InvalidUtf8::Replace});
-    if (!doc) return fail(CliError::failure(fmt::format("bad response: {}", doc.error())));
-    return std::move(doc).value();
+                               const std::optional<Json>& body, std::size_t max_reply_bytes) const {
+    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body, max_reply_bytes));
+    return reply_document(resp, nullptr);
+}
+
+Result<JsonDocument> Api::get(std::string_view path, std::size_t& spent) const {
+    TAVRO_TRY_ASSIGN(auto resp, exchange("GET", path));
+    return reply_document(resp, &spent);
 }
 
 Result<void> Api::send_unread(std::string_view method, std::string_view path,
-                              const std::optional<Json>& body) const {
-    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body));
+                              const std::optional<Json>& body, std::size_t max_reply_bytes) const {
+    TAVRO_TRY_ASSIGN(auto resp, exchange(method, path, body, max_reply_bytes));
     if (!resp.is_success()) return fail(status_failure(resp));
     return {};
 }

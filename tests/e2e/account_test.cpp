@@ -65,10 +65,20 @@ TEST_F(Account, WhoamiReportsTheSessionAsResolved) {
                              c.line + "\n");
         EXPECT_EQ(saved_credentials()->session_token, fresh);  // connecting refreshed it
         align_to_second();
-        save_session(c.offset ? make_jwt(unix_now() + c.offset) : "opaque");
+        const std::int64_t saved_at = unix_now();
+        save_session(c.offset ? make_jwt(saved_at + c.offset) : "opaque");
         r = tavro({"whoami", "--json"});
+        // The whole seconds the run took, which a busy machine may make more than none.
+        const std::int64_t took = unix_now() - saved_at;
         auto env = Json::parse(r.out, nullptr, false);
-        EXPECT_EQ(env["data"]["expires_in_secs"], c.expires) << r.out;
+        const Json& expires = env["data"]["expires_in_secs"];
+        if (c.expires.is_null() || took == 0) {
+            EXPECT_EQ(expires, c.expires) << r.out;
+        } else {
+            ASSERT_TRUE(expires.is_number_integer()) << r.out;
+            EXPECT_LE(expires.get<std::int64_t>(), c.offset) << r.out;
+            EXPECT_GE(expires.get<std::int64_t>(), c.offset - took) << r.out;
+        }
     }
 }
 

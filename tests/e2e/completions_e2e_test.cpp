@@ -2,7 +2,10 @@
 // answering with the commands and options of the tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,12 +63,16 @@ class Completions : public ::testing::Test {
     }
     // args[0] is the program (an absolute path); HOME is the test's folder, and so is the
     // working folder unless `cwd` names another.
-    Result run(const std::vector<std::string>& args, const std::string& cwd = "") {
+    Result run(const std::vector<std::string>& args, const std::string& cwd = "",
+               const std::map<std::string, std::string>& env = {},
+               std::chrono::milliseconds limit = std::chrono::seconds(15)) {
         tavro::test::RunOptions o;
+        o.limit = limit;
         o.home = dir_.path;
         o.cwd = cwd.empty() ? dir_.path : cwd;
         o.program = args[0];
         o.env["TERM"] = "dumb";
+        for (const auto& [name, value] : env) o.env[name] = value;
         return tavro::test::run_tavro({args.begin() + 1, args.end()}, o);
     }
     // Elvish's editor module exists only in an interactive shell: runs one through a
@@ -86,15 +93,18 @@ sys.stdout.write(out.decode(errors='replace'))
         for (const auto& f : files) args.push_back(f.string());
         return run(args, cwd);
     }
-    // A real interactive bash through a pseudo-terminal (in folder `cwd`), started with
-    // `rc` as its start-up file: types each of `keys` at the prompt and waits until the
-    // file `log` has one more line, then returns the log. The start-up file sets the
-    // prompt to "READY> ".
-    Result bash_session(const std::string& rc, const std::vector<std::string>& keys,
-                        const std::string& cwd) {
-        fs::path driver =
-            write("drive_bash.py", std::string(kPtyDriver) + R"(rc, log = sys.argv[1], sys.argv[2]
-start(['bash', '--noprofile', '--rcfile', rc, '-i'])
+    // A real interactive shell through a pseudo-terminal (in folder `cwd`, with `env`
+    // added): `shell` is its command line, whose start-up file sets the prompt to
+    // "READY> " and records a line per completion or run in the file `log`. Types each
+    // of `keys` at the prompt and waits until the log has one more line, then returns
+    // the log.
+    Result shell_session(const std::vector<std::string>& shell,
+                         const std::vector<std::string>& keys, const std::string& cwd,
+                         const std::map<std::string, std::string>& env = {}) {
+        fs::path driver = write("drive_shell.py",
+                                std::string(kPtyDriver) + R"(log, n = sys.argv[1], int(sys.argv[2])
+start(sys.argv[3:3 + n])
+typed = sys.argv[3 + n:]
 def logged():
     try:
         with open(log) as f:
@@ -102,21 +112,51 @@ def logged():
     except FileNotFoundError:
         return 0
 pump(lambda: b'READY> ' in out, 0.02)
-for n, keys in enumerate(sys.argv[3:], 1):
+for n, keys in enumerate(typed, 1):
     os.write(fd, keys.encode())
     pump(lambda: logged() >= n, 0.02)
 finish(b'\x05\x15exit\r')
-if logged() < len(sys.argv) - 3:
+if logged() < len(typed):
     sys.stdout.write(out.decode(errors='replace'))
 with open(log) as f:
     sys.stdout.write(f.read())
 )");
-        fs::path log = fs::path(dir_.path) / "bash.log";
-        std::vector<std::string> args = {"/usr/bin/python3", driver.string(),
-                                         write("rc.bash", rc).string(), log.string()};
+        std::vector<std::string> args = {"/usr/bin/python3", driver.string(), log(),
+                                         std::to_string(shell.size())};
+        args.insert(args.end(), shell.begin(), shell.end());
         args.insert(args.end(), keys.begin(), keys.end());
-        return run(args, cwd);
+        // A line that is never recorded costs the driver 10 s; the table's sessions type
+        // over a hundred lines.
+        return run(args, cwd, env, std::chrono::seconds(50));
     }
+    // A real interactive bash started with `rc` as its start-up file.
+    Result bash_session(const std::string& rc, const std::vector<std::string>& keys,
+                        const std::string& cwd) {
+        return shell_session(
+            {"bash", "--noprofile", "--rcfile", write("rc.bash", rc).string(), "-i"}, keys, cwd);
+    }
+    // In a real interactive bash whose start-up file ends with `setup`: types each
+    // case's keys (Tab and Enter among them) and expects the words each line ran with.
+    void expect_bash_runs(const std::string& setup,
+                          const std::vector<std::pair<const char*, const char*>>& cases) {
+        fs::path file = write("tavro.bash", script("bash"));
+        fs::path work = fs::path(dir_.path) / "work";
+        tavro::test::write_file(work / "afile", "");
+        fs::remove(log());
+        std::string rc = "PS1='READY> '\nsource " + file.string() +
+                         "\ntavro() { echo \"RAN:$*\" >> " + log() + "; }\n" + setup;
+        std::vector<std::string> keys;
+        std::string expect;
+        for (auto [typed, ran] : cases) {
+            keys.push_back(std::string("\x05\x15") + typed);
+            expect += std::string("RAN:") + ran + "\n";
+        }
+        Result r = bash_session(rc, keys, work.string());
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, expect) << setup;
+    }
+    // The file the shell sessions record in.
+    std::string log() const { return (fs::path(dir_.path) / "shell.log").string(); }
     static bool has(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
     }
@@ -138,41 +178,48 @@ TEST_F(Completions, BashLoadsAndRegisters) {
 // passes the function words split at ":" and "=" too, quotes kept; the cursor need not
 // be at the end of the line.
 TEST_F(Completions, BashInsertsWhatItOffers) {
-    fs::path file = write("tavro.bash", script("bash"));
-    fs::path work = fs::path(dir_.path) / "work";
-    tavro::test::write_file(work / "afile", "");
-    std::string log = (fs::path(dir_.path) / "bash.log").string();
-    std::string rc = "PS1='READY> '\nsource " + file.string() + "\ntavro() { echo \"RAN:$*\" >> " +
-                     log + "; }\n";
-    const std::pair<const char*, const char*> cases[] = {
-        {"tavro deploy --image nginx:1.27 --de\t\r", "deploy --image nginx:1.27 --detach"},
-        {"tavro --api http://127.0.0.1:8080 dep\t\r", "--api http://127.0.0.1:8080 deploy"},
-        {"tavro logs -q status=500 --no-f\t\r", "logs -q status=500 --no-follow"},
-        {"tavro --project=p logs st\t\r", "--project=p logs stats"},
-        {"tavro deploy '--de\t\r", "deploy --detach"},
-        {"tavro \"comp\"le\t\r", "completions"},
-        {"tavro dep --json\x02\x02\x02\x02\x02\x02\x02\t\r", "deploy --json"},
-        {"tavro pg create x --se\t\r", "pg create x --security-group"},
-        // File names where a value may be any text: bash completes the part after a
-        // ":" or "=" itself.
-        {"tavro --api x:af\t\r", "--api x:afile"},
-        {"tavro --api=af\t\r", "--api=afile"},
-        {"tavro -a=af\t\r", "-a=afile"},
-        // Nothing where the parser accepts nothing: a number, a refused line.
-        {"tavro rollback --to \t\r", "rollback --to"},
-        {"tavro rollback --to=\t\r", "rollback --to="},
-        {"tavro status --help=x \t\r", "status --help=x"},
-        {"tavro completions Bash --\t\r", "completions Bash --"},
-    };
-    std::vector<std::string> keys;
-    std::string expect;
-    for (auto [typed, ran] : cases) {
-        keys.push_back(std::string("\x05\x15") + typed);
-        expect += std::string("RAN:") + ran + "\n";
-    }
-    Result r = bash_session(rc, keys, work.string());
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, expect);
+    expect_bash_runs(
+        "", {
+                {"tavro deploy --image nginx:1.27 --de\t\r", "deploy --image nginx:1.27 --detach"},
+                {"tavro --api http://127.0.0.1:8080 dep\t\r", "--api http://127.0.0.1:8080 deploy"},
+                {"tavro logs -q status=500 --no-f\t\r", "logs -q status=500 --no-follow"},
+                {"tavro --project=p logs st\t\r", "--project=p logs stats"},
+                {"tavro deploy '--de\t\r", "deploy --detach"},
+                {"tavro \"comp\"le\t\r", "completions"},
+                {"tavro dep --json\x02\x02\x02\x02\x02\x02\x02\t\r", "deploy --json"},
+                {"tavro pg create x --se\t\r", "pg create x --security-group"},
+                // File names where a value may be any text: bash completes the part after a
+                // ":" or "=" itself.
+                {"tavro --api x:af\t\r", "--api x:afile"},
+                {"tavro --api=af\t\r", "--api=afile"},
+                {"tavro -a=af\t\r", "-a=afile"},
+                // Nothing where the parser accepts nothing: a number, a refused line.
+                {"tavro rollback --to \t\r", "rollback --to"},
+                {"tavro rollback --to=\t\r", "rollback --to="},
+                {"tavro status --help=x \t\r", "status --help=x"},
+                {"tavro completions Bash --\t\r", "completions Bash --"},
+                // A word the shell expands later, a redirection: the words after them complete.
+                {"tavro rollback --to $((1+1)) --js\t\r", "rollback --to 2 --json"},
+                {"tavro status 2>/dev/null --j\t\r", "status --json"},
+            });
+}
+
+// A user may add "-" to COMP_WORDBREAKS: bash then replaces only the text after the
+// last "-" of the word, so a candidate must not bring back what stays before it.
+TEST_F(Completions, BashInsertsWhatItOffersWhereADashBreaksWords) {
+    expect_bash_runs(
+        "COMP_WORDBREAKS=$COMP_WORDBREAKS-\n",
+        {
+            {"tavro deploy --image nginx:1.27 --de\t\r", "deploy --image nginx:1.27 --detach"},
+            {"tavro deploy --de\t\r", "deploy --detach"},
+            {"tavro deploy -\t-i\t\r", "deploy --image"},
+            {"tavro configure-d\t\r", "configure-docker"},
+            {"tavro deploy '--de\t\r", "deploy --detach"},
+            {"tavro deploy \\--de\t\r", "deploy --detach"},
+            {"tavro dep --json\x02\x02\x02\x02\x02\x02\x02\t\r", "deploy --json"},
+            {"tavro --api x:af\t\r", "--api x:afile"},
+            {"tavro completions b\t\r", "completions bash"},
+        });
 }
 
 TEST_F(Completions, ZshParsesRegistersAndDescribes) {
@@ -260,11 +307,15 @@ TEST_F(Completions, ElvishLoadsInteractivelyAndCompletes) {
 // are the words the parser accepts at the cursor, nothing else. The last word is the one
 // being completed; a word between single quotes is typed so, and the parser gets what is
 // inside. The working folder holds one file, "afile": it shows where a shell offers file
-// names (any word is accepted there).
+// names (any word is accepted there). A line in the syntax of some shells only, or that
+// only a shell's own editor hands over as it is (elvish's is not driven here), names the
+// shells it is typed into.
 struct Offer {
     std::vector<std::string> words;
     const char* expect;  // sorted, space-separated
+    const char* shells = "bash zsh fish elvish";
 };
+constexpr const char* kPosixShells = "bash zsh fish";
 const Offer kOffers[] = {
     // A restricted positional offers its values while it is unfilled, also after "--".
     {{"tavro", "completions", ""}, "bash elvish fish powershell zsh"},
@@ -372,6 +423,65 @@ const Offer kOffers[] = {
     {{"tavro", "pg", "failover", "x", "on", "--after", "18446744073709551615", "--js"}, "--json"},
     {{"tavro", "pg", "failover", "x", "on", "--after=+0", "--js"}, "--json"},
     {{"tavro", "logs", "stats", "--buckets", "18446744073709551615", "--sin"}, "--since"},
+    // A word holding an expansion is expanded only when the line runs, so it passes as a
+    // number or as one of the values.
+    {{"tavro", "rollback", "--to", "$N", "--js"}, "--json"},
+    {{"tavro", "rollback", "--to", "\"$N\"", "--js"}, "--json"},
+    {{"tavro", "rollback", "--to=$N", "--js"}, "--json"},
+    {{"tavro", "rollback", "--to", "$(cat n)", "--js"}, "--json"},
+    {{"tavro", "rollback", "--to", "$((N + 1))", "--js"}, "--json"},
+    {{"tavro", "pg", "failover", "x", "on", "--after", "$N", "--js"}, "--json"},
+    {{"tavro", "completions", "$S", "--js"}, "--json"},
+    {{"tavro", "completions", "$'bash'", "--js"}, "--json"},
+    {{"tavro", "--api", "$(cat url.txt)", "dep"}, "deploy"},
+    {{"tavro", "--api", "\"$(cat 'my url')\"", "dep"}, "deploy", kPosixShells},
+    // (bash looks for the start of the command at a backquote or an "&" before the
+    // cursor, so it never asks tavro's completion about such a line.)
+    {{"tavro", "rollback", "--to", "`cat n`", "--js"}, "--json", "zsh"},
+    {{"tavro", "rollback", "--to", "(cat n)", "--js"}, "--json", "fish elvish"},
+    {{"tavro", "completions", "(echo bash)", "--js"}, "--json", "fish elvish"},
+    // Still refused without one.
+    {{"tavro", "rollback", "--to", "N", "--js"}, ""},
+    // Neither file names nor any other word where the parser refuses the word at the
+    // cursor or wants a number, whatever the form of the option.
+    {{"tavro", "logs", "sql", "--limit", "a"}, ""},
+    {{"tavro", "pg", "create", "--failover-after", "a"}, ""},
+    {{"tavro", "pg", "failover", "--after", ""}, ""},
+    {{"tavro", "completions", "--bogus", "z"}, ""},
+    {{"tavro", "secrets", "set", "--stage=1", "a"}, ""},
+    {{"tavro", "rollback", "--to="}, ""},
+    {{"tavro", "init", "--port="}, ""},
+    {{"tavro", "scale", "--replicas="}, ""},
+    {{"tavro", "logs", "--limit="}, ""},
+    {{"tavro", "logs", "stats", "--buckets="}, ""},
+    {{"tavro", "pg", "create", "d", "--failover-after="}, ""},
+    {{"tavro", "pg", "failover", "x", "on", "--after="}, ""},
+    // After "--name=" the value, as after "--name" (fish and elvish show the whole word;
+    // fish knows "-a" as a word, not as an option, and has no value for "-a=").
+    {{"tavro", "--api=af"}, "afile", "bash zsh"},
+    {{"tavro", "--api=af"}, "--api=afile", "fish elvish"},
+    {{"tavro", "-a=af"}, "afile", "bash zsh"},
+    {{"tavro", "-a=af"}, "-a=afile", "elvish"},
+    {{"tavro", "deploy", "--image=af"}, "afile", "bash zsh"},
+    {{"tavro", "deploy", "--image=af"}, "--image=afile", "fish elvish"},
+    {{"tavro", "--json=a"}, ""},
+    // An option typed with a quote or a backslash.
+    {{"tavro", "deploy", "'--de"}, "--detach", kPosixShells},
+    {{"tavro", "deploy", "\"--de"}, "--detach", kPosixShells},
+    {{"tavro", "deploy", "\\--de"}, "--detach", kPosixShells},
+    {{"tavro", "deploy", "--d'e'"}, "--detach", kPosixShells},
+    // A redirection is no word of the command line; its target is a file name.
+    {{"tavro", "status", ">out", "--j"}, "--json", kPosixShells},
+    {{"tavro", "status", "2>/dev/null", "--j"}, "--json", kPosixShells},
+    {{"tavro", "status", ">", "out", "--j"}, "--json", kPosixShells},
+    {{"tavro", "status", "<in", "--j"}, "--json", kPosixShells},
+    {{"tavro", "status", "&>x", "--j"}, "--json", "zsh fish"},
+    {{"tavro", "status", ">>x", "--j"}, "--json", kPosixShells},
+    {{"tavro", "status", "2>&1", "--j"}, "--json", "zsh fish"},
+    {{"tavro", "rollback", "--to", "5", ">out", "--js"}, "--json", kPosixShells},
+    {{"tavro", "completions", ">out", "b"}, "bash", kPosixShells},
+    {{"tavro", "status", ">af"}, "afile", kPosixShells},
+    {{"tavro", "status", ">", "af"}, "afile", kPosixShells},
 };
 
 class CompletionsOffer : public Completions {
@@ -399,10 +509,14 @@ class CompletionsOffer : public Completions {
         for (const auto& w : words) s += (s.empty() ? "" : " ") + w;
         return s;
     }
-    // The line between single quotes, for the shell given: zsh ('\'') or fish (\').
-    static std::string quoted_line(const std::vector<std::string>& words, const char* quote) {
+    // The line between single quotes for fish, which escapes a quote or a backslash
+    // there with a backslash.
+    static std::string quoted_line(const std::vector<std::string>& words) {
         std::string s = "'";
-        for (char c : typed_line(words)) s += c == '\'' ? std::string(quote) : std::string(1, c);
+        for (char c : typed_line(words)) {
+            if (c == '\'' || c == '\\') s += '\\';
+            s += c;
+        }
         return s + "'";
     }
     // The words the parser gets, each between single quotes.
@@ -415,10 +529,20 @@ class CompletionsOffer : public Completions {
         return w.size() >= 2 && w.front() == '\'' && w.back() == '\'' ? w.substr(1, w.size() - 2)
                                                                       : w;
     }
+    // The rows of the table typed into `shell`.
+    static std::vector<const Offer*> rows(const char* shell) {
+        std::vector<const Offer*> out;
+        for (const auto& c : kOffers) {
+            std::string shells = std::string(" ") + c.shells + " ";
+            if (has(shells, std::string(" ") + shell + " ")) out.push_back(&c);
+        }
+        return out;
+    }
     void expect_table(const std::vector<std::string>& got, const char* shell) {
-        ASSERT_EQ(got.size(), std::size(kOffers)) << shell;
+        std::vector<const Offer*> want = rows(shell);
+        ASSERT_EQ(got.size(), want.size()) << shell;
         for (std::size_t i = 0; i < got.size(); ++i)
-            EXPECT_EQ(got[i], kOffers[i].expect) << shell << ":" << quoted_words(kOffers[i].words);
+            EXPECT_EQ(got[i], want[i]->expect) << shell << ":" << quoted_words(want[i]->words);
     }
 };
 
@@ -426,7 +550,6 @@ class CompletionsOffer : public Completions {
 // function sees the words and the line exactly as bash passes them.
 TEST_F(CompletionsOffer, BashOffersWhatTheParserAccepts) {
     fs::path file = write("tavro.bash", script("bash"));
-    std::string log = (fs::path(dir_.path) / "bash.log").string();
     // The script's own registration, its function wrapped to record the candidates.
     // Without candidates bash falls back to file names unless the function turned that
     // default off: the wrapped compopt records it.
@@ -439,43 +562,56 @@ TEST_F(CompletionsOffer, BashOffersWhatTheParserAccepts) {
         "    local got=(\"${COMPREPLY[@]}\")\n"
         "    (( ${#got[@]} || nofiles )) || got=($(compgen -f -- \"$2\"))\n"
         "    echo \"OFFER:$(printf '%s\\n' \"${got[@]}\" | sort | xargs)\" >> " +
-        log +
+        log() +
         "\n}\n"
         "eval \"$(complete -p tavro | sed 's/ -F _tavro / -F _probe /')\"\n";
     std::vector<std::string> keys;
-    for (const auto& c : kOffers) keys.push_back("\x05\x15" + typed_line(c.words) + "\t");
+    for (const Offer* c : rows("bash")) keys.push_back("\x05\x15" + typed_line(c->words) + "\t");
     Result r = bash_session(rc, keys, folder());
     EXPECT_EQ(r.code, 0) << r.err;
     expect_table(lines(r.out, "OFFER:"), "bash");
 }
 
+// Each line is typed into a real interactive zsh whose completion system is loaded, and
+// completed with Tab. compadd, through which every completion function of zsh adds its
+// matches, is wrapped to record those that fit the word at the cursor; Tab runs the
+// completion system and then writes them down, whatever the context (a redirection's
+// target is completed by zsh itself).
 TEST_F(CompletionsOffer, ZshOffersWhatTheParserAccepts) {
-    fs::path file = write("_tavro", script("zsh"));
-    // The completion system's builtins stood in: each adds the entries that start with
-    // the word being completed, as the real ones do.
-    std::string probe = "compdef() {}\nsource " + file.string() +
-                        "\nkeep() { local e; for e in \"$@\"; do e=${e%%:*}; "
-                        "[[ $e == \"$PREFIX\"* ]] && print -r -- $e; done }\n"
-                        "_describe() { keep \"${(@P)4}\" }\n"
-                        "compadd() { keep \"${(@P)2}\" }\n"
-                        "_files() { keep *(N) }\n"
-                        "t() {\n"
-                        "    words=(\"${(@z)1}\"); [[ $1 == *' ' ]] && words+=('')\n"
-                        "    CURRENT=$#words; PREFIX=${words[CURRENT]}\n"
-                        "    local -a got=(${(f)\"$(_tavro)\"})\n"
-                        "    print -r -- \"OFFER:${(j: :)${(@o)got}}\"\n"
-                        "}\n";
-    for (const auto& c : kOffers) probe += "t " + quoted_line(c.words, "'\\''") + "\n";
-    Result r = run({"/usr/bin/zsh", "-f", write("probe.zsh", probe).string()}, folder());
-    EXPECT_EQ(r.err, "");
+    fs::path functions = fs::path(dir_.path) / "functions";
+    tavro::test::write_file(functions / "_tavro", script("zsh"));
+    fs::path dotdir = fs::path(dir_.path) / "zdot";
+    tavro::test::write_file(dotdir / ".zshrc",
+                            "PS1='READY> '\nfpath=(" + functions.string() +
+                                " $fpath)\nautoload -U compinit && compinit -u -D\n"
+                                "compadd() {\n"
+                                "    if (( ! ${@[(I)-[ODA]*]} )); then\n"
+                                "        local -a __tavro_fit\n"
+                                "        builtin compadd -O __tavro_fit \"$@\"\n"
+                                "        __tavro_recorded+=(\"${__tavro_fit[@]}\")\n"
+                                "    fi\n"
+                                "    builtin compadd \"$@\"\n"
+                                "}\n"
+                                "_record() {\n"
+                                "    local -a __tavro_recorded\n"
+                                "    _main_complete\n"
+                                "    print -r -- \"OFFER:${(j: :)${(@o)__tavro_recorded}}\" >> " +
+                                log() +
+                                "\n}\n"
+                                "zle -C record-complete complete-word _record\n"
+                                "bindkey '^I' record-complete\n");
+    std::vector<std::string> keys;
+    for (const Offer* c : rows("zsh")) keys.push_back("\x05\x15" + typed_line(c->words) + "\t");
+    Result r = shell_session({"zsh", "-d", "-i"}, keys, folder(), {{"ZDOTDIR", dotdir.string()}});
+    EXPECT_EQ(r.code, 0) << r.err;
     expect_table(lines(r.out, "OFFER:"), "zsh");
 }
 
 TEST_F(CompletionsOffer, FishOffersWhatTheParserAccepts) {
     fs::path file = write("tavro.fish", script("fish"));
     std::string probe = "source " + file.string() + "\n";
-    for (const auto& c : kOffers) {
-        probe += "echo OFFER:(complete -C" + quoted_line(c.words, "\\'") +
+    for (const Offer* c : rows("fish")) {
+        probe += "echo OFFER:(complete -C" + quoted_line(c->words) +
                  " | string replace -r '\\t.*' '' | sort | string join ' ')\n";
     }
     // `echo OFFER:(…)` prints nothing for an empty list: print the tag alone then.
@@ -506,7 +642,7 @@ TEST_F(CompletionsOffer, ElvishOffersWhatTheParserAccepts) {
         "    })]\n"
         "    echo 'OFFER:'(str:join ' ' [(order $got)])\n"
         "}\n";
-    for (const auto& c : kOffers) probe += "t" + quoted_words(c.words) + "\n";
+    for (const Offer* c : rows("elvish")) probe += "t" + quoted_words(c->words) + "\n";
     Result r = elvish({file, write("probe.elv", probe)}, folder());
     EXPECT_EQ(r.code, 0) << r.err;
     expect_table(lines(r.out, "OFFER:"), "elvish");
@@ -590,6 +726,111 @@ TEST_F(Completions, PowerShellCarriesTheWalkTables) {
     }
     EXPECT_FALSE(has(text, "$options['tavro__deploy:-V']"));
     EXPECT_FALSE(has(text, "$slots['tavro__logs']"));
+}
+
+// The README's install lines, run as they stand by each shell on an account that has
+// never used it (an empty HOME), load the script in that shell's next session.
+// PowerShell is not on the machine: its lines are not run.
+class ReadmeInstall : public Completions {
+  protected:
+    // The indented blocks of the README's completion section, each with the paragraph
+    // before it.
+    static std::vector<std::pair<std::string, std::string>> blocks() {
+        std::string readme = tavro::test::read_file(TAVRO_SOURCE_DIR "/README.md").value_or("");
+        std::size_t at = readme.find("\n## Shell completions\n");
+        std::vector<std::pair<std::string, std::string>> out;
+        if (at == std::string::npos) return out;
+        std::string section = readme.substr(at, readme.find("\n## ", at + 1) - at);
+        std::string paragraph, block;
+        bool in_paragraph = false;
+        for (std::size_t pos = 0, nl; pos < section.size(); pos = nl + 1) {
+            nl = std::min(section.find('\n', pos), section.size());
+            std::string line = section.substr(pos, nl - pos);
+            if (line.starts_with("    ")) {
+                block += line.substr(4) + "\n";
+                in_paragraph = false;
+                continue;
+            }
+            if (!block.empty()) out.emplace_back(paragraph, block);
+            block.clear();
+            paragraph = in_paragraph ? paragraph + " " + line : line;
+            in_paragraph = !line.empty();
+        }
+        if (!block.empty()) out.emplace_back(paragraph, block);
+        return out;
+    }
+    // The block whose paragraph starts with `label` (and, when given, holds `holding`).
+    static std::string block(const std::string& label, const std::string& holding = "") {
+        for (const auto& [paragraph, text] : blocks())
+            if (paragraph.starts_with(label) && has(paragraph, holding)) return text;
+        ADD_FAILURE() << "no block after a paragraph starting with " << label;
+        return "";
+    }
+    // Runs a program with HOME an empty folder of its own (made once per test) and
+    // `tavro` on PATH.
+    Result in_home(const std::vector<std::string>& args) {
+        tavro::test::RunOptions o;
+        o.home = home();
+        o.cwd = home();
+        o.program = args[0];
+        o.env["PATH"] = bin() + ":" + tavro::test::kDefaultPath;
+        o.env["TERM"] = "dumb";
+        return tavro::test::run_tavro({args.begin() + 1, args.end()}, o);
+    }
+    std::string home() {
+        fs::path p = fs::path(dir_.path) / "home";
+        fs::create_directories(p);
+        return p.string();
+    }
+    std::string bin() {
+        fs::path p = fs::path(dir_.path) / "bin";
+        if (!fs::exists(p / "tavro")) {
+            fs::create_directories(p);
+            fs::create_symlink(TAVRO_BIN, p / "tavro");
+        }
+        return p.string();
+    }
+};
+
+TEST_F(ReadmeInstall, Bash) {
+    Result r = in_home({"/usr/bin/bash", "-c", block("bash")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Without the bash-completion package (not installed here), the file is sourced
+    // from ~/.bashrc, as the README says next.
+    Result loaded = in_home({"/usr/bin/bash", "-c",
+                             "source ~/.local/share/bash-completion/completions/tavro && "
+                             "complete -p tavro"});
+    EXPECT_EQ(loaded.out, "complete -o bashdefault -o default -F _tavro tavro\n") << loaded.err;
+}
+
+TEST_F(ReadmeInstall, Zsh) {
+    Result r = in_home({"/usr/bin/zsh", "-f", "-c", block("zsh:")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    tavro::test::write_file(home() + "/.zshrc", block("then add", "~/.zshrc"));
+    Result loaded = in_home({"/usr/bin/zsh", "-i", "-c", "print -r -- $_comps[tavro]"});
+    EXPECT_EQ(loaded.out, "_tavro\n") << loaded.err;
+}
+
+TEST_F(ReadmeInstall, Fish) {
+    Result r = in_home({"/usr/bin/fish", "-c", block("fish:")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Result loaded = in_home({"/usr/bin/fish", "-c", "complete -C'tavro complet'"});
+    EXPECT_TRUE(loaded.out.starts_with("completions\t")) << loaded.out << loaded.err;
+}
+
+TEST_F(ReadmeInstall, Elvish) {
+    Result r = in_home({"/usr/bin/elvish", "-norc", "-c", block("elvish")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // The start-up file is read by an interactive session only.
+    fs::path driver = write("drive_rc.py", std::string(kPtyDriver) + R"(start(['elvish'])
+pump(lambda: b'\x1b[?2004h' in out, 0.05)
+os.write(fd, b'echo LOADED-(to-string (has-key $edit:completion:arg-completer tavro))\r')
+pump(lambda: b'LOADED-$' in out, 0.05)
+finish(b'exit\r')
+sys.stdout.write(out.decode(errors='replace'))
+)");
+    Result loaded = in_home({"/usr/bin/python3", driver.string()});
+    EXPECT_TRUE(has(loaded.out, "LOADED-$true")) << loaded.out;
 }
 
 TEST_F(Completions, JsonModeAppendsTheEnvelopeWithTheShellTitle) {

@@ -1,6 +1,7 @@
 // `configure-docker`: the Docker client configuration and the helper copy, checked with a
 // real container tool (skopeo) against a small registry that demands credentials.
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -46,6 +47,9 @@ class ConfigureDocker : public TavroTest {
     RunResult configure(std::vector<std::string> args, RunOptions extra = {}) const {
         args.insert(args.begin(), "configure-docker");
         extra.program = bin / "tavro";
+        // Each run copies and flushes the whole executable (hundreds of MB in the
+        // sanitizer build), which a busy machine makes slow.
+        extra.limit = std::chrono::seconds(120);
         return tavro(args, std::move(extra));
     }
     std::string config_path() const { return home / ".docker/config.json"; }
@@ -278,6 +282,67 @@ TEST_F(ConfigureDocker, LinksStayLinks) {
     EXPECT_EQ(Json::parse(*read_file(home / "dotfiles/docker.json")),
               Json::parse(R"({"auths":{},"credHelpers":{"reg.one":"tavro"}})"));
     EXPECT_EQ(file_mode(home / "dotfiles/docker.json"), 0644u);
+}
+
+// A helper link made by hand stays as it is, and the message says whether it serves: only
+// a link that leads to this program is reported as the helper. skopeo, run through the
+// link, agrees with the message each time.
+TEST_F(ConfigureDocker, AHelperLinkIsTheHelperOnlyWhenItLeadsToThisProgram) {
+    AuthRegistry registry("Basic X2FwaWtleTpzYS1rZXktMQ==");  // _apikey:sa-key-1
+    const std::string dest = shim_path();
+    struct Case {
+        std::string target;  // as stored in the link
+        std::string why;     // the shim error; empty when the link serves
+    };
+    const Case cases[] = {
+        {"tavro", ""},
+        {bin / "tavro", ""},
+        {"hop", ""},  // a chain: hop -> tavro
+        {"/nonexistent", dest + " is a symbolic link to /nonexistent, which does not exist"},
+        {"gone", dest + " is a symbolic link to " + (bin / "gone") + ", which does not exist"},
+        {"/bin/true", dest + " is a symbolic link to /bin/true, which is not this program"},
+        {TAVRO_BIN, ""},  // another copy of the same build
+        {"tavro-old",
+         dest + " is a symbolic link to " + (bin / "tavro-old") + ", which is not this program"},
+        {"docker-credential-tavro",
+         dest + " is a symbolic link that cannot be followed: " + std::strerror(ELOOP)},
+    };
+    fs::create_symlink("tavro", bin / "hop");
+    // Another program exactly as long as this one: the same size is not the same program.
+    std::string other = "#!/bin/sh\nexit 1\n";
+    other.resize(fs::file_size(TAVRO_BIN), '#');
+    write_file(bin / "tavro-old", other, 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        fs::remove(dest);
+        fs::create_symlink(c.target, dest);
+        RunResult r = configure({"--registry", registry.host()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out,
+                  c.why.empty()
+                      ? "✓ Configured docker/podman to use the tavro credential helper for " +
+                            registry.host() + ".\n  helper: " + dest + "\n"
+                      : "✓ Configured credHelpers for " + registry.host() +
+                            ", but could not create the docker-credential-tavro shim (" + c.why +
+                            ").\n  Create it by hand next to tavro: ln -s tavro "
+                            "docker-credential-tavro\n");
+        RunResult j = configure({"--registry", registry.host(), "--json"});
+        ASSERT_EQ(j.code, 0) << j.err;
+        EXPECT_EQ(Json::parse(j.out)["data"]["shim"], c.why.empty() ? Json(dest) : Json(nullptr));
+        EXPECT_EQ(fs::read_symlink(dest), c.target);  // the link is the user's: never replaced
+        EXPECT_EQ(Json::parse(*read_file(config_path()))["credHelpers"],
+                  (Json{{registry.host(), "tavro"}}));
+
+        RunOptions sk;
+        sk.program = "/usr/bin/skopeo";
+        sk.env["PATH"] = bin.path + ":" + kDefaultPath;
+        sk.env["TAVRO_API_TOKEN"] = "sa-key-1";
+        RunResult s = tavro({"inspect", "--raw", "--tls-verify=false", "--authfile", config_path(),
+                             "docker://" + registry.host() + "/app:latest"},
+                            sk);
+        EXPECT_EQ(s.code == 0, c.why.empty()) << s.err;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // A HOME that is unset, empty or relative names no home folder: nothing the program keeps
 // under the home is read or written, so a run in a folder where a login was planted (a
 // checkout, say) trusts none of it and writes nothing there.
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "harness/harness.h"
 
@@ -87,6 +89,50 @@ TEST_F(NoUsableHome, NothingUnderTheCurrentFolderIsReadOrWritten) {
 
         EXPECT_EQ(files_under(work.path), before);
         EXPECT_TRUE(planted_api.requests().empty());
+    }
+}
+
+// Without a home to keep a login in, `login` stops before it asks the platform for one:
+// no pairing, no browser opened, no session issued only to be lost.
+TEST_F(NoUsableHome, LoginAsksThePlatformForNothing) {
+    write_script(bin / "xdg-open", "printf '%s' \"$1\" > '" + (bin / "opened") + "'\n");
+    const std::optional<std::string> homes[] = {std::nullopt, "", "rel"};
+    struct Flow {
+        const char* what;
+        std::vector<std::string> args;
+        std::map<std::string, std::optional<std::string>> env;
+        bool json = false;
+    };
+    const Flow flows[] = {
+        {"pairing", {"login", "--no-browser"}, {}},
+        {"browser", {"login"}, {}},
+        {"over SSH", {"login"}, {{"SSH_CONNECTION", "10.0.0.1 22 10.0.0.2 22"}}},
+        {"json", {"login", "--json", "--no-browser"}, {}, true},
+    };
+    for (const auto& value : homes) {
+        for (const Flow& flow : flows) {
+            SCOPED_TRACE(std::string(flow.what) + (value ? ", HOME='" + *value + "'" : ", unset"));
+            TempDir work;
+            RunOptions o;
+            o.cwd = work.path;
+            o.env = flow.env;
+            o.env["HOME"] = value;
+            o.env["TAVRO_API"] = api.base();
+            o.env["PATH"] = bin.path + ":" + kDefaultPath;
+            o.program = TAVRO_QUICK_SLEEP_PROBE_BIN;
+            o.limit = std::chrono::seconds(10);
+            RunResult r = run_tavro(flow.args, o);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, flow.json
+                                 ? R"({"command":"login","error":{"code":"failure","message":)"
+                                   R"("could not save credentials: HOME not set"},"ok":false})"
+                                   "\n"
+                                 : "error: could not save credentials: HOME not set\n");
+            EXPECT_TRUE(api.requests().empty());
+            EXPECT_FALSE(file_exists(bin / "opened"));
+            EXPECT_TRUE(files_under(work.path).empty());
+        }
     }
 }
 

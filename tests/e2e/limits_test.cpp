@@ -224,13 +224,16 @@ TEST_F(Limits, AReplyTooLargeToHoldIsABadResponse) {
 // invalid UTF-8 is replaced as it is read (a string of 100 MiB of bad bytes would take 300
 // MiB, beyond the document budget, and is refused before any of it is made), and of an
 // error status only the "detail" is read. Each run fits in 400 MB of address space, which
-// holding the body twice more does not.
+// holding the body twice more does not. The sanitizer build runs without that cap, so
+// there the strings are of 1 MiB: the same paths and messages, in a fraction of the time
+// (and 3 MiB of replaced bad bytes are within the budget).
 TEST_F(Limits, ALongStringInAReplyIsHeldOnce) {
-    const std::size_t mib = 1u << 20;
+    const std::size_t size = (kSanitized ? 1u : 100u) << 20;
     const std::string open = R"([{"metadata":{"id":")";
-    const std::string valid = open + std::string(100 * mib, 'a') + "\"}}]";
-    const std::string bad = open + std::string(100 * mib, '\xff') + "\"}}]";
-    const std::string unclosed = open + std::string(100 * mib, 'a');
+    const std::string valid = open + std::string(size, 'a') + "\"}}]";
+    const std::string bad = open + std::string(size, '\xff') + "\"}}]";
+    const std::string unclosed = open + std::string(size, 'a');
+    const std::string not_found = "error: app 'web' not found in project proj\n";
     const std::string too_large =
         "error: bad response: document too large to hold in memory (more than 268435456 "
         "bytes)\n";
@@ -241,15 +244,15 @@ TEST_F(Limits, ALongStringInAReplyIsHeldOnce) {
         std::string err;
     };
     const Case cases[] = {
-        {200, valid, 4, "error: app 'web' not found in project proj\n"},
-        {200, bad, 1, too_large},
+        {200, valid, 4, not_found},
+        {200, bad, kSanitized ? 4 : 1, kSanitized ? not_found : too_large},
         {200, unclosed, 1,
          "error: bad response: parse error at line 1, column " +
-             std::to_string(open.size() + 100 * mib + 1) +
+             std::to_string(open.size() + size + 1) +
              ": syntax error while parsing value - invalid string: missing closing quote\n"},
         {500, valid, 1, "error: HTTP 500 Internal Server Error\n"},
         {500, unclosed, 1, "error: HTTP 500 Internal Server Error\n"},
-        {500, R"({"detail":"gone","junk":")" + std::string(100 * mib, '\xff') + "\"}", 1,
+        {500, R"({"detail":"gone","junk":")" + std::string(size, '\xff') + "\"}", 1,
          "error: gone\n"},
     };
     RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
@@ -296,7 +299,9 @@ TEST_F(Limits, OutOfMemoryWhileAReplyIsParsedEndsWithOneErrorLine) {
 // a block as large as their widest array: the limits are swept from reading the body,
 // through building the document, to freeing it after its command is done with it.
 // (bench/oom_sweep.sh sweeps the real program's address space on replies eight times as
-// large.)
+// large.) Under the sanitizers, where a run costs many times as much, every third limit
+// is taken, in the two modes by turns: still each stage, and still limits where freeing a
+// document the library's way would abort, for every command.
 TEST_F(Limits, RunningOutOfMemoryAnywhereEndsWithItsOutcome) {
     std::string zeros = "[0";
     zeros.reserve(2u << 20);
@@ -319,9 +324,12 @@ TEST_F(Limits, RunningOutOfMemoryAnywhereEndsWithItsOutcome) {
     RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
     o.program = TAVRO_OOM_PROBE_BIN;
     o.argv0 = "tavro";
+    o.limit = std::chrono::seconds(120);  // a sanitized run on a busy machine is slow
     for (const Case& c : cases) {
-        for (bool json : {false, true}) {
-            for (std::size_t mib = c.step_mib; mib <= 48; mib += c.step_mib) {
+        std::size_t step = 0;
+        for (std::size_t mib = c.step_mib; mib <= 48; mib += c.step_mib, ++step) {
+            for (bool json : {false, true}) {
+                if (kSanitized && (step % 3 != 0 || json != (step % 6 == 3))) continue;
                 std::vector<std::string> args = c.args;
                 if (json) args.insert(args.begin(), "--json");
                 o.env["TAVRO_PROBE_HEAP_LIMIT"] = std::to_string(mib << 20);
@@ -345,7 +353,8 @@ TEST_F(Limits, RunningOutOfMemoryAnywhereEndsWithItsOutcome) {
 }
 
 // The same for a log page's scan meta, read from one header line: a document too, whose
-// freeing the library's way would need a block as large as its array.
+// freeing the library's way would need a block as large as its array (every third limit
+// under the sanitizers, as above).
 TEST_F(Limits, RunningOutOfMemoryWithALogPageMetaEndsWithItsOutcome) {
     std::string zeros = "[0";
     while (zeros.size() < (90u << 10) - 1) zeros += ",0";
@@ -356,8 +365,10 @@ TEST_F(Limits, RunningOutOfMemoryWithALogPageMetaEndsWithItsOutcome) {
     RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
     o.program = TAVRO_OOM_PROBE_BIN;
     o.argv0 = "tavro";
+    o.limit = std::chrono::seconds(120);
+    const std::size_t stride = kSanitized ? 3 : 1;
     for (bool json : {false, true}) {
-        for (std::size_t kib = 256; kib <= 6144; kib += 64) {
+        for (std::size_t kib = 256; kib <= 6144; kib += stride * 64) {
             std::vector<std::string> args = {"logs", "--project", "proj",
                                              "-a",   "web",       "--no-follow"};
             if (json) args.insert(args.begin(), "--json");
@@ -390,6 +401,87 @@ TEST_F(Limits, OutOfMemoryWhileARequestIsMadeFreesTheClient) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "error: out of memory\n");
     EXPECT_TRUE(api.requests().empty());
+}
+
+// The body of an error status is read for its "detail" and "code" alone, by `status` (the
+// API client) and `logs` alike: its other members are skimmed, never built, whatever
+// memory they would take, and the detail is made once. The code counts only for `logs`,
+// where one that names a quota or budget exits 9.
+TEST_F(Limits, AnErrorStatusIsReadForItsDetailAndCodeAlone) {
+    std::string pad = "[";
+    pad.reserve(18u << 20);
+    for (int i = 0; i < 6000000; ++i) pad += "{},";
+    pad += "{}]";
+    // Built whole, the pad alone would take more than the document budget.
+    const std::string body = R"({"code":"quota_exceeded","detail":"over quota","pad":)" + pad + "}";
+    api.on("GET", "/v1/projects/proj/apps", Reply::json(500, body));
+    api.on("GET", "/v1/logs", Reply::json(500, body));
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
+    o.limit = std::chrono::seconds(60);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string slug;
+    };
+    const Case cases[] = {
+        {{"status", "--project", "proj", "-a", "web"}, 1, "failure"},
+        {{"logs", "--project", "proj", "-a", "web", "--no-follow"}, 9, "budget_exhausted"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = tavro(c.args, o);
+        EXPECT_EQ(r.code, c.code) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+        EXPECT_EQ(r.err, "error: over quota\n") << c.args[0];
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--json");
+        RunResult j = tavro(args, o);
+        EXPECT_EQ(j.code, c.code) << c.args[0];
+        EXPECT_EQ(j.out, "") << c.args[0];
+        EXPECT_EQ(j.err, R"({"command":")" + c.args[0] + R"(","error":{"code":")" + c.slug +
+                             R"(","message":"over quota"},"ok":false})"
+                             "\n");
+    }
+}
+
+// A long detail of an error status is held twice at most, in the body and in the message,
+// and written where it stands: the heap a run may hold (the probe's bound, the same in every
+// build) is two details and a few MiB, where a copy more does not fit.
+TEST_F(Limits, ALongDetailOfAnErrorStatusIsHeldOnce) {
+    const std::size_t size = 16u << 20;
+    const std::string detail(size, 'd');
+    const std::string body = R"({"code":"quota_exceeded","detail":")" + detail + "\"}";
+    api.on("GET", "/v1/projects/proj/apps", Reply::json(500, body));
+    api.on("GET", "/v1/logs", Reply::json(500, body));
+    RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"},
+                            {"TAVRO_API", api.base()},
+                            {"TAVRO_PROBE_HEAP_LIMIT", std::to_string(2 * size + (6u << 20))}});
+    o.program = TAVRO_OOM_PROBE_BIN;
+    o.argv0 = "tavro";
+    o.limit = std::chrono::seconds(60);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string slug;
+    };
+    const Case cases[] = {
+        {{"status", "--project", "proj", "-a", "web"}, 1, "failure"},
+        {{"logs", "--project", "proj", "-a", "web", "--no-follow"}, 9, "budget_exhausted"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_tavro(c.args, o);
+        EXPECT_EQ(r.code, c.code) << c.args[0] << ": " << r.err.substr(0, 200);
+        EXPECT_TRUE(r.err == "error: " + detail + "\n")
+            << c.args[0] << ": " << r.err.substr(0, 200);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--json");
+        RunResult j = run_tavro(args, o);
+        EXPECT_EQ(j.code, c.code) << c.args[0] << ": " << j.err.substr(0, 200);
+        EXPECT_TRUE(j.err == R"({"command":")" + c.args[0] + R"(","error":{"code":")" + c.slug +
+                                 R"(","message":")" + detail +
+                                 R"("},"ok":false})"
+                                 "\n")
+            << c.args[0] << ": " << j.err.substr(0, 200);
+    }
 }
 
 }  // namespace

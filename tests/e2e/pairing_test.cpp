@@ -86,6 +86,23 @@ TEST_F(Pairing, JsonModeWritesOnlyTheEnvelope) {
     EXPECT_EQ(api.only("POST", "/v1/auth/cli/pair").body, R"({"login_hint":null})");
 }
 
+// The address the user is asked to open and the account's label are the platform's
+// texts: an escape sequence or a direction mark in them is shown escaped, so that the
+// address cannot pass for another one.
+TEST_F(Pairing, ThePlatformsTextsAreShownEscaped) {
+    pair_reply(R"({"pairingId":"p-1","secret":"s","interval":1,"expiresIn":60,)"
+               R"("verificationUrl":"https://v.example/p1\u001b[31mred\u001b[0m\u202e\u0085"})");
+    api.on("POST", "/v1/auth/cli/claim",
+           Reply::json(200, R"({"status":"ready","token":"tk","refresh":"rf","account":"ac"})"));
+    api.on("GET", "/v1/me", Reply::json(200, R"({"displayName":"Dana\u200f\u001b]0;x\u0007"})"));
+    ASSERT_TRUE(run().ok());
+    EXPECT_EQ(out(),
+              "To sign in, open this URL in a browser on any device:\n\n"
+              "  https://v.example/p1\\u{1b}[31mred\\u{1b}[0m\\u{202e}\\u{85}\n\n"
+              "Waiting for you to finish signing in… (Ctrl-C to cancel)\n"
+              "✓ Logged in as Dana\\u{200f}\\u{1b}]0;x\\u{7}.\n");
+}
+
 TEST_F(Pairing, IntervalAndLifetimeAreClamped) {
     struct Case {
         std::int64_t interval, expires, step;

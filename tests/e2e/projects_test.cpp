@@ -1,5 +1,6 @@
 // `projects`: the saved default project and the listing across organisations.
 #include <string>
+#include <vector>
 
 #include "harness/harness.h"
 
@@ -86,6 +87,52 @@ TEST_F(Projects, ListWalksEveryOrganisation) {
         r.out,
         R"({"command":"projects","data":[{"metadata":{"id":"p1"}},{"id":"p2"},{"name":"anon"},{"metadata":{"id":"p1"}}],"ok":true})"
         "\n");
+}
+
+// The whole listing counts against the document budget of one reply: each reply below
+// fits in it, but not once the replies before it are held too, nor once gathered into
+// one list beside them. Nothing is listed then. (The replies are slow to read in the
+// sanitizer build: one mode each, one shape a test.)
+class ProjectsBudget : public TavroTest {
+  protected:
+    // `orgs` organisations, each answering a list of `count` times `item`.
+    void expect_too_large(int orgs, const std::string& item, std::size_t count, bool json) {
+        login();
+        std::string list = "[" + item;
+        list.reserve(count * (item.size() + 1) + 1);
+        for (std::size_t i = 1; i < count; ++i) list += "," + item;
+        list += "]";
+        Json ids = Json::array();
+        for (int i = 0; i < orgs; ++i) {
+            const std::string id = "o" + std::to_string(i);
+            ids.push_back(Json{{"metadata", {{"id", id}}}});
+            api.on("GET", "/v1/orgs/" + id + "/projects", Reply::json(200, list));
+        }
+        api.on("GET", "/v1/orgs", Reply::json(200, ids.dump()));
+        std::vector<std::string> args = {"projects", "list"};
+        if (json) args.push_back("--json");
+        RunOptions o;
+        o.limit = std::chrono::seconds(60);
+        RunResult r = tavro(args, o);
+        const std::string too_large =
+            "bad response: document too large to hold in memory (more than 268435456 bytes)";
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, json ? error_envelope("projects", "failure", too_large)
+                              : "error: " + too_large + "\n");
+        EXPECT_EQ(api.count("GET", "/v1/orgs/o" + std::to_string(orgs - 1) + "/projects"), 1u);
+    }
+};
+
+// 2M empty objects take about 160 MiB: the second reply is refused as it is read.
+TEST_F(ProjectsBudget, AReplyBeyondWhatTheOthersLeaveIsRefused) {
+    expect_too_large(2, "{}", 2000000, false);
+}
+
+// 2.1M numbers take 64 MiB a reply: all three are read, then their list of 6.3M (100 MiB)
+// does not fit beside them.
+TEST_F(ProjectsBudget, AListBeyondWhatTheRepliesLeaveIsRefused) {
+    expect_too_large(3, "0", 2100000, true);
 }
 
 TEST_F(Projects, ListWithoutOrganisations) {

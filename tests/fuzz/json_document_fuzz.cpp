@@ -1,7 +1,7 @@
 // The document reader against the JSON library's own: for every text both read, the same
 // document; for every text the library refuses, its description. A text read with invalid
-// UTF-8 replaced is read as its replaced text would be; one member read alone is that
-// member of the document; and the memory budget only ever stops the reading, never
+// UTF-8 replaced is read as its replaced text would be; members read alone are those
+// members of the document; and the memory budget only ever stops the reading, never
 // changes what is read, and is never passed.
 #include <cstddef>
 #include <cstdint>
@@ -57,14 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(replaced.error() == from_lossy.error());
     }
 
-    // One member of the outermost object, read alone.
-    std::optional<std::string> expected;
-    if (replaced && (*replaced)->is_object()) {
-        const Json& object = **replaced;
-        auto it = object.find("a");
-        if (it != object.end() && it->is_string()) expected = it->get<std::string>();
-    }
-    FUZZ_CHECK(tavro::json_member_string(text, "a", InvalidUtf8::Replace) == expected);
+    // Members of the outermost object, read alone.
+    auto member = [&](const char* name) {
+        std::optional<std::string> value;
+        if (replaced && (*replaced)->is_object()) {
+            const Json& object = **replaced;
+            auto it = object.find(name);
+            if (it != object.end() && it->is_string()) value = it->get<std::string>();
+        }
+        return value;
+    };
+    const auto members = tavro::json_member_strings(text, {"a", "b"}, InvalidUtf8::Replace);
+    FUZZ_CHECK(members.size() == 2 && members[0] == member("a") && members[1] == member("b"));
+    FUZZ_CHECK(tavro::json_member_string(text, "a", InvalidUtf8::Replace) == member("a"));
 
     // A budget of a few bytes per byte of text: read in full, or stopped.
     const std::size_t budget = size * 8;

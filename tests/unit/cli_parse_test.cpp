@@ -70,7 +70,7 @@ TEST(Parse, AcceptedCommandLinesYieldTheirValues) {
         {{"status", "--app=web", "--api", "http://x"},
          [](const Cli& c) {
              EXPECT_EQ(c.app, "web");
-             EXPECT_EQ(c.api_base, "http://x");
+             EXPECT_EQ(c.api, "http://x");
              EXPECT_FALSE(c.json);
              EXPECT_FALSE(c.project);
          }},

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/app/app.h"
+#include "harness/capture.h"
 
 namespace tavro::commands {
 namespace {
@@ -14,41 +15,72 @@ Json parse(const char* text) {
     return *parse_json(text);
 }
 
+// The human lines a view writes, one text per line.
+template <class View>
+std::vector<std::string> lines_of(View&& view) {
+    test::Captured c;
+    view(Output("status", false, c.out, c.err));
+    std::vector<std::string> lines;
+    const std::string text = c.out_text();
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+}
+
+std::vector<std::string> status_lines(const std::string& app, const Json& app_object) {
+    return lines_of([&](const Output& o) { views::write_status(o, app, app_object); });
+}
+std::vector<std::string> release_lines(const Json& reply) {
+    return lines_of([&](const Output& o) { views::write_releases(o, reply); });
+}
+std::vector<std::string> run_lines(const Json& reply) {
+    return lines_of([&](const Output& o) { views::write_runs(o, reply); });
+}
+
 TEST(StatusLines, DefaultsWhenStatusIsMissingOrIllTyped) {
-    EXPECT_EQ(views::status_lines("web", parse(R"({"spec":{"replicas":3}})")),
+    EXPECT_EQ(status_lines("web", parse(R"({"spec":{"replicas":3}})")),
               (std::vector<std::string>{"app:      web", "phase:    ?", "version:  v0",
                                         "replicas: 0/3"}));
     // A numeric url, an unsigned value above i64, a fractional version: all absent.
     EXPECT_EQ(
-        views::status_lines(
+        status_lines(
             "w",
             parse(
                 R"({"status":{"phase":"Running","currentVersion":4.5,"replicasReady":9223372036854775808,
                                "url":7,"message":"ok"},"spec":{"replicas":"2"}})")),
         (std::vector<std::string>{"app:      w", "phase:    Running", "version:  v0",
                                   "replicas: 0/0", "message:  ok"}));
-    EXPECT_EQ(views::status_lines(
+    EXPECT_EQ(status_lines(
                   "w", parse(R"({"status":{"currentVersion":12,"replicasReady":2,"url":"https://x"},
                                                "spec":{"replicas":2}})")),
               (std::vector<std::string>{"app:      w", "phase:    ?", "version:  v12",
                                         "replicas: 2/2", "url:      https://x"}));
+    // Nothing at all in JSON mode.
+    test::Captured c;
+    views::write_status(Output("status", true, c.out, c.err), "w", parse("{}"));
+    EXPECT_EQ(c.out_text(), "");
 }
 
 TEST(ReleaseAndRunLines, PadByCodePointsAndNeverCut) {
-    EXPECT_EQ(views::release_lines(parse(R"([
+    EXPECT_EQ(release_lines(parse(R"([
         {"version":12,"outcome":"succeeded","image":"img","createdBy":"ci"},
         {"version":3,"image":"i2"},
         {"version":1234,"outcome":"rolled-back-now","image":"x","createdBy":"é"},
         {"outcome":"échoué"}])")),
               (std::vector<std::string>{"v12  succeeded  img  ci", "v3   ?          i2  ",
                                         "v1234 rolled-back-now x  é", "v0   échoué       "}));
-    EXPECT_TRUE(views::release_lines(parse(R"({"version":1})")).empty());
-    EXPECT_EQ(
-        views::run_lines(parse(R"([{"name":"job-12345","status":"Done"},{"name":"ünïcödé"},7])")),
-        (std::vector<std::string>{"job-12345" + std::string(19, ' ') + " Done",
-                                  "ünïcödé" + std::string(21, ' ') + " ?",
-                                  std::string(28, ' ') + " ?"}));
-    EXPECT_TRUE(views::run_lines(parse("null")).empty());
+    EXPECT_TRUE(release_lines(parse(R"({"version":1})")).empty());
+    EXPECT_EQ(run_lines(parse(R"([{"name":"job-12345","status":"Done"},{"name":"ünïcödé"},7])")),
+              (std::vector<std::string>{"job-12345" + std::string(19, ' ') + " Done",
+                                        "ünïcödé" + std::string(21, ' ') + " ?",
+                                        std::string(28, ' ') + " ?"}));
+    EXPECT_TRUE(run_lines(parse("null")).empty());
+    // A column is padded by what the terminal is shown: an escaped control counts as its
+    // escape.
+    EXPECT_EQ(run_lines(parse(R"([{"name":"a\u001bb","status":"\u202eDone"}])")),
+              (std::vector<std::string>{"a\\u{1b}b" + std::string(20, ' ') + " \\u{202e}Done"}));
 }
 
 TEST(OpenUrl, OnlyWebSchemesAreBrowsable) {
@@ -87,8 +119,12 @@ TEST(Events, KeyAndLineUseDefaults) {
     EXPECT_EQ(views::event_key(parse(R"({"at":"42","kind":1})")), "0-");
     EXPECT_EQ(views::event_key(parse("[1]")), "0-");
     EXPECT_EQ(views::event_key(parse(R"({"at":-5,"kind":"K"})")), "-5-K");
-    EXPECT_EQ(views::event_line(parse("{}")), "  ");
-    EXPECT_EQ(views::event_line(parse(R"({"kind":"Scaled","message":"to 3"})")), "Scaled  to 3");
+    auto event_line = [](const Json& event) {
+        return lines_of([&](const Output& o) { views::write_event(o, event); });
+    };
+    EXPECT_EQ(event_line(parse("{}")), std::vector<std::string>{"  "});
+    EXPECT_EQ(event_line(parse(R"({"kind":"Scaled","message":"to 3"})")),
+              std::vector<std::string>{"Scaled  to 3"});
 }
 
 AppToml manifest(const char* kind) {

@@ -123,6 +123,32 @@ TEST_F(ShimDir, LeavesASymbolicLinkAlone) {
     EXPECT_EQ(fs::read_symlink(shim), "tavro");
 }
 
+// A link serves when it leads to the program or to a copy of it byte for byte; a file as
+// long that differs anywhere (here past the first blocks read) is another program.
+TEST_F(ShimDir, ALinkServesOnlyWhenItLeadsToTheSameBytes) {
+    std::string program(200000, 'p');
+    program.back() = 'q';
+    write_file(exe, program);
+    write_file(dir / "copy", program);
+    std::string other = program;
+    other.back() = 'r';
+    write_file(dir / "other", other);
+    fs::path shim = dir / "docker-credential-tavro";
+    struct Case {
+        const char* target;
+        bool serves;
+    };
+    for (const Case& c :
+         {Case{"tavro", true}, Case{"copy", true}, Case{"other", false}, Case{"missing", false}}) {
+        SCOPED_TRACE(c.target);
+        fs::remove(shim);
+        fs::create_symlink(c.target, shim);
+        auto got = install_cred_shim(dir.string(), exe.string());
+        EXPECT_EQ(got.ok(), c.serves) << (got ? *got : got.error());
+        EXPECT_EQ(fs::read_symlink(shim), c.target);
+    }
+}
+
 TEST_F(ShimDir, ReportsTheFailureAndLeavesNoTemporaryFile) {
     fs::path shim = dir / "docker-credential-tavro";
     fs::create_directories(shim / "inside");  // a non-empty folder cannot be renamed over

@@ -109,25 +109,85 @@ const std::vector<std::string> kTexts = {
     "{\"a\":[1,{\"b\":null,\"c\":[true,false]}],\"a\":2}",
     "[1\r\n,\r\n2]x",
     "\"a\"\n\n",
+    // A byte read and given back after a number: a line feed leaves column 0.
+    "{1\n:2}",
+    "[] 1\n",
+    "[1 2\n]",
+    "[1\n\n2]",
+    "-1\nx",
+    "\xef\n[]",
+    "\xef\xbb\n[]",
+    "\xef\xbc\x81[]",
+    // Positions after bad bytes, which count three each when they are replaced.
+    "[\"\xff\xff\",\n\"\xff\" x]",
+    "[\"\xff\", x]",
+    "\xc3\xa9",
+    "[t\xff]",
+    "[1,\xff]",
+    "[\"a\"\xff]",
+    "[-\xff]",
+    "[1.\xc3\xa9]",
+    "\"\\\xff\"",
+    "\"\\u00\xff\"",
+    "\"\\ud800\\\xff\"",
+    "\"\xe0\x80\"",
+    "\"\xf0\x9f\x98\"",
+    "{\"\xff\":1,\"b\xc3\":\"\xed\xa0\x80\"}",
 };
 
 // The reader against the library, for the text as it is and with invalid UTF-8 replaced
 // (which the library reads as the replaced text).
+void expect_read_as_the_library(const std::string& text) {
+    for (InvalidUtf8 invalid : {InvalidUtf8::Refuse, InvalidUtf8::Replace}) {
+        const std::string as_read = invalid == InvalidUtf8::Replace ? utf8_lossy(text) : text;
+        const test::LibraryReading library = test::library_parse(as_read);
+        auto doc = parse_json(text, {.invalid = invalid});
+        ASSERT_EQ(doc.ok(), library.document.has_value()) << (doc ? "" : doc.error());
+        if (doc) {
+            EXPECT_TRUE(test::same_document(*doc, *library.document))
+                << dump_compact(*doc) << " against " << dump_compact(*library.document);
+        } else {
+            EXPECT_EQ(doc.error(), library.error);
+        }
+    }
+}
+
 TEST(JsonReader, ReadsAsTheLibraryReads) {
     for (const std::string& text : kTexts) {
         SCOPED_TRACE(::testing::PrintToString(text));
-        for (InvalidUtf8 invalid : {InvalidUtf8::Refuse, InvalidUtf8::Replace}) {
-            const std::string as_read = invalid == InvalidUtf8::Replace ? utf8_lossy(text) : text;
-            const test::LibraryReading library = test::library_parse(as_read);
-            auto doc = parse_json(text, {.invalid = invalid});
-            ASSERT_EQ(doc.ok(), library.document.has_value()) << (doc ? "" : doc.error());
-            if (doc) {
-                EXPECT_TRUE(test::same_document(*doc, *library.document))
-                    << dump_compact(*doc) << " against " << dump_compact(*library.document);
-            } else {
-                EXPECT_EQ(doc.error(), library.error);
+        expect_read_as_the_library(text);
+    }
+}
+
+// Strings and numbers whose turns fall at every offset of the words the reader passes over
+// at once: a special byte at each place of a run, a number of each length, each followed by
+// what may end it.
+TEST(JsonReader, ReadsRunsAsTheLibraryReads) {
+    const std::string specials[] = {"\"",       "\\n",          "\\u00e9",  "\\ud83d\\ude00",
+                                    "\xc3\xa9", "\xe4\xb8\xad", "\xff",     "\x01",
+                                    "\\",       "\\x",          "\xe0\x80", "\xf0\x9f\x98"};
+    std::vector<std::string> texts;
+    for (std::size_t length = 0; length <= 24; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::string& special : specials) {
+                const std::string run =
+                    std::string(at, 'a') + special + std::string(length - at, 'b');
+                texts.push_back("[\"" + run + "\"]");
+                texts.push_back("{\"" + run + "\":\"" + run + "\"}");
+                texts.push_back("[\"" + run);
             }
         }
+        const std::string digits = "1" + std::string(length, '0');
+        for (const char* end :
+             {"]", "x]", ".5]", ".]", "e", "e+7]", "E-]", "\n]", " 2]", "\xc3\xa9"}) {
+            texts.push_back("[" + digits + end);
+            texts.push_back("[-" + digits + end);
+            texts.push_back("[0." + digits + end);
+        }
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        expect_read_as_the_library(text);
     }
 }
 
@@ -218,6 +278,31 @@ TEST(JsonReader, ReadsOneMemberAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(json_member_string(c.text, "detail", InvalidUtf8::Replace), c.detail);
+    }
+}
+
+// Several members of the outermost object, read alone in one pass: each name gets the last
+// string of its own name, and all get nothing when the text is no valid document.
+TEST(JsonReader, ReadsSomeMembersAlone) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> detail;
+        std::optional<std::string> code;
+    };
+    const Case cases[] = {
+        {R"({"code":"quota_exceeded","detail":"over quota"})", "over quota", "quota_exceeded"},
+        {R"({"detail":"d","pad":[{},{"code":"inner"}],"code":7})", "d", std::nullopt},
+        {R"({"code":"a","detail":"d","code":"b"})", "d", "b"},
+        {R"({"code":"a","code":["b"]})", std::nullopt, std::nullopt},
+        {R"({"detail":"d","code":"c",})", std::nullopt, std::nullopt},
+        {R"([{"detail":"d","code":"c"}])", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto values = json_member_strings(c.text, {"detail", "code"}, InvalidUtf8::Replace);
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_EQ(values[0], c.detail);
+        EXPECT_EQ(values[1], c.code);
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
@@ -37,6 +38,80 @@ TEST(Output, HumanModeWritesLinesAndErrorPrefix) {
     EXPECT_EQ(c.err_text(), "error: app 'web' not found in project p\n");
 }
 
+// The pieces of a line: the program's own text as it is, a text from outside escaped,
+// either padded by the code points shown.
+TEST(Output, LinePiecesEscapeTextFromOutside) {
+    Captured c;
+    Output o("runs", false, c.out, c.err);
+    o.line_of({"own\t", outside_text("a\x1b[2Jb", 12), "|", padded("é", 3), "|",
+               outside_text("\u202eevil")});
+    o.line_of({});
+    EXPECT_EQ(c.out_text(), "own\ta\\u{1b}[2Jb |é  |\\u{202e}evil\n\n");
+    Captured j;
+    Output json("runs", true, j.out, j.err);
+    json.line_of({"x", outside_text("y")});
+    EXPECT_EQ(j.out_text(), "");
+}
+
+// The human error line is one line whatever its message holds (a server's detail): its
+// controls and direction marks are escaped, and a report laid out by the program keeps
+// its line ends. The JSON envelope carries the message unchanged.
+TEST(Output, HumanErrorLineEscapesTheMessage) {
+    const std::string detail = "quota \"x\" back\\slash\nerror: forged\x1b[0m \u202e\u009b";
+    Captured c;
+    Output("status", false, c.out, c.err).error(CliError::failure(detail));
+    EXPECT_EQ(c.err_text(),
+              "error: quota \"x\" back\\slash\\nerror: forged\\u{1b}[0m \\u{202e}\\u{9b}\n");
+    CliError report = CliError::usage("invalid app.toml: at line 1\n  |\n1 | \tx = \x1b\n");
+    report.multiline = true;
+    Captured r;
+    Output("validate", false, r.out, r.err).error(report);
+    EXPECT_EQ(r.err_text(), "error: invalid app.toml: at line 1\n  |\n1 | \tx = \\u{1b}\n\n");
+    Captured j;
+    Output("status", true, j.out, j.err).error(CliError::failure(detail));
+    EXPECT_EQ(j.err_text(), "{\"command\":\"status\",\"error\":{\"code\":\"failure\",\"message\":" +
+                                dump_compact(Json(detail)) + "},\"ok\":false}\n");
+}
+
+// A long message leaves in few writes of the unbuffered error stream, whatever it holds,
+// and is not copied whole to be written.
+TEST(Output, HumanErrorLineIsWrittenInBlocks) {
+    std::string detail;
+    for (int i = 0; i < 100000; ++i) detail += "\x1b";
+    std::string expected = "error: ";
+    for (int i = 0; i < 100000; ++i) expected += "\\u{1b}";
+    expected += "\n";
+    // An unbuffered stream that counts the writes it is handed, as stderr makes a system
+    // call of each.
+    struct Sink {
+        std::string text;
+        int writes = 0;
+    } sink;
+    cookie_io_functions_t io{};
+    io.write = [](void* cookie, const char* data, std::size_t n) -> ssize_t {
+        auto* s = static_cast<Sink*>(cookie);
+        s->text.append(data, n);
+        ++s->writes;
+        return static_cast<ssize_t>(n);
+    };
+    std::FILE* err = fopencookie(&sink, "w", io);
+    ASSERT_NE(err, nullptr);
+    std::setvbuf(err, nullptr, _IONBF, 0);
+    Captured c;
+    Output("status", false, c.out, err).error(CliError::failure(detail));
+    std::fclose(err);
+    EXPECT_EQ(sink.text, expected);
+    EXPECT_LE(sink.writes, 100);
+    // A short line is one write.
+    sink = {};
+    err = fopencookie(&sink, "w", io);
+    std::setvbuf(err, nullptr, _IONBF, 0);
+    Output("status", false, c.out, err).error(CliError::failure("gone\x1b"));
+    std::fclose(err);
+    EXPECT_EQ(sink.text, "error: gone\\u{1b}\n");
+    EXPECT_EQ(sink.writes, 1);
+}
+
 TEST(Output, InvalidUtf8IsReplacedNotThrown) {
     Captured c;
     Output o("logs", true, c.out, c.err);
@@ -60,13 +135,69 @@ TEST(Output, EnvelopesMatchTheCompactDumpAtAnySize) {
         Captured c;
         Output o("releases", true, c.out, c.err);
         o.event("human", v);
+        o.json_line(v);
         o.success(v);
         EXPECT_EQ(c.out_text(), "{\"data\":" + dump_compact(v) + ",\"event\":\"releases\"}\n" +
-                                    "{\"command\":\"releases\",\"data\":" + dump_compact(v) +
-                                    ",\"ok\":true}\n");
+                                    dump_compact(v) + "\n" + "{\"command\":\"releases\",\"data\":" +
+                                    dump_compact(v) + ",\"ok\":true}\n");
         EXPECT_EQ(c.err_text(), "");
     }
     ASSERT_GT(dump_compact(big).size(), 1000000u);
+}
+
+// An unbuffered stream, as stderr is, that counts the writes that reach it.
+class CountedStream {
+  public:
+    CountedStream() {
+        stream = fopencookie(this, "w", {nullptr, &CountedStream::write, nullptr, nullptr});
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    }
+    ~CountedStream() { std::fclose(stream); }
+    CountedStream(const CountedStream&) = delete;
+    CountedStream& operator=(const CountedStream&) = delete;
+
+    std::FILE* stream = nullptr;
+    int writes = 0;
+    std::string text;
+
+  private:
+    static ssize_t write(void* self, const char* data, std::size_t n) {
+        auto* s = static_cast<CountedStream*>(self);
+        ++s->writes;
+        s->text.append(data, n);
+        return static_cast<ssize_t>(n);
+    }
+};
+
+// An error envelope is made whole and leaves in one write, however many escapes its
+// message needs; a message too long to copy whole goes out in writes of about a mebibyte.
+// The bytes are the JSON writer's, invalid UTF-8 replaced.
+TEST(Output, AnErrorEnvelopeLeavesInOneWrite) {
+    struct Case {
+        std::string message;
+        int most_writes;
+    };
+    const Case cases[] = {
+        {"busy", 1},
+        {std::string(100000, '"'), 1},
+        {"tab\tnew\nline \x01 caf\xc3\xa9 \xff\xc3( \xed\xa0\x80 end\xf0\x9f", 1},
+        {std::string(3u << 20, 'a'), 3},
+        {std::string(3u << 20, '\\'), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 40));
+        Captured out;
+        CountedStream err;
+        Output o("scale", true, out.out, err.stream);
+        o.error(CliError::make(Exit::Conflict, c.message));
+        EXPECT_GE(err.writes, 1);
+        EXPECT_LE(err.writes, c.most_writes);
+        EXPECT_TRUE(err.text ==
+                    dump_compact(Json{{"command", "scale"},
+                                      {"error", {{"code", "conflict"}, {"message", c.message}}},
+                                      {"ok", false}}) +
+                        "\n");
+    }
 }
 
 // A stream that refuses writes (a full disk, a closed pipe) is not the command's

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include "core/url.h"
 #include "harness/fake_api.h"
 #include "harness/files.h"
+#include "harness/raw_server.h"
 #include "harness/registry.h"
 #include "harness/tls.h"
 #include "oci/base64.h"
@@ -182,6 +184,26 @@ TEST_F(RegistryPushTest, TokenRepliesAndRefusals) {
         EXPECT_TRUE(push.error().starts_with("bad token response: parse error at line 1"))
             << push.error();
         EXPECT_EQ(push.error().find("sekrit"), std::string::npos) << push.error();
+    }
+}
+
+// A token reply past the bound of the registry's replies says so, whether its length was
+// announced or not, rather than how the part that came fails to parse.
+TEST_F(RegistryPushTest, ATokenReplyBeyondItsBoundIsNamed) {
+    const std::string body = R"({"token":")" + std::string(1u << 20, 't') + "\"}";
+    std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 65536) {
+        const std::string piece = body.substr(at, 65536);
+        chunked += fmt::format("{:x}\r\n{}\r\n", piece.size(), piece);
+    }
+    chunked += "0\r\n\r\n";
+    for (const std::string& reply : {RawServer::reply("200 OK", body), chunked}) {
+        RawServer server({reply});
+        auto push =
+            RegistryPush::connect(server.base() + kTokenPath, "s", "reg.example", "shop", "web");
+        ASSERT_FALSE(push.ok());
+        EXPECT_EQ(push.error(),
+                  "bad token response: response body too large (more than 1048576 bytes)");
     }
 }
 

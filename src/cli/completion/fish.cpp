@@ -78,7 +78,9 @@ std::string completes(const std::vector<CompletionNode>& nodes) {
                 fmt::format_to(std::back_inserter(s), " -l {}", o.word.substr(2));
             else
                 fmt::format_to(std::back_inserter(s), " -a {}", quote_fish(o.word));
-            if (is_long && takes_value(o.effect)) s += " -r";
+            // A value is any text, so file names too; nothing is offered for a number.
+            if (is_long && o.effect == OptionEffect::Value) s += " -r";
+            if (is_long && is_number(o.effect)) s += " -x";
             if (!o.help.empty()) s += " -d " + quote_fish(o.help);
             s += "\n";
         }

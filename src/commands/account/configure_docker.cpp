@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 
 #include "commands/account/account.h"
 #include "core/text.h"
+#include "platform/fd.h"
 #include "platform/file_info.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -30,6 +32,65 @@ Expected<std::string, std::string> read_config(const std::string& path) {
     if (text) return std::move(text).value();
     if (text.error().number == ENOENT) return std::string();
     return Unexpected(std::move(text).error().text);
+}
+
+// Fills `buf` from `fd` as far as the input goes: the count, short only at its end.
+Expected<std::size_t, platform::SysError> read_block(int fd, char* buf, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        TAVRO_TRY_ASSIGN(auto n, platform::read_some(fd, buf + got, size - got));
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
+// True when the files at `a` and `b` hold the same bytes: compared a block at a time, so
+// that neither is held whole and the first difference ends the reading.
+bool same_bytes(const std::string& a, const std::string& b) {
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    auto fa = platform::open_for_reading(a);
+    auto fb = platform::open_for_reading(b);
+    if (!fa || !fb) return false;
+    std::string x(kBlock, '\0');
+    std::string y(kBlock, '\0');
+    for (;;) {
+        auto na = read_block(fa->get(), x.data(), kBlock);
+        auto nb = read_block(fb->get(), y.data(), kBlock);
+        if (!na || !nb || *na != *nb) return false;
+        if (std::string_view(x).substr(0, *na) != std::string_view(y).substr(0, *nb)) return false;
+        if (*na < kBlock) return true;
+    }
+}
+
+// A helper made by hand as a symbolic link is the user's own and stays: it serves only when
+// it leads to this program (the running executable, or a copy of it byte for byte).
+// Otherwise, the error text says where it leads.
+Expected<void, std::string> check_shim_link(const std::string& link, const std::string& exe) {
+    auto end = platform::link_destination(link);
+    if (!end) {
+        return Unexpected(fmt::format("{} is a symbolic link that cannot be followed: {}", link,
+                                      end.error().text));
+    }
+    auto reached = platform::file_info(link);
+    if (!reached) {
+        if (reached.error().number == ENOENT) {
+            return Unexpected(
+                fmt::format("{} is a symbolic link to {}, which does not exist", link, *end));
+        }
+        return Unexpected(fmt::format("{} is a symbolic link that cannot be followed: {}", link,
+                                      reached.error().text));
+    }
+    auto self = platform::file_info(exe);
+    if (!self) return Unexpected(std::move(self).error().text);
+    if (reached->id == self->id) return {};
+    // Another copy of the same build serves as well.
+    if (reached->kind == platform::FileKind::Regular && reached->size == self->size &&
+        same_bytes(link, exe)) {
+        return {};
+    }
+    return Unexpected(
+        fmt::format("{} is a symbolic link to {}, which is not this program", link, *end));
 }
 
 }  // namespace
@@ -72,8 +133,10 @@ Expected<JsonDocument, std::string> with_cred_helper(std::string_view text,
 Expected<std::string, std::string> install_cred_shim(const std::string& dir,
                                                      const std::string& exe) {
     const std::string dest = upgrade::helper_copy_path(dir).string();
-    if (auto info = platform::link_info(dest); info && info->kind == platform::FileKind::Link)
+    if (auto info = platform::link_info(dest); info && info->kind == platform::FileKind::Link) {
+        TAVRO_TRY(check_shim_link(dest, exe));
         return dest;
+    }
     auto bytes = platform::read_file(exe, platform::kNoByteLimit);
     if (!bytes) return Unexpected(std::move(bytes).error().text);
     TAVRO_TRY_ASSIGN(auto written, upgrade::write_helper_copy(dir, *bytes));

@@ -18,7 +18,8 @@ Expected<JsonDocument, std::string> with_cred_helper(std::string_view text,
 // Copies the executable `exe` to the helper name in `dir` through a temporary file and a
 // rename (a running copy cannot be overwritten in place), keeping the replaced copy's
 // mode (0755 for a new one). A symbolic link at that name is the user's own and is left
-// alone. Returns the copy's path or the operating system's error text.
+// alone: its path is returned when it leads to `exe`, an error text saying where it leads
+// otherwise. Returns the copy's path or the operating system's error text.
 Expected<std::string, std::string> install_cred_shim(const std::string& dir,
                                                      const std::string& exe);
 

@@ -32,12 +32,17 @@ bool is_remote_session() {
 }  // namespace
 
 Result<void> run(const Cli& cli, const cmd::Login& c, Output& out) {
-    const std::string base = api_base_for_run(cli.api_base);
+    const std::string base = api_base_for_run(cli.api);
 
     if (service_account_key()) {
         out.line("✓ Using the TAVRO_API_TOKEN service-account key — no browser login needed.");
         out.success(Json{{"api", base}, {"mode", "service-account-key"}});
         return {};
+    }
+    // Where the login will be kept is known before the platform is asked for one: a
+    // session it issues that cannot be saved would be lost.
+    if (auto path = Credentials::path(); !path) {
+        return fail(CliError::failure(fmt::format("could not save credentials: {}", path.error())));
     }
     if (c.no_browser || is_remote_session()) return login_pairing(out, base, c.email);
 
@@ -78,7 +83,7 @@ Result<void> finish_login(Output& out, const std::string& api_base, const std::s
     if (!saved)
         return fail(
             CliError::failure(fmt::format("could not save credentials: {}", saved.error())));
-    out.line(fmt::format("✓ Logged in as {}.", label));
+    out.line_of({"✓ Logged in as ", outside_text(label), "."});
     out.success(Json{{"account", account}, {"api", api_base}, {"label", label}});
     return {};
 }

@@ -135,7 +135,7 @@ Result<void> login_pairing(Output& out, const std::string& api_base, const OptTe
 
     out.line("To sign in, open this URL in a browser on any device:");
     out.line("");
-    out.line("  " + pair->verification_url);
+    out.line_of({"  ", outside_text(pair->verification_url)});
     out.line("");
     out.line("Waiting for you to finish signing in… (Ctrl-C to cancel)");
     out.flush();

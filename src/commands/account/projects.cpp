@@ -2,7 +2,9 @@
 // organisation the credentials can see.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <variant>
+#include <vector>
 
 #include "commands/account/account.h"
 #include "platform/files.h"
@@ -33,11 +35,15 @@ Result<void> use(const std::string& project, Output& out) {
     return {};
 }
 
+// The listing is held whole until it is printed: the organisations, every organisation's
+// reply, and the one list they are gathered into count against one document budget, as
+// the document of one reply does, and beyond it the listing fails as such a reply would.
 Result<void> list(const Cli& cli, Output& out) {
     TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));
-    TAVRO_TRY_ASSIGN(auto orgs, api.get(routes::orgs()));
-    // Holds the projects moved out of the replies: freed as a document is.
-    JsonDocument projects(Json::array());
+    std::size_t spent = 0;
+    TAVRO_TRY_ASSIGN(auto orgs, api.get(routes::orgs(), spent));
+    std::vector<JsonDocument> replies;
+    std::size_t count = 0;
     if (orgs->is_array()) {
         for (const Json& org : *orgs) {
             // An organisation without an id (none, or the empty one, which would name the
@@ -46,15 +52,31 @@ Result<void> list(const Cli& cli, Output& out) {
             if (!id) continue;
             auto org_id = session::ServerId::check(std::move(*id), "organisation");
             if (!org_id) continue;
-            TAVRO_TRY_ASSIGN(auto reply, api.get(routes::org_projects(*org_id)));
-            if (!reply->is_array()) continue;
-            for (Json& p : *reply) projects->push_back(std::move(p));
+            const std::size_t before = spent;
+            TAVRO_TRY_ASSIGN(auto reply, api.get(routes::org_projects(*org_id), spent));
+            if (!reply->is_array()) {
+                spent = before;  // freed at once
+                continue;
+            }
+            count += reply->size();
+            replies.push_back(std::move(reply));
         }
     }
+    // The projects are moved into one list, taken at its final size while the replies
+    // still hold them.
+    if (count > (kMaxJsonDocumentBytes - std::min(spent, kMaxJsonDocumentBytes)) / sizeof(Json))
+        return fail(CliError::failure("bad response: " + too_large_to_hold(kMaxJsonDocumentBytes)));
+    // Holds the projects moved out of the replies: freed as a document is.
+    JsonDocument projects(Json::array());
+    projects->get_ref<Json::array_t&>().reserve(count);
+    for (JsonDocument& reply : replies) {
+        for (Json& p : *reply) projects->push_back(std::move(p));
+        reply = JsonDocument();
+    }
     for (const Json& p : *projects) {
-        auto id = json_string(p, "/metadata/id");
-        if (!id) id = json_string(p, "/id");
-        out.line(id.value_or("?"));
+        auto id = json_text(p, "/metadata/id");
+        if (!id) id = json_text(p, "/id");
+        out.line_of({outside_text(id.value_or("?"))});
     }
     out.success(projects);
     return {};

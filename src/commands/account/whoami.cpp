@@ -14,7 +14,7 @@ using session::seconds_left;
 namespace routes = session::routes;
 
 Result<void> run(const Cli& cli, const cmd::Whoami&, Output& out) {
-    auto creds = Credentials::resolve(cli.api_base);
+    auto creds = Credentials::resolve(cli.api);
     if (!creds) return fail(CliError::auth(session::kNotLoggedIn));
     if (creds->is_static()) {
         out.line("Account:  service-account key (TAVRO_API_TOKEN)");
@@ -27,10 +27,11 @@ Result<void> run(const Cli& cli, const cmd::Whoami&, Output& out) {
     if (auto api = Api::connect(cli)) {
         if (auto me = api->get(routes::me())) label = account_label(*me, creds->account);
     }
+    // The label and the account are the platform's texts.
     if (label) {
-        out.line(fmt::format("Account:  {}  ({})", *label, creds->account));
+        out.line_of({"Account:  ", outside_text(*label), "  (", outside_text(creds->account), ")"});
     } else {
-        out.line(fmt::format("Account:  {}", creds->account));
+        out.line_of({"Account:  ", outside_text(creds->account)});
     }
     out.line(fmt::format("API:      {}", creds->api_base));
 

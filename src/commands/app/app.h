@@ -51,12 +51,15 @@ Result<void> pause_following(const Output& out);
 
 namespace views {
 
+// The human lines of the read-only commands, each written to `out` as it is made (so
+// nothing in JSON mode); the texts of the reply are written where they stand, shown as
+// write_shown makes them.
 // `status`: the labelled lines for the app object.
-std::vector<std::string> status_lines(const std::string& app, const Json& app_object);
+void write_status(const Output& out, std::string_view app, const Json& app_object);
 // `releases`: one line per deployment record (none for a reply that is not an array).
-std::vector<std::string> release_lines(const Json& reply);
+void write_releases(const Output& out, const Json& reply);
 // `runs`: one line per run record (none for a reply that is not an array).
-std::vector<std::string> run_lines(const Json& reply);
+void write_runs(const Output& out, const Json& reply);
 // `open`: true for an http:// or https:// URL (scheme in any letter case).
 bool browsable_url(const std::string& url);
 
@@ -81,7 +84,7 @@ std::string diff_line(const Json& difference);
 // `events`: the identity of an event, "{at}-{kind}".
 std::string event_key(const Json& event);
 // `events`: the human line, "{kind}  {message}".
-std::string event_line(const Json& event);
+void write_event(const Output& out, const Json& event);
 
 // `doctor`: the host to look up for an https URL, or nothing for any other URL.
 std::optional<std::string> dns_host(const std::string& url);

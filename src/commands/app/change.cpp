@@ -121,7 +121,7 @@ Result<void> run(const Cli& cli, const cmd::Run& c, Output& out) {
     TAVRO_TRY_ASSIGN(auto reply, target.api.post(routes::app_runs(target.project, target.app_id),
                                                  views::run_body(words, c.image)));
     std::string name = json_string(reply, "/name").value_or("");
-    out.line(fmt::format("✓ Started run {} for {}.", name, target.app));
+    out.line_of({"✓ Started run ", outside_text(name), " for ", target.app, "."});
     out.success(reply);
     return {};
 }

@@ -27,7 +27,6 @@ using manifest::AppToml;
 using manifest::load_app_toml;
 using session::Api;
 using session::resolve_project;
-namespace routes = session::routes;
 
 namespace {
 
@@ -72,9 +71,11 @@ Result<void> run(const Cli& cli, const cmd::Deploy& c, Output& out) {
     std::string phase = json_string(final_app, "/status/phase").value_or("Unknown");
     if (phase == "Running") {
         auto url = json_string(final_app, "/status/url");
-        std::string line = fmt::format("✓ {} is Running.", t.app);
-        if (url) line += " URL: " + *url;
-        out.line(line);
+        if (url) {
+            out.line_of({"✓ ", t.app, " is Running. URL: ", outside_text(*url)});
+        } else {
+            out.line(fmt::format("✓ {} is Running.", t.app));
+        }
         out.success(Json{{"app", t.app},
                          {"id", *id},
                          {"phase", "Running"},

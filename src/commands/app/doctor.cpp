@@ -91,8 +91,9 @@ Result<void> run(const Cli& cli, const cmd::Doctor&, Output& out) {
         all_ok = all_ok && c.ok;
         list.push_back(Json{{"check", c.check}, {"detail", c.detail}, {"ok", c.ok}});
     }
+    // A detail may quote the platform (an error's detail, a phase, a host name).
     for (const Check& c : checks)
-        out.line(std::string(c.ok ? "✓ " : "✗ ") + c.check + ": " + c.detail);
+        out.line_of({c.ok ? "✓ " : "✗ ", c.check, ": ", outside_text(c.detail)});
     out.success(Json{{"checks", std::move(list)}, {"ok", all_ok}});
     return {};
 }

@@ -18,11 +18,11 @@ namespace routes = session::routes;
 
 namespace {
 
-std::string dns_word(const Json& domain) {
-    return json_string(domain, "/dnsState").value_or("?");
+std::string_view dns_word(const Json& domain) {
+    return json_text(domain, "/dnsState").value_or("?");
 }
 
-std::string cert_word(const Json& domain) {
+const char* cert_word(const Json& domain) {
     const Json* c = domain.is_object() ? json_at(domain, "/certificate") : nullptr;
     return c != nullptr && c->is_string() ? "requested" : "none";
 }
@@ -45,8 +45,9 @@ Result<void> list(const Api& api, const std::string& path, Output& out) {
     if (reply->is_array()) {
         for (const Json& d : *reply) {
             bool is_default = json_bool(d, "/isDefault") == true;
-            out.line(fmt::format("{}{}  dns={} cert={}", json_string(d, "/hostname").value_or(""),
-                                 is_default ? " (default)" : "", dns_word(d), cert_word(d)));
+            out.line_of({outside_text(json_text(d, "/hostname").value_or("")),
+                         is_default ? " (default)" : "", "  dns=", outside_text(dns_word(d)),
+                         " cert=", cert_word(d)});
         }
     }
     out.success(reply);
@@ -80,7 +81,8 @@ Result<void> check(const Api& api, const std::string& path, const std::string& h
     TAVRO_TRY_ASSIGN(auto reply, api.get(path));
     const Json* d = find_domain(reply, host);
     if (d == nullptr) return fail(not_attached(host));
-    out.line(fmt::format("{}: dns={} cert={}", host, dns_word(*d), cert_word(*d)));
+    out.line_of(
+        {outside_text(host), ": dns=", outside_text(dns_word(*d)), " cert=", cert_word(*d)});
     out.success(*d);
     return {};
 }

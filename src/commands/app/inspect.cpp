@@ -19,44 +19,39 @@ namespace routes = session::routes;
 
 namespace views {
 
-std::vector<std::string> status_lines(const std::string& app, const Json& app_object) {
+void write_status(const Output& out, std::string_view app, const Json& app_object) {
     const Json none = nullptr;
     const Json* status = &none;
     if (app_object.is_object()) {
         if (auto it = app_object.find("status"); it != app_object.end()) status = &*it;
     }
-    std::vector<std::string> lines;
-    lines.push_back("app:      " + app);
-    lines.push_back("phase:    " + json_string(*status, "/phase").value_or("?"));
-    lines.push_back(fmt::format("version:  v{}", json_i64(*status, "/currentVersion").value_or(0)));
-    lines.push_back(fmt::format("replicas: {}/{}", json_i64(*status, "/replicasReady").value_or(0),
-                                json_i64(app_object, "/spec/replicas").value_or(0)));
-    if (auto url = json_string(*status, "/url")) lines.push_back("url:      " + *url);
-    if (auto message = json_string(*status, "/message")) lines.push_back("message:  " + *message);
-    return lines;
+    out.line_of({"app:      ", outside_text(app)});
+    out.line_of({"phase:    ", outside_text(json_text(*status, "/phase").value_or("?"))});
+    out.line(fmt::format("version:  v{}", json_i64(*status, "/currentVersion").value_or(0)));
+    out.line(fmt::format("replicas: {}/{}", json_i64(*status, "/replicasReady").value_or(0),
+                         json_i64(app_object, "/spec/replicas").value_or(0)));
+    if (auto url = json_text(*status, "/url")) out.line_of({"url:      ", outside_text(*url)});
+    if (auto message = json_text(*status, "/message"))
+        out.line_of({"message:  ", outside_text(*message)});
 }
 
-std::vector<std::string> release_lines(const Json& reply) {
-    std::vector<std::string> lines;
-    if (!reply.is_array()) return lines;
+void write_releases(const Output& out, const Json& reply) {
+    if (!reply.is_array()) return;
     for (const Json& rec : reply) {
-        std::string version = std::to_string(json_i64(rec, "/version").value_or(0));
-        lines.push_back("v" + pad_right(version, 3) + " " +
-                        pad_right(json_string(rec, "/outcome").value_or("?"), 10) + " " +
-                        json_string(rec, "/image").value_or("") + "  " +
-                        json_string(rec, "/createdBy").value_or(""));
+        const std::string version = std::to_string(json_i64(rec, "/version").value_or(0));
+        out.line_of({"v", padded(version, 3), " ",
+                     outside_text(json_text(rec, "/outcome").value_or("?"), 10), " ",
+                     outside_text(json_text(rec, "/image").value_or("")), "  ",
+                     outside_text(json_text(rec, "/createdBy").value_or(""))});
     }
-    return lines;
 }
 
-std::vector<std::string> run_lines(const Json& reply) {
-    std::vector<std::string> lines;
-    if (!reply.is_array()) return lines;
+void write_runs(const Output& out, const Json& reply) {
+    if (!reply.is_array()) return;
     for (const Json& rec : reply) {
-        lines.push_back(pad_right(json_string(rec, "/name").value_or(""), 28) + " " +
-                        json_string(rec, "/status").value_or("?"));
+        out.line_of({outside_text(json_text(rec, "/name").value_or(""), 28), " ",
+                     outside_text(json_text(rec, "/status").value_or("?"))});
     }
-    return lines;
 }
 
 bool browsable_url(const std::string& url) {
@@ -68,9 +63,9 @@ std::string event_key(const Json& event) {
            json_string(event, "/kind").value_or("");
 }
 
-std::string event_line(const Json& event) {
-    return json_string(event, "/kind").value_or("") + "  " +
-           json_string(event, "/message").value_or("");
+void write_event(const Output& out, const Json& event) {
+    out.line_of({outside_text(json_text(event, "/kind").value_or("")), "  ",
+                 outside_text(json_text(event, "/message").value_or(""))});
 }
 
 }  // namespace views
@@ -79,7 +74,7 @@ std::string event_line(const Json& event) {
 Result<void> run(const Cli& cli, const cmd::Status&, Output& out) {
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
     TAVRO_TRY_ASSIGN(auto app, target.api.get(target.base));
-    for (const std::string& line : views::status_lines(target.app, app)) out.line(line);
+    if (!out.json) views::write_status(out, target.app, app);
     out.success(app);
     return {};
 }
@@ -89,9 +84,7 @@ Result<void> run(const Cli& cli, const cmd::Releases&, Output& out) {
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
     TAVRO_TRY_ASSIGN(auto reply,
                      target.api.get(routes::app_deployments(target.project, target.app_id)));
-    if (!out.json) {
-        for (const std::string& line : views::release_lines(reply)) out.line(line);
-    }
+    if (!out.json) views::write_releases(out, reply);
     out.success(reply);
     return {};
 }
@@ -100,9 +93,7 @@ Result<void> run(const Cli& cli, const cmd::Releases&, Output& out) {
 Result<void> run(const Cli& cli, const cmd::Runs&, Output& out) {
     TAVRO_TRY_ASSIGN(auto target, resolve_app_target(cli));
     TAVRO_TRY_ASSIGN(auto reply, target.api.get(routes::app_runs(target.project, target.app_id)));
-    if (!out.json) {
-        for (const std::string& line : views::run_lines(reply)) out.line(line);
-    }
+    if (!out.json) views::write_runs(out, reply);
     out.success(reply);
     return {};
 }
@@ -113,7 +104,7 @@ Result<void> run(const Cli& cli, const cmd::Open&, Output& out) {
     TAVRO_TRY_ASSIGN(auto app, target.api.get(target.base));
     auto url = json_string(app, "/status/url");
     if (!url) return fail(CliError::not_found("the app has no URL yet"));
-    out.line(*url);
+    out.line_of({outside_text(*url)});
     // Only a web address reaches the opener: any other scheme from the server (a file or
     // a custom handler) is shown and left alone.
     if (!out.json && views::browsable_url(*url)) platform::open_browser(*url);
@@ -144,9 +135,9 @@ Result<void> run(const Cli& cli, const cmd::Events& c, Output& out) {
             for (const Json& event : *reply) {
                 if (!seen.insert(views::event_key(event)).second) continue;
                 if (out.json) {
-                    out.raw_out(dump_compact(event) + "\n");
+                    out.json_line(event);
                 } else {
-                    out.line(views::event_line(event));
+                    views::write_event(out, event);
                 }
             }
         }

@@ -89,7 +89,9 @@ Result<void> run(const Cli& cli, const cmd::Diff&, Output& out) {
     if (diff.empty()) {
         out.line("✓ app.toml matches the server's desired state.");
     } else {
-        for (const Json& d : diff) out.line(views::diff_line(d));
+        // The values are JSON texts, whose escapes leave the C1 controls and the direction
+        // marks as they are.
+        for (const Json& d : diff) out.line_of({outside_text(views::diff_line(d))});
     }
     bool in_sync = diff.empty();
     out.success(Json{{"diff", std::move(diff)}, {"inSync", in_sync}});

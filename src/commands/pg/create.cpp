@@ -90,8 +90,8 @@ Result<void> wire_endpoint(const PgSession& s, const pg_cmd::Create& c,
     if (endpoints->is_array() && !endpoints->empty()) {
         if (auto existing = json_string((*endpoints)[0], "/spec/network")) {
             if (*existing != network) {
-                out.line(fmt::format("• {} is already reachable in network {}; leaving it there.",
-                                     c.name, *existing));
+                out.line_of({"• ", c.name, " is already reachable in network ",
+                             outside_text(*existing), "; leaving it there."});
             }
             return {};
         }
@@ -196,9 +196,9 @@ Result<void> pg_create(const PgSession& s, const pg_cmd::Create& c, Output& out)
     // A credential secret that is not there yet is no failure: the database is ready.
     std::string uri;
     if (auto revealed = pg_reveal_uri(s, c.name)) uri = std::move(*revealed);
-    out.line(fmt::format("✓ {} is ready at {}.", c.name, vip));
+    out.line_of({"✓ ", c.name, " is ready at ", outside_text(vip), "."});
     if (!uri.empty()) {
-        out.line(fmt::format("  DATABASE_URL = {}", mask_uri_password(uri)));
+        out.line_of({"  DATABASE_URL = ", outside_text(mask_uri_password(uri))});
         out.line(fmt::format("  reference it in an app:  tavro pg attach {}", c.name));
     }
     out.success(Json{{"instance", id.text()},

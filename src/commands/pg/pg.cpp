@@ -105,10 +105,9 @@ Result<void> pg_list(const PgSession& s, Output& out) {
         const auto vips = vip_index(endpoints);
         for (const Json& db : *instances) {
             auto vip = vips.find(text_or(string_at(db, "/metadata/id"), ""));
-            out.line(fmt::format("{} {} {}",
-                                 pad_right(text_or(string_at(db, "/spec/name"), "?"), 20),
-                                 pad_right(text_or(string_at(db, "/status/phase"), "?"), 12),
-                                 vip != vips.end() ? vip->second : std::string_view("-")));
+            out.line_of({outside_text(text_or(string_at(db, "/spec/name"), "?"), 20), " ",
+                         outside_text(text_or(string_at(db, "/status/phase"), "?"), 12), " ",
+                         outside_text(vip != vips.end() ? vip->second : std::string_view("-"))});
         }
     }
     out.success(instances);

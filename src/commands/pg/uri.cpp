@@ -100,7 +100,7 @@ std::string mask_uri_password(std::string_view uri) {
 
 Result<void> pg_uri(const PgSession& s, const pg_cmd::Uri& c, Output& out) {
     TAVRO_TRY_ASSIGN(auto uri, pg_reveal_uri(s, c.name));
-    out.line(uri);
+    out.line_of({outside_text(uri)});
     out.success(Json{{"name", c.name}, {"uri", uri}});
     return {};
 }

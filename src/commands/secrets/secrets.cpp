@@ -89,7 +89,11 @@ Result<void> list(const Target& t, Output& out) {
         if (const Json* k = json_at(*found, "/spec/keys")) keys = *k;
     }
     if (keys.is_array()) {
-        for (const Json& k : keys) out.line(k.is_string() ? k.get<std::string>() : std::string());
+        for (const Json& k : keys) {
+            out.line_of(
+                {outside_text(k.is_string() ? std::string_view(k.get_ref<const std::string&>())
+                                            : std::string_view())});
+        }
     }
     out.success(data);
     return {};

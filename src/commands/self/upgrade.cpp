@@ -74,10 +74,12 @@ Result<void> run(const Cli&, const cmd::Upgrade& c, Output& out) {
     if (!bytes) return fail(CliError::make(Exit::Network, std::move(bytes).error()));
 
     if (auto replaced = upgrade::replace_executable(*exe, *bytes); !replaced) {
-        return fail(CliError::failure(fmt::format(
+        CliError e = CliError::failure(fmt::format(
             "{}\n  If {} is not writable by you, re-run with sudo or reinstall with: curl -fsSL {} "
             "| sh",
-            replaced.error(), exe->parent_path().string(), upgrade::default_cli_base())));
+            replaced.error(), exe->parent_path().string(), upgrade::default_cli_base()));
+        e.multiline = true;  // the advice goes on a line of its own
+        return fail(std::move(e));
     }
     auto helper = upgrade::refresh_cred_helper(*exe, *bytes);
 
