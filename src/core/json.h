@@ -101,7 +101,7 @@ void write_json_string(std::string_view s, Write&& write) {
                 utf8_sequence(std::string_view(p, static_cast<std::size_t>(end - p)));
             if (!seq.valid) {
                 if (p > run) write(run, static_cast<std::size_t>(p - run));
-                write("\xEF\xBF\xBD", 3);
+                write(kReplacementCharacter.data(), kReplacementCharacter.size());
                 run = p + seq.size;
             }
             p += seq.size;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/json_escape.h"
 #include "core/json_number.h"
 #include "core/json_scan.h"
 #include "core/text.h"
@@ -127,9 +128,7 @@ struct ByteWriter {
 
 // The code point of the four hexadecimal digits at `p` (checked by the lexer).
 std::uint32_t hex4(const char* p) {
-    std::uint32_t cp = 0;
-    for (int i = 0; i < 4; ++i) cp = cp << 4 | static_cast<std::uint32_t>(hex_value(p[i]));
-    return cp;
+    return static_cast<std::uint32_t>(hex4_value(p));
 }
 
 class Lexer {
@@ -231,7 +230,7 @@ class Lexer {
             if (seq.valid) {
                 w.append(p, seq.size);
             } else {
-                w.append("\xEF\xBF\xBD", 3);
+                w.append(kReplacementCharacter.data(), kReplacementCharacter.size());
             }
             p += seq.size;
         }
@@ -367,16 +366,16 @@ class Lexer {
         if (!hex_digits()) return false;
         const std::uint32_t high = hex4(p_ - 4);
         std::uint32_t cp = high;
-        if (high >= 0xd800 && high <= 0xdbff) {
+        if (is_high_surrogate(high)) {
             if (p_ == end_ || *p_ != '\\') return refuse(p_, kNoLow);
             ++p_;
             if (p_ == end_ || *p_ != 'u') return refuse(p_, kNoLow);
             ++p_;
             if (!hex_digits()) return false;
             const std::uint32_t low = hex4(p_ - 4);
-            if (low < 0xdc00 || low > 0xdfff) return refuse(p_ - 1, kNoLow);
+            if (!is_low_surrogate(low)) return refuse(p_ - 1, kNoLow);
             cp = 0x10000;
-        } else if (high >= 0xdc00 && high <= 0xdfff) {
+        } else if (is_low_surrogate(high)) {
             return refuse(p_ - 1, kLoneLow);
         }
         length += utf8_size(cp);
@@ -394,32 +393,14 @@ class Lexer {
     // Writes the escape after the backslash at `p`, checked when the string was scanned;
     // returns what follows it.
     static const char* decode_escape(const char* p, ByteWriter& w) {
-        switch (*p) {
-            case 'b':
-                w.push_back('\b');
-                return p + 1;
-            case 'f':
-                w.push_back('\f');
-                return p + 1;
-            case 'n':
-                w.push_back('\n');
-                return p + 1;
-            case 'r':
-                w.push_back('\r');
-                return p + 1;
-            case 't':
-                w.push_back('\t');
-                return p + 1;
-            case 'u':
-                break;
-            default:  // '"', '\\', '/'
-                w.push_back(*p);
-                return p + 1;
+        if (*p != 'u') {
+            w.push_back(static_cast<char>(short_escape_value(*p)));
+            return p + 1;
         }
         std::uint32_t cp = hex4(p + 1);
         p += 5;
-        if (cp >= 0xd800 && cp <= 0xdbff) {
-            cp = 0x10000 + ((cp - 0xd800) << 10) + (hex4(p + 2) - 0xdc00);
+        if (is_high_surrogate(cp)) {
+            cp = surrogate_pair_value(cp, hex4(p + 2));
             p += 6;
         }
         append_utf8(w, cp);

@@ -32,7 +32,7 @@ std::string utf8_lossy(std::string_view bytes) {
         const Utf8Sequence seq = utf8_sequence(bytes.substr(i));
         if (!seq.valid) {
             out.append(bytes.substr(run, i - run));
-            out += "\xEF\xBF\xBD";
+            out += kReplacementCharacter;
             run = i + seq.size;
         }
         i += seq.size;

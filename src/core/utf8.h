@@ -7,6 +7,9 @@
 
 namespace tavro {
 
+// U+FFFD, what a byte sequence that is no UTF-8 stands for when bytes are read as text.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
 // True when `text` is valid UTF-8.
 bool valid_utf8(std::string_view text);
 // The bytes as text, each maximal invalid sequence replaced by one U+FFFD (the Unicode

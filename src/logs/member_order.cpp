@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/text.h"
+#include "core/json_escape.h"
 #include "core/utf8.h"
 
 namespace tavro::logs {
@@ -27,8 +27,8 @@ class StringBytes {
             // A character of several bytes (which the closing quote ends, as any byte
             // below 0x80), or the longest run that could start one.
             const Utf8Sequence seq = utf8_sequence(std::string_view(p_, 4));
-            const char* bytes = seq.valid ? p_ : "\xEF\xBF\xBD";
-            size_ = seq.valid ? seq.size : 3;
+            const char* bytes = seq.valid ? p_ : kReplacementCharacter.data();
+            size_ = seq.valid ? seq.size : kReplacementCharacter.size();
             for (std::size_t i = 0; i < size_; ++i)
                 bytes_[i] = static_cast<unsigned char>(bytes[i]);
             p_ += seq.size;
@@ -38,44 +38,27 @@ class StringBytes {
         ++p_;
         if (c != '\\') return static_cast<unsigned char>(c);
         const char e = *p_++;
-        switch (e) {
-            case 'b':
-                return '\b';
-            case 'f':
-                return '\f';
-            case 'n':
-                return '\n';
-            case 'r':
-                return '\r';
-            case 't':
-                return '\t';
-            case 'u':
-                break;
-            default:
-                return static_cast<unsigned char>(e);  // '"', '\\', '/'
-        }
+        if (e != 'u') return short_escape_value(e);
         std::uint32_t cp = hex4();
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
+        if (is_high_surrogate(cp)) {
             p_ += 2;  // "\u"
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (hex4() - 0xDC00);
+            cp = surrogate_pair_value(cp, hex4());
         }
         if (cp < 0x80) return static_cast<int>(cp);
         // The UTF-8 bytes of the code point: the first now, the others next.
-        size_ = cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-        for (std::size_t i = size_; i-- > 1;) {
-            bytes_[i] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-            cp >>= 6;
-        }
-        static constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-        bytes_[0] = static_cast<unsigned char>(kLead[size_] | cp);
+        size_ = 0;
+        append_utf8(*this, cp);
         at_ = 1;
         return bytes_[0];
     }
 
+    // Where append_utf8 puts the bytes of an escaped character.
+    void push_back(char c) { bytes_[size_++] = static_cast<unsigned char>(c); }
+
   private:
     std::uint32_t hex4() {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 4 | static_cast<std::uint32_t>(hex_value(*p_++));
+        const auto v = static_cast<std::uint32_t>(hex4_value(p_));
+        p_ += 4;
         return v;
     }
 

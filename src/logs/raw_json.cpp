@@ -1,15 +1,15 @@
 #include "logs/raw_json.h"
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cstring>
 #include <deque>
 #include <limits>
 
 #include "core/json.h"
+#include "core/json_escape.h"
 #include "core/json_internals.h"
 #include "core/json_number.h"
+#include "core/json_scan.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "logs/member_order.h"
@@ -24,24 +24,11 @@ namespace {
 // text (Write).
 enum class Mode { Skip, Check, Write };
 
-// What a byte sequence that is no UTF-8 stands for.
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 constexpr bool is_ws(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 constexpr bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-// Of 8 bytes read little-endian, a mask whose lowest set bit is the high bit of the
-// first byte that ends a plain run of a string ('"', '\\', a control character or a
-// byte >= 0x80); 0 when there is none. (Bits above the first one may be spurious.)
-inline std::uint64_t special8(std::uint64_t w) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
-    const std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
-    return (((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w) | w) &
-           high;
 }
 
 // Whether the `n` bytes at `a` and `b` are the same, for n from one to two words: the
@@ -424,12 +411,10 @@ class Reader {
 
     bool hex4(std::uint32_t& v) {
         if (end_ - p_ < 4) return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = hex_value(*p_++);
-            if (digit < 0) return false;
-            v = v << 4 | static_cast<std::uint32_t>(digit);
-        }
+        const std::int32_t value = hex4_value(p_);
+        if (value < 0) return false;
+        v = static_cast<std::uint32_t>(value);
+        p_ += 4;
         return true;
     }
 
@@ -445,23 +430,7 @@ class Reader {
             if constexpr (M == Mode::Write) drain(*out);
             if (decoded) drain(*decoded);
             const char* run = p_;
-            while (end_ - p_ >= 8) {
-                std::uint64_t w;
-                std::memcpy(&w, p_, 8);
-                if (const std::uint64_t mask = special8(w)) {
-                    // Little-endian: the lowest set bit is the first such byte (else the
-                    // byte loop below finds it).
-                    if constexpr (std::endian::native == std::endian::little)
-                        p_ += std::countr_zero(mask) / 8;
-                    break;
-                }
-                p_ += 8;
-            }
-            while (p_ < end_) {
-                const auto c = static_cast<unsigned char>(*p_);
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-                ++p_;
-            }
+            p_ = skip_plain_string_bytes(p_, end_);
             if (p_ > run) {
                 const auto n = static_cast<std::size_t>(p_ - run);
                 if constexpr (M == Mode::Write) append_text(*out, std::string_view(run, n), spill_);
@@ -481,7 +450,7 @@ class Reader {
                 // The text is read as text: bytes that are no UTF-8 (each longest run
                 // that could start a character) stand for U+FFFD.
                 const std::string_view text =
-                    seq.valid ? std::string_view(p_, seq.size) : std::string_view(kReplacement);
+                    seq.valid ? std::string_view(p_, seq.size) : kReplacementCharacter;
                 if (!seq.valid) {
                     replaced_ = true;
                     if constexpr (M != Mode::Write) canonical_ = false;
@@ -496,55 +465,30 @@ class Reader {
             if (++p_ >= end_) return false;
             const char e = *p_++;
             std::uint32_t cp = 0;
-            switch (e) {
-                case '"':
-                    cp = '"';
-                    break;
-                case '\\':
-                    cp = '\\';
-                    break;
-                case '/':
-                    cp = '/';
-                    break;
-                case 'b':
-                    cp = '\b';
-                    break;
-                case 'f':
-                    cp = '\f';
-                    break;
-                case 'n':
-                    cp = '\n';
-                    break;
-                case 'r':
-                    cp = '\r';
-                    break;
-                case 't':
-                    cp = '\t';
-                    break;
-                case 'u': {
-                    if (!hex4(cp)) return false;
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        std::uint32_t lo = 0;
-                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
-                        p_ += 2;
-                        if (!hex4(lo) || lo < 0xDC00 || lo > 0xDFFF) return false;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                        if constexpr (M != Mode::Write) canonical_ = false;
-                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                        return false;
-                    } else if constexpr (M != Mode::Write) {
-                        // The writer's form: \u00xx in lower case, only for a control
-                        // character without a short escape.
-                        const bool short_form =
-                            cp == '\b' || cp == '\f' || cp == '\n' || cp == '\r' || cp == '\t';
-                        const char last = p_[-1];
-                        if (cp >= 0x20 || short_form || (last >= 'A' && last <= 'F'))
-                            canonical_ = false;
-                    }
-                    break;
-                }
-                default:
+            if (e != 'u') {
+                const int c = short_escape_value(e);
+                if (c < 0) return false;
+                cp = static_cast<std::uint32_t>(c);
+            } else {
+                if (!hex4(cp)) return false;
+                if (is_high_surrogate(cp)) {
+                    std::uint32_t lo = 0;
+                    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                    p_ += 2;
+                    if (!hex4(lo) || !is_low_surrogate(lo)) return false;
+                    cp = surrogate_pair_value(cp, lo);
+                    if constexpr (M != Mode::Write) canonical_ = false;
+                } else if (is_low_surrogate(cp)) {
                     return false;
+                } else if constexpr (M != Mode::Write) {
+                    // The writer's form: \u00xx in lower case, only for a control
+                    // character without a short escape.
+                    const bool short_form =
+                        cp == '\b' || cp == '\f' || cp == '\n' || cp == '\r' || cp == '\t';
+                    const char last = p_[-1];
+                    if (cp >= 0x20 || short_form || (last >= 'A' && last <= 'F'))
+                        canonical_ = false;
+                }
             }
             if constexpr (M != Mode::Write) {
                 if (e == '/') canonical_ = false;
@@ -561,26 +505,6 @@ class Reader {
         }
     }
 
-    // Skips the digits at p_, eight at a time while it can.
-    void digits() {
-        constexpr std::uint64_t ones = 0x0101010101010101ULL;
-        while (end_ - p_ >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p_, 8);
-            // Each byte less '0' is below 10 for a digit: the high bit of (byte - '0' + 118)
-            // is set for a byte above '9', that of (byte - '0') for one below '0'.
-            const std::uint64_t v = w - ones * '0';
-            const std::uint64_t other = (v | (v + ones * 118)) & (ones * 0x80);
-            if (other) {
-                if constexpr (std::endian::native == std::endian::little)
-                    p_ += std::countr_zero(other) / 8;
-                break;
-            }
-            p_ += 8;
-        }
-        while (p_ < end_ && is_digit(*p_)) ++p_;
-    }
-
     template <Mode M>
     bool number(std::string* out) {
         const char* start = p_;
@@ -589,14 +513,14 @@ class Reader {
         if (p_ < end_ && *p_ == '0') {
             ++p_;
         } else if (p_ < end_ && *p_ >= '1' && *p_ <= '9') {
-            digits();
+            p_ = skip_digits(p_, end_);
         } else {
             return false;
         }
         if (eat('.')) {
             integer = false;
             if (!(p_ < end_ && is_digit(*p_))) return false;
-            while (p_ < end_ && is_digit(*p_)) ++p_;
+            p_ = skip_digits(p_, end_);
         }
         if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
             integer = false;
@@ -604,7 +528,7 @@ class Reader {
             ++p_;
             if (!eat('+')) eat('-');
             if (!(p_ < end_ && is_digit(*p_))) return false;
-            while (p_ < end_ && is_digit(*p_)) ++p_;
+            p_ = skip_digits(p_, end_);
         }
         const std::string_view tok(start, static_cast<std::size_t>(p_ - start));
         if constexpr (M == Mode::Skip) {
@@ -1151,32 +1075,11 @@ void append_raw_string(std::string& out, std::string_view value, const Spill* sp
         }
         i = bs + 1;
         if (i >= s.size()) return;
-        switch (s[i]) {
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'u':  // canonical form: only \u00XX for control characters
-                if (i + 4 < s.size()) {
-                    unsigned v = 0;
-                    std::from_chars(s.data() + i + 3, s.data() + i + 5, v, 16);
-                    out.push_back(static_cast<char>(v));
-                    i += 4;
-                }
-                break;
-            default:
-                out.push_back(s[i]);  // '"' and '\\'
+        if (s[i] != 'u') {
+            out.push_back(static_cast<char>(short_escape_value(s[i])));
+        } else if (i + 4 < s.size()) {  // canonical form: only \u00XX for control characters
+            out.push_back(static_cast<char>(hex4_value(s.data() + i + 1)));
+            i += 4;
         }
     }
 }

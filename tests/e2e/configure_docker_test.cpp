@@ -54,6 +54,17 @@ class ConfigureDocker : public TavroTest {
     }
     std::string config_path() const { return home / ".docker/config.json"; }
     std::string shim_path() const { return bin / "docker-credential-tavro"; }
+    // skopeo fetching the manifest of `image` (registry/name:tag) with the credentials this
+    // program's helper gives it, found on PATH beside the program.
+    RunResult skopeo_inspect(const std::string& image) const {
+        RunOptions sk;
+        sk.program = "/usr/bin/skopeo";
+        sk.env["PATH"] = bin.path + ":" + kDefaultPath;
+        sk.env["TAVRO_API_TOKEN"] = "sa-key-1";
+        return tavro({"inspect", "--raw", "--tls-verify=false", "--authfile", config_path(),
+                      "docker://" + image},
+                     sk);
+    }
     TempDir bin;
 };
 
@@ -93,13 +104,7 @@ TEST_F(ConfigureDocker, SkopeoObtainsCredentialsFromTheHelperCopy) {
     EXPECT_EQ(read_file(shim_path()), read_file(TAVRO_BIN));
     EXPECT_EQ(file_mode(shim_path()), 0755u);
 
-    RunOptions sk;
-    sk.program = "/usr/bin/skopeo";
-    sk.env["PATH"] = bin.path + ":" + kDefaultPath;
-    sk.env["TAVRO_API_TOKEN"] = "sa-key-1";
-    RunResult s = tavro({"inspect", "--raw", "--tls-verify=false", "--authfile", config_path(),
-                         "docker://" + registry.host() + "/app:latest"},
-                        sk);
+    RunResult s = skopeo_inspect(registry.host() + "/app:latest");
     ASSERT_EQ(s.code, 0) << s.err;
     EXPECT_EQ(s.out, AuthRegistry::kManifest);
     auto seen = registry.seen();
@@ -334,13 +339,7 @@ TEST_F(ConfigureDocker, AHelperLinkIsTheHelperOnlyWhenItLeadsToThisProgram) {
         EXPECT_EQ(Json::parse(*read_file(config_path()))["credHelpers"],
                   (Json{{registry.host(), "tavro"}}));
 
-        RunOptions sk;
-        sk.program = "/usr/bin/skopeo";
-        sk.env["PATH"] = bin.path + ":" + kDefaultPath;
-        sk.env["TAVRO_API_TOKEN"] = "sa-key-1";
-        RunResult s = tavro({"inspect", "--raw", "--tls-verify=false", "--authfile", config_path(),
-                             "docker://" + registry.host() + "/app:latest"},
-                            sk);
+        RunResult s = skopeo_inspect(registry.host() + "/app:latest");
         EXPECT_EQ(s.code == 0, c.why.empty()) << s.err;
     }
 }

@@ -403,6 +403,18 @@ TEST_F(Limits, OutOfMemoryWhileARequestIsMadeFreesTheClient) {
     EXPECT_TRUE(api.requests().empty());
 }
 
+// The two readers of an error status: the API client (`status`) and `logs`, with the exit
+// code and slug that a quota code gives each.
+struct ErrorStatusCase {
+    std::vector<std::string> args;
+    int code;
+    std::string slug;
+};
+const ErrorStatusCase kErrorStatusCases[] = {
+    {{"status", "--project", "proj", "-a", "web"}, 1, "failure"},
+    {{"logs", "--project", "proj", "-a", "web", "--no-follow"}, 9, "budget_exhausted"},
+};
+
 // The body of an error status is read for its "detail" and "code" alone, by `status` (the
 // API client) and `logs` alike: its other members are skimmed, never built, whatever
 // memory they would take, and the detail is made once. The code counts only for `logs`,
@@ -418,16 +430,7 @@ TEST_F(Limits, AnErrorStatusIsReadForItsDetailAndCodeAlone) {
     api.on("GET", "/v1/logs", Reply::json(500, body));
     RunOptions o = options({{"TAVRO_API_TOKEN", "sa-key"}, {"TAVRO_API", api.base()}});
     o.limit = std::chrono::seconds(60);
-    struct Case {
-        std::vector<std::string> args;
-        int code;
-        std::string slug;
-    };
-    const Case cases[] = {
-        {{"status", "--project", "proj", "-a", "web"}, 1, "failure"},
-        {{"logs", "--project", "proj", "-a", "web", "--no-follow"}, 9, "budget_exhausted"},
-    };
-    for (const Case& c : cases) {
+    for (const ErrorStatusCase& c : kErrorStatusCases) {
         RunResult r = tavro(c.args, o);
         EXPECT_EQ(r.code, c.code) << c.args[0];
         EXPECT_EQ(r.out, "") << c.args[0];
@@ -458,16 +461,7 @@ TEST_F(Limits, ALongDetailOfAnErrorStatusIsHeldOnce) {
     o.program = TAVRO_OOM_PROBE_BIN;
     o.argv0 = "tavro";
     o.limit = std::chrono::seconds(60);
-    struct Case {
-        std::vector<std::string> args;
-        int code;
-        std::string slug;
-    };
-    const Case cases[] = {
-        {{"status", "--project", "proj", "-a", "web"}, 1, "failure"},
-        {{"logs", "--project", "proj", "-a", "web", "--no-follow"}, 9, "budget_exhausted"},
-    };
-    for (const Case& c : cases) {
+    for (const ErrorStatusCase& c : kErrorStatusCases) {
         RunResult r = run_tavro(c.args, o);
         EXPECT_EQ(r.code, c.code) << c.args[0] << ": " << r.err.substr(0, 200);
         EXPECT_TRUE(r.err == "error: " + detail + "\n")
