@@ -49,10 +49,7 @@ class Reader {
         return {};
     }
     Read read(const char* id, std::string& field) const {
-        OptText v = value(id, Kind::Text);
-        if (!v) return missing(id);
-        field = std::move(*v);
-        return {};
+        return required(id, value(id, Kind::Text), field);
     }
     Read read(const char* id, Texts& field) const {
         const Arg& a = declared(id, Kind::Text);
@@ -66,10 +63,7 @@ class Reader {
         return {};
     }
     Read read(const char* id, std::int64_t& field) const {
-        OptI64 v = signed_value(id);
-        if (!v) return missing(id);
-        field = *v;
-        return {};
+        return required(id, signed_value(id), field);
     }
     Read read(const char* id, OptU64& field) const {
         field = unsigned_value(id, Kind::U64);
@@ -77,10 +71,7 @@ class Reader {
     }
     // A plain unsigned field holds a machine word (Kind::Size).
     Read read(const char* id, std::size_t& field) const {
-        OptU64 v = unsigned_value(id, Kind::Size);
-        if (!v) return missing(id);
-        field = static_cast<std::size_t>(*v);
-        return {};
+        return required(id, unsigned_value(id, Kind::Size), field);
     }
     Read read(const char* id, cmd::Shell& field) const {
         OptText t = value(id, Kind::Shell);
@@ -94,6 +85,13 @@ class Reader {
     }
 
   private:
+    // A field the command cannot run without: the value read, or the error that names it.
+    template <class T, class V>
+    static Read required(const char* id, std::optional<V> v, T& field) {
+        if (!v) return missing(id);
+        field = static_cast<T>(std::move(*v));
+        return {};
+    }
     const Arg& declared(std::string_view id, Kind kind) const {
         for (const Arg& a : level_.cmd->args) {
             if (id != a.id) continue;
