@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "cli/completion/pieces.h"
+#include "cli/completion/snippets.h"
 
 namespace tavro::cli {
 
@@ -24,7 +24,7 @@ std::string joined(const std::vector<std::string>& items, const char* sep) {
 
 }  // namespace
 
-Pieces bash_pieces(const std::vector<CompletionNode>& nodes) {
+Snippets bash_snippets(const std::vector<CompletionNode>& nodes) {
     std::string s;
     for (const auto& n : nodes) {
         fmt::format_to(std::back_inserter(s), "        {})\n", n.id);

@@ -4,12 +4,12 @@
 
 #include <iterator>
 
-#include "cli/completion/pieces.h"
+#include "cli/completion/snippets.h"
 
 namespace tavro::cli {
 
-Pieces elvish_pieces(const std::vector<CompletionNode>& nodes) {
-    Pieces p;
+Snippets elvish_snippets(const std::vector<CompletionNode>& nodes) {
+    Snippets p;
     std::string& next = p["NEXT"];
     for (const auto& n : nodes)
         for (const auto& [word, target] : n.next)

@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-#include "cli/completion/pieces.h"
+#include "cli/completion/snippets.h"
 
 namespace tavro::cli {
 
@@ -101,7 +101,7 @@ std::string number_cases() {
 
 }  // namespace
 
-Pieces fish_pieces(const std::vector<CompletionNode>& nodes) {
+Snippets fish_snippets(const std::vector<CompletionNode>& nodes) {
     return {{"NEXT_CASES", next_cases(nodes)},
             {"VALUE_CASES", value_cases(nodes)},
             {"OPTION_CASES", option_cases(nodes)},

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/completion/pieces.h"
+#include "cli/completion/snippets.h"
 
 namespace tavro::resources {
 extern const char bash_bash[];
@@ -33,28 +33,28 @@ namespace {
 
 namespace res = resources;
 
-Expected<std::string, std::string> posix_script(std::string_view text, Pieces pieces,
+Expected<std::string, std::string> posix_script(std::string_view text, Snippets snippets,
                                                 const std::vector<CompletionNode>& nodes) {
-    TAVRO_TRY_ASSIGN(pieces["POSIX_TABLES"],
+    TAVRO_TRY_ASSIGN(snippets["POSIX_TABLES"],
                      fill_template({res::posix_tables_sh, res::posix_tables_sh_size},
-                                   posix_table_pieces(nodes)));
-    pieces["POSIX_WALK"] = std::string(res::posix_walk_sh, res::posix_walk_sh_size);
-    return fill_template(text, pieces);
+                                   posix_table_snippets(nodes)));
+    snippets["POSIX_WALK"] = std::string(res::posix_walk_sh, res::posix_walk_sh_size);
+    return fill_template(text, snippets);
 }
 
 Expected<std::string, std::string> script(std::string_view shell) {
     const std::vector<CompletionNode> nodes = completion_nodes("tavro");
     if (shell == "bash")
-        return posix_script({res::bash_bash, res::bash_bash_size}, bash_pieces(nodes), nodes);
+        return posix_script({res::bash_bash, res::bash_bash_size}, bash_snippets(nodes), nodes);
     if (shell == "zsh")
-        return posix_script({res::zsh_zsh, res::zsh_zsh_size}, zsh_pieces(nodes), nodes);
+        return posix_script({res::zsh_zsh, res::zsh_zsh_size}, zsh_snippets(nodes), nodes);
     if (shell == "fish")
-        return fill_template({res::fish_fish, res::fish_fish_size}, fish_pieces(nodes));
+        return fill_template({res::fish_fish, res::fish_fish_size}, fish_snippets(nodes));
     if (shell == "elvish")
-        return fill_template({res::elvish_elv, res::elvish_elv_size}, elvish_pieces(nodes));
+        return fill_template({res::elvish_elv, res::elvish_elv_size}, elvish_snippets(nodes));
     if (shell == "powershell")
         return fill_template({res::powershell_ps1, res::powershell_ps1_size},
-                             powershell_pieces(nodes));
+                             powershell_snippets(nodes));
     return Unexpected("no such shell: " + std::string(shell));
 }
 

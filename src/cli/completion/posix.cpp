@@ -5,11 +5,11 @@
 
 #include <iterator>
 
-#include "cli/completion/pieces.h"
+#include "cli/completion/snippets.h"
 
 namespace tavro::cli {
 
-Pieces posix_table_pieces(const std::vector<CompletionNode>& nodes) {
+Snippets posix_table_snippets(const std::vector<CompletionNode>& nodes) {
     std::string values;
     for (const auto& n : nodes) {
         if (n.values.empty()) continue;

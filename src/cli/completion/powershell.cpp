@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-#include "cli/completion/pieces.h"
+#include "cli/completion/snippets.h"
 
 namespace tavro::cli {
 
@@ -54,8 +54,8 @@ std::string node_results(const std::vector<CompletionNode>& nodes) {
 
 }  // namespace
 
-Pieces powershell_pieces(const std::vector<CompletionNode>& nodes) {
-    Pieces p;
+Snippets powershell_snippets(const std::vector<CompletionNode>& nodes) {
+    Snippets p;
     std::string& next = p["NEXT"];
     for (const auto& n : nodes)
         for (const auto& [word, target] : n.next)

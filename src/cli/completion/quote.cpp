@@ -1,4 +1,4 @@
-#include "cli/completion/pieces.h"
+#include "cli/completion/snippets.h"
 
 namespace tavro::cli {
 

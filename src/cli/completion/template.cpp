@@ -1,6 +1,6 @@
 #include <set>
 
-#include "cli/completion/pieces.h"
+#include "cli/completion/snippets.h"
 
 namespace tavro::cli {
 
@@ -17,9 +17,9 @@ std::string_view marker_name(std::string_view line) {
 
 }  // namespace
 
-Expected<std::string, std::string> fill_template(std::string_view text, const Pieces& pieces) {
+Expected<std::string, std::string> fill_template(std::string_view text, const Snippets& snippets) {
     std::size_t size = text.size();
-    for (const auto& [name, piece] : pieces) size += piece.size();
+    for (const auto& [name, snippet] : snippets) size += snippet.size();
     std::string out;
     out.reserve(size);
     std::set<std::string_view> used;
@@ -33,14 +33,14 @@ Expected<std::string, std::string> fill_template(std::string_view text, const Pi
             if (end != std::string_view::npos) out += '\n';
             continue;
         }
-        auto piece = pieces.find(name);
-        if (piece == pieces.end())
-            return Unexpected("no piece for the marker " + std::string(line));
-        out += piece->second;
-        used.insert(piece->first);
+        auto snippet = snippets.find(name);
+        if (snippet == snippets.end())
+            return Unexpected("no snippet for the marker " + std::string(line));
+        out += snippet->second;
+        used.insert(snippet->first);
     }
-    for (const auto& [name, piece] : pieces)
-        if (!used.contains(name)) return Unexpected("no marker for the piece " + name);
+    for (const auto& [name, snippet] : snippets)
+        if (!used.contains(name)) return Unexpected("no marker for the snippet " + name);
     return out;
 }
 

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "cli/completion/pieces.h"
+#include "cli/completion/snippets.h"
 
 namespace tavro::cli {
 
@@ -19,7 +19,7 @@ std::string described(std::string_view word, std::string_view help) {
 
 }  // namespace
 
-Pieces zsh_pieces(const std::vector<CompletionNode>& nodes) {
+Snippets zsh_snippets(const std::vector<CompletionNode>& nodes) {
     std::string s;
     for (const auto& n : nodes) {
         fmt::format_to(std::back_inserter(s), "        {})\n", n.id);
