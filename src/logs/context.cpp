@@ -36,10 +36,10 @@ class KeptRows {
             slot = find(id, hash);
             if (slots_[slot].at != kEmpty) return false;
         }
-        // Room for a long row at once: its text is copied once, never again to grow.
+        // Room for a long row at once (see kLongRowBytes).
         std::size_t size = 20;  // the two sets
         for (std::string_view text : row.fields) size += text.size() + (text.empty() ? 0 : 10);
-        if (size >= kLongRow) texts_.reserve(texts_.size() + size);
+        if (size >= kLongRowBytes) texts_.reserve(texts_.size() + size);
         starts_.push_back(texts_.size());
         std::uint32_t present = 0;
         for (std::size_t f = 0; f < kFieldCount; ++f) {
@@ -75,7 +75,6 @@ class KeptRows {
 
   private:
     static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
-    static constexpr std::size_t kLongRow = 64 * 1024;
 
     // Where an id's length starts in the texts, and the hash of the id.
     struct Slot {

@@ -126,10 +126,10 @@ void Rows::push_back(std::string_view row_text) {
 }
 
 void Rows::push_back(const RowView& row) {
-    // Room for a long row at once: its text is copied once, never again to grow.
+    // Room for a long row at once (see kLongRowBytes).
     std::size_t size = 0;
     for (std::string_view text : row.fields) size += text.size();
-    if (size >= kLongRow) side_.reserve(side_.size() + size);
+    if (size >= kLongRowBytes) side_.reserve(side_.size() + size);
     begin_row();
     for (std::size_t f = 0; f < kFieldCount; ++f) {
         const std::string_view text = row.fields[f];

@@ -42,6 +42,11 @@ struct RowView {
 void append_string_field(std::string& out, const RowView& row, Field f,
                          const Spill* spill = nullptr);
 
+// A row whose texts take at least this many bytes is given its room at once where it is
+// copied, so that its text is copied once and never again to grow; shorter rows grow their
+// buffers as usual.
+inline constexpr std::size_t kLongRowBytes = 64 * 1024;
+
 class Rows {
   public:
     Rows() = default;
@@ -94,7 +99,6 @@ class Rows {
 
   private:
     static constexpr std::size_t kBlockRows = 256;
-    static constexpr std::size_t kLongRow = 64 * 1024;
 
     // Where decoding of a block of kBlockRows rows starts.
     struct Block {

@@ -78,14 +78,9 @@ std::string tar_name(const PathComponents& comps) {
 
 // Reads exactly `size` bytes of `fd` into `dst` and checks that the file ends there.
 Expected<void, std::string> read_exact(int fd, char* dst, std::uint64_t size) {
-    std::uint64_t done = 0;
-    while (done < size) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, 1u << 30));
-        auto n = platform::read_some(fd, dst + done, want);
-        if (!n) return Unexpected(std::move(n).error().text);
-        if (*n == 0) return Unexpected(std::string("the file shrank while it was being packed"));
-        done += *n;
-    }
+    auto got = platform::read_full(fd, dst, static_cast<std::size_t>(size));
+    if (!got) return Unexpected(std::move(got).error().text);
+    if (*got < size) return Unexpected(std::string("the file shrank while it was being packed"));
     char probe;
     auto n = platform::read_some(fd, &probe, 1);
     if (!n) return Unexpected(std::move(n).error().text);

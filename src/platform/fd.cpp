@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tavro::platform {
@@ -28,6 +29,18 @@ Expected<std::size_t, SysError> read_some(int fd, char* buf, std::size_t size) {
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) return Unexpected(last_sys_error());
     }
+}
+
+Expected<std::size_t, SysError> read_full(int fd, char* buf, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        // A gibibyte a call at most: a larger read is cut short by the system anyway.
+        const std::size_t want = std::min<std::size_t>(size - got, std::size_t{1} << 30);
+        TAVRO_TRY_ASSIGN(auto n, read_some(fd, buf + got, want));
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
 }
 
 Expected<void, SysError> write_all(int fd, std::string_view bytes) {

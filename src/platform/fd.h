@@ -53,6 +53,10 @@ class Fd {
 // One read of at most `size` bytes into `buf`: the count read, 0 at the end of input.
 Expected<std::size_t, SysError> read_some(int fd, char* buf, std::size_t size);
 
+// Reads into `buf` until it holds `size` bytes or the input ends: the count read, short of
+// `size` only at the end of input.
+Expected<std::size_t, SysError> read_full(int fd, char* buf, std::size_t size);
+
 // Writes all of `bytes`.
 Expected<void, SysError> write_all(int fd, std::string_view bytes);
 

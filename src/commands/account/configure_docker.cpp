@@ -34,17 +34,6 @@ Expected<std::string, std::string> read_config(const std::string& path) {
     return Unexpected(std::move(text).error().text);
 }
 
-// Fills `buf` from `fd` as far as the input goes: the count, short only at its end.
-Expected<std::size_t, platform::SysError> read_block(int fd, char* buf, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        TAVRO_TRY_ASSIGN(auto n, platform::read_some(fd, buf + got, size - got));
-        if (n == 0) break;
-        got += n;
-    }
-    return got;
-}
-
 // True when the files at `a` and `b` hold the same bytes: compared a block at a time, so
 // that neither is held whole and the first difference ends the reading.
 bool same_bytes(const std::string& a, const std::string& b) {
@@ -55,8 +44,8 @@ bool same_bytes(const std::string& a, const std::string& b) {
     std::string x(kBlock, '\0');
     std::string y(kBlock, '\0');
     for (;;) {
-        auto na = read_block(fa->get(), x.data(), kBlock);
-        auto nb = read_block(fb->get(), y.data(), kBlock);
+        auto na = platform::read_full(fa->get(), x.data(), kBlock);
+        auto nb = platform::read_full(fb->get(), y.data(), kBlock);
         if (!na || !nb || *na != *nb) return false;
         if (std::string_view(x).substr(0, *na) != std::string_view(y).substr(0, *nb)) return false;
         if (*na < kBlock) return true;
