@@ -163,7 +163,9 @@ TEST_F(Projects, ListHoldsOneReplyAtATimeBesideTheGatheredList) {
     for (int i = 1; i < 2000000; ++i) all += ",0";
     all += "]";
     // Compared whole but not printed: 4 MB.
-    EXPECT_TRUE(r.out == R"({"command":"projects","data":)" + all + R"(,"ok":true})" "\n");
+    EXPECT_TRUE(r.out == R"({"command":"projects","data":)" + all +
+                             R"(,"ok":true})"
+                             "\n");
     EXPECT_EQ(api.requests().size(), 21u);
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <variant>
-#include <vector>
 
 #include "commands/account/account.h"
 #include "platform/files.h"
@@ -74,8 +73,7 @@ Result<void> list(const Cli& cli, Output& out) {
                 // The new block is counted before it is taken (the old one is held until
                 // the projects have moved over), the old one let go after.
                 const std::size_t room =
-                    (kMaxJsonDocumentBytes - std::min(spent, kMaxJsonDocumentBytes)) /
-                    sizeof(Json);
+                    (kMaxJsonDocumentBytes - std::min(spent, kMaxJsonDocumentBytes)) / sizeof(Json);
                 if (need > room)
                     return fail(CliError::failure("bad response: " +
                                                   too_large_to_hold(kMaxJsonDocumentBytes)));
