@@ -14,6 +14,21 @@ bench_executables() {
   [ -x "${bins[0]}" ] || "$root/scripts/build" normal >/dev/null
 }
 
+# bench_cpu: the CPU that timed runs are pinned to (CPU=N, else the last one). A timed run
+# goes through bench/pinned.py, which appends its CPU time (user + system), wall time and
+# peak memory to a file: bench_pinned OUT COMMAND [ARGS...].
+bench_cpu=${CPU:-$(($(nproc) - 1))}
+bench_pinned() {
+  local out=$1
+  shift
+  python3 "$root/bench/pinned.py" "$bench_cpu" "$out" "$@"
+}
+
+# bench_median FILE COLUMN: the median of that column of FILE's lines.
+bench_median() {
+  sort -g -k "$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
 # bench_work: makes the work folder `work`, removed at exit after every server that
 # bench_serve started is killed. tavro reads from the local servers with no proxy between,
 # a token, and `work` as its HOME.

@@ -4,7 +4,11 @@
 # members from the same file; with BASELINE, also counts the instructions of one run of
 # each (callgrind, which the load of the machine does not change) against that build;
 # then the peak memory of a hostile page of about 50 MB of empty rows ([{},{},...]).
-# Rounds alternate their order; the figures are medians. The shapes (see
+# Rounds alternate their order; the figures are medians. Every timed run is pinned to one
+# CPU (CPU=N, else the last one) and the page server to another (SERVER_CPU=N, else the
+# one before), so that neither waits for the other's core; the CPU time (user + system) of
+# each run is shown beside its wall time. The ratios to jq are of wall times, which other
+# work on the machine still stretches: compare them on a quiet machine. The shapes (see
 # bench/logs_page_server.py): rows (attributes of two numbers), shuffled and sorted (10
 # scalars and an array, keys out of order or in order), scalars (20), otel (10 keys, one
 # a nested object, one an array), long (messages and attributes of a few KiB; ROWS / 10
@@ -28,9 +32,12 @@ shapes=${SHAPES:-rows shuffled sorted scalars otel long}
 empty_mb=${EMPTY_MB:-50}
 bench_work
 
-# serve KIND COUNT NAME: starts a page server and sets `port` to its port
+server_cpu=${SERVER_CPU:-$(((bench_cpu + $(nproc) - 1) % $(nproc)))}
+
+# serve KIND COUNT NAME: starts a page server, pinned to its CPU, and sets `port` to its port
 serve() {
   bench_serve -q "$work/$3.port" logs_page_server.py "$1" "$2" "$work/$3.json" "$work/$3.port"
+  taskset -a -p -c "$server_cpu" "${bench_servers[-1]}" >/dev/null
 }
 
 # stop: ends the server started last
@@ -44,19 +51,11 @@ projection='.[] | {id, ts: .createdAt, ts_origin: .tsOrigin, ts_observed: .tsObs
   process, instance, resource: .resourceId, component, node: .nodeId, message, attributes,
   trace_id: .traceId, span_id: .spanId}'
 
-# run NAME CMD...: one measured run, appends "microseconds kib" to $work/NAME
+# run NAME CMD...: one measured run, pinned; appends "cpu_s wall_s peak_kib" to $work/NAME
 run() {
-  local name=$1 start end kib
+  local name=$1
   shift
-  start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$work/rss" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
-  end=$(date +%s%N)
-  kib=$(tail -n 1 "$work/rss")
-  echo "$(( (end - start) / 1000 )) $kib" >>"$work/$name"
-}
-
-median() {  # median of column $2 of file $1
-  sort -n -k "$2" "$1" | awk -v c="$2" '{v[NR]=$c} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'
+  bench_pinned "$work/$name" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
 }
 
 # instructions BINARY ARGS...: the instructions of one run, or nothing without valgrind
@@ -104,25 +103,26 @@ for shape in $shapes; do
       esac
     done
   done
-  printf '%-24s %9s %10s %12s\n' run "wall s" "peak MiB" "peak/body"
+  printf '%-24s %9s %9s %10s %12s\n' run "wall s" "CPU s" "peak MiB" "peak/body"
   declare -A wall=()
   for n in "${names[@]}"; do
-    us=$(median "$work/$n" 1)
-    kib=$(median "$work/$n" 2)
-    wall[$n]=$us
+    cpu=$(bench_median "$work/$n" 1)
+    s=$(bench_median "$work/$n" 2)
+    kib=$(bench_median "$work/$n" 3)
+    wall[$n]=$s
     case $n in
       json) label="tavro --json (NDJSON)" ;; human) label="tavro (human)" ;; jq) label="jq -c (same members)" ;;
       base_json) label="baseline --json" ;; base_human) label="baseline (human)" ;;
     esac
-    awk -v l="$label" -v us="$us" -v k="$kib" -v b="$bytes" \
-      'BEGIN { printf "%-24s %9.3f %10.1f %11.2fx\n", l, us / 1e6, k / 1024, k * 1024 / b }'
+    awk -v l="$label" -v s="$s" -v c="$cpu" -v k="$kib" -v b="$bytes" \
+      'BEGIN { printf "%-24s %9.3f %9.3f %10.1f %11.2fx\n", l, s, c, k / 1024, k * 1024 / b }'
   done
   # The goal against jq was set on the OpenTelemetry-like page.
   goal=""
   [ "$shape" = otel ] && goal=15
   awk -v j="${wall[json]}" -v h="${wall[human]}" -v q="${wall[jq]}" -v g="$goal" 'BEGIN {
     printf "jq / tavro --json: %.1fx", q / j
-    if (g != "") printf " (goal >= %sx: %s)", g, (q / j >= g ? "met" : "NOT met")
+    if (g != "") printf " (goal >= %sx: %s; wall times, for a quiet machine)", g, (q / j >= g ? "met" : "NOT met")
     printf "   jq / tavro human: %.1fx\n", q / h }'
   if [ -n "$baseline" ]; then
     awk -v j="${wall[base_json]}" -v h="${wall[base_human]}" -v q="${wall[jq]}" \
@@ -153,7 +153,8 @@ if [ "$empty_mb" -gt 0 ]; then
   echo
   echo "hostile page: $ebytes bytes of empty rows"
   for n in empty_json empty_human; do
-    awk -v l="$n" -v us="$(median "$work/$n" 1)" -v k="$(median "$work/$n" 2)" -v b="$ebytes" \
-      'BEGIN { printf "%-24s %9.3f %10.1f %11.2fx\n", l, us / 1e6, k / 1024, k * 1024 / b }'
+    awk -v l="$n" -v s="$(bench_median "$work/$n" 2)" -v c="$(bench_median "$work/$n" 1)" \
+      -v k="$(bench_median "$work/$n" 3)" -v b="$ebytes" \
+      'BEGIN { printf "%-24s %9.3f %9.3f %10.1f %11.2fx\n", l, s, c, k / 1024, k * 1024 / b }'
   done
 fi

@@ -6,8 +6,10 @@ Each shape is a project of its own name. Its app list holds the shape's records 
 the app "web" (id a1), whose deployment history is the same records again: `status` reads
 the list, `releases` reads and writes the history. SCALE (1 by default) multiplies every
 count. The project of the shape "projects" is not used: its records are the projects of ten
-organisations, served under /v1/orgs. The chosen port is written to PORTFILE once every
-reply is built.
+organisations, served under /v1/orgs. The project "lists" has only the app "web", with the
+other listings: its runs, events and domains, the project's secrets (the app's own holding
+as many keys) and databases with their endpoints. The chosen port is written to PORTFILE
+once every reply is built.
 """
 import json
 import random
@@ -86,6 +88,27 @@ def numbers(count):
             for i in range(count)]
 
 
+def deep(count, depth):
+    out = []
+    for i in range(count):
+        v = [i]
+        for _ in range(depth):
+            v = [v, {"k": i % 7}]
+        out.append(app(i, deep=v))
+    return out
+
+
+def small_strings(count, per):
+    return [app(i, tags=["t%d" % ((i + k) % 97) for k in range(per)]) for i in range(count)]
+
+
+def many_members(count, per):
+    return [app(i, ports=[{"name": "p%d" % k, "port": 8000 + k, "protocol": "tcp",
+                           "public": k % 2 == 0, "note": "port %d of svc-%05d" % (k, i)}
+                          for k in range(per)])
+            for i in range(count)]
+
+
 WEB = {"metadata": {"id": "a1"}, "spec": {"name": "web"}}
 WEB_APP = {"metadata": {"id": "a1"}, "spec": {"name": "web", "replicas": 2, "size": "small"},
            "status": {"phase": "Running", "readyReplicas": 2, "version": 7,
@@ -100,6 +123,9 @@ shapes = {
     "escaped": escaped(n(4000)),
     "unicode": unicode_text(n(4000)),
     "numbers": numbers(n(5000)),
+    "deep": deep(n(1000), 100),
+    "strings": small_strings(n(2000), 60),
+    "members": many_members(n(1000), 12),
 }
 
 routes = {}
@@ -129,7 +155,42 @@ for k in range(10):
     projects = [{"metadata": {"id": "proj-%d-%04d" % (k, i), "createdAt": "2024-05-01T12:00:00Z"},
                  "spec": {"name": "project %d of org %d" % (i, k), "region": "eu-west",
                           "labels": {"cost-center": "cc-%d" % (i % 17)}}}
-                for i in range(n(1000))]
+                for i in range(n(10000))]
     routes["/v1/orgs/org-%d/projects" % k] = dump(projects)
+
+lists = "/v1/projects/lists"
+routes[lists + "/apps"] = dump([WEB])
+routes[lists + "/apps/a1"] = dump(WEB_APP)
+routes[lists + "/apps/a1/runs"] = dump([
+    {"id": "run-%06d" % i, "name": "migrate-%06d" % i, "createdAt": "2024-05-01T12:00:00Z",
+     "status": rnd.choice(["succeeded", "failed", "running"]), "command": ["rake", "db:migrate"]}
+    for i in range(n(10000))])
+routes[lists + "/apps/a1/events"] = dump([
+    {"at": 1714564800 + i, "kind": rnd.choice(["deploy", "scale", "restart"]),
+     "message": "replica %d of web became ready after %d s" % (i, i % 60)}
+    for i in range(n(10000))])
+routes[lists + "/apps/a1/domains"] = dump([
+    {"id": "dom-%06d" % i, "hostname": "host-%06d.example.dev" % i, "isDefault": i == 0,
+     "status": {"dns": "ok", "certificate": "issued"}}
+    for i in range(n(10000))])
+secrets = [{"metadata": {"id": "sec-%06d" % i},
+            "spec": {"name": "app-svc-%06d" % i, "keys": ["KEY_%d" % k for k in range(5)]}}
+           for i in range(n(10000))]
+secrets.append({"metadata": {"id": "sec-web"},
+                "spec": {"name": "app-web", "keys": ["KEY_%06d" % k for k in range(n(10000))]}})
+routes[lists + "/secrets"] = dump(secrets)
+instances, endpoints = [], []
+for i in range(n(10000)):
+    iid = "inst-%08x" % rnd.getrandbits(32)
+    instances.append({"metadata": {"id": iid, "createdAt": "2024-05-01T12:00:00Z"},
+                      "spec": {"name": "db-%05d" % i, "offering": "postgres-16", "size": "small",
+                               "params": {"replicas": 1 + i % 2, "autoFailover": i % 3 == 0}},
+                      "status": {"phase": "Ready" if i % 9 else "Provisioning"}})
+    endpoints.append({"metadata": {"id": "ep-%d" % i},
+                      "spec": {"instance": iid, "network": "net-paas", "port": 5432},
+                      "status": {"vip": "10.%d.%d.%d" % (i >> 16 & 255, i >> 8 & 255, i & 255)}})
+rnd.shuffle(endpoints)
+routes[lists + "/service-instances"] = dump(instances)
+routes[lists + "/service-endpoints"] = dump(endpoints)
 
 serve_routes(routes, portfile)

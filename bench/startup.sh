@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Start-up cost of the executable: `tavro --version` and `tavro completions SHELL` for
-# each of the five shells against /bin/true, measured by hyperfine on this machine. The
-# commands are measured in alternating rounds so that a change of machine load touches
-# all of them; the medians and minimums are taken over every run of every round.
+# each of the five shells against /bin/true, measured by hyperfine on this machine. Each
+# round runs every command RUNS times, one command after another, in the reverse order
+# every other round; short rounds make the commands take turns often, so that a change of
+# machine load touches all of them. The medians and minimums are taken over every run of
+# every round.
 #   bench/startup.sh [path/to/tavro]   (default: build/tavro, built when missing)
-#   ROUNDS=5 RUNS=200 bench/startup.sh
+#   ROUNDS=20 RUNS=50 bench/startup.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:-$root/build/tavro}
@@ -17,10 +19,15 @@ for shell in "${shells[@]}"; do commands+=(-n "completions $shell" "$bin complet
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-for round in $(seq "${ROUNDS:-5}"); do
+# The same pairs of -n NAME COMMAND, last first.
+reversed=()
+for ((i = ${#commands[@]} - 3; i >= 0; i -= 3)); do reversed+=("${commands[@]:i:3}"); done
+for round in $(seq "${ROUNDS:-20}"); do
+  order=("${commands[@]}")
+  [ $((round % 2)) -eq 1 ] || order=("${reversed[@]}")
   # The scripts go to /dev/null (hyperfine's default), as they would to a file.
-  hyperfine -N --warmup 20 --runs "${RUNS:-200}" --export-json "$out/round-$round.json" \
-    "${commands[@]}" >&2
+  hyperfine -N --warmup 5 --runs "${RUNS:-50}" --export-json "$out/round-$round.json" \
+    "${order[@]}" >&2
 done
 
 python3 - "$out" "${shells[@]}" <<'PY'

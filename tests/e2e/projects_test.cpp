@@ -135,6 +135,40 @@ TEST_F(ProjectsBudget, AListBeyondWhatTheRepliesLeaveIsRefused) {
     expect_too_large(3, "0", 2100000, true);
 }
 
+// The listing is gathered as the replies come, each reply freed once its projects moved
+// over: twenty replies of 100,000 projects (numbers here, whose whole weight is the list
+// itself, 2 MiB a reply) never stand all at once beside the list of 2 million (32 MiB),
+// which would take 72 MiB; growing the list takes 48 while it moves. Run by the program
+// whose memory is held under 60 MiB.
+TEST_F(Projects, ListHoldsOneReplyAtATimeBesideTheGatheredList) {
+    login();
+    std::string list = "[0";
+    for (int i = 1; i < 100000; ++i) list += ",0";
+    list += "]";
+    Json ids = Json::array();
+    for (int i = 0; i < 20; ++i) {
+        const std::string id = "o" + std::to_string(i);
+        ids.push_back(Json{{"metadata", {{"id", id}}}});
+        api.on("GET", "/v1/orgs/" + id + "/projects", Reply::json(200, list));
+    }
+    api.on("GET", "/v1/orgs", Reply::json(200, ids.dump()));
+    RunOptions o;
+    o.program = TAVRO_OOM_PROBE_BIN;
+    o.argv0 = "tavro";
+    o.env["TAVRO_PROBE_HEAP_LIMIT"] = std::to_string(60u << 20);
+    o.limit = std::chrono::seconds(60);
+    RunResult r = tavro({"projects", "list", "--json"}, o);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string all = "[0";
+    for (int i = 1; i < 2000000; ++i) all += ",0";
+    all += "]";
+    // Compared whole but not printed: 4 MB.
+    EXPECT_TRUE(r.out == R"({"command":"projects","data":)" + all +
+                             R"(,"ok":true})"
+                             "\n");
+    EXPECT_EQ(api.requests().size(), 21u);
+}
+
 TEST_F(Projects, ListWithoutOrganisations) {
     login();
     for (const char* body : {"[]", "{}", "null"}) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <variant>
-#include <vector>
 
 #include "commands/account/account.h"
 #include "platform/files.h"
@@ -38,12 +37,18 @@ Result<void> use(const std::string& project, Output& out) {
 // The listing is held whole until it is printed: the organisations, every organisation's
 // reply, and the one list they are gathered into count against one document budget, as
 // the document of one reply does, and beyond it the listing fails as such a reply would.
+// The list grows as the replies come (each reply is freed once its projects are moved
+// over), at least doubling as an array being read does. It is not taken at its final size
+// once every reply is read: a block of that size comes from the heap, and freeing it after
+// the projects makes the C library's allocator merge every small block they freed, a walk
+// over the whole listing that cost more than reading it.
 Result<void> list(const Cli& cli, Output& out) {
     TAVRO_TRY_ASSIGN(auto api, Api::connect(cli));
     std::size_t spent = 0;
     TAVRO_TRY_ASSIGN(auto orgs, api.get(routes::orgs(), spent));
-    std::vector<JsonDocument> replies;
-    std::size_t count = 0;
+    // Holds the projects moved out of the replies: freed as a document is.
+    JsonDocument projects(Json::array());
+    auto& gathered = projects->get_ref<Json::array_t&>();
     if (orgs->is_array()) {
         for (const Json& org : *orgs) {
             // An organisation without an id (none, or the empty one, which would name the
@@ -58,20 +63,27 @@ Result<void> list(const Cli& cli, Output& out) {
                 spent = before;  // freed at once
                 continue;
             }
-            count += reply->size();
-            replies.push_back(std::move(reply));
+            auto& items = reply->get_ref<Json::array_t&>();
+            if (gathered.empty()) {
+                gathered.swap(items);  // the first list is taken as it is
+                continue;
+            }
+            const std::size_t need = gathered.size() + items.size();
+            if (need > gathered.capacity()) {
+                // The new block is counted before it is taken (the old one is held until
+                // the projects have moved over), the old one let go after.
+                const std::size_t room =
+                    (kMaxJsonDocumentBytes - std::min(spent, kMaxJsonDocumentBytes)) / sizeof(Json);
+                if (need > room)
+                    return fail(CliError::failure("bad response: " +
+                                                  too_large_to_hold(kMaxJsonDocumentBytes)));
+                const std::size_t grown = std::min(std::max(need, 2 * gathered.capacity()), room);
+                spent += grown * sizeof(Json);
+                spent -= gathered.capacity() * sizeof(Json);
+                gathered.reserve(grown);
+            }
+            for (Json& p : items) gathered.push_back(std::move(p));
         }
-    }
-    // The projects are moved into one list, taken at its final size while the replies
-    // still hold them.
-    if (count > (kMaxJsonDocumentBytes - std::min(spent, kMaxJsonDocumentBytes)) / sizeof(Json))
-        return fail(CliError::failure("bad response: " + too_large_to_hold(kMaxJsonDocumentBytes)));
-    // Holds the projects moved out of the replies: freed as a document is.
-    JsonDocument projects(Json::array());
-    projects->get_ref<Json::array_t&>().reserve(count);
-    for (JsonDocument& reply : replies) {
-        for (Json& p : *reply) projects->push_back(std::move(p));
-        reply = JsonDocument();
     }
     for (const Json& p : *projects) {
         auto id = json_text(p, "/metadata/id");
