@@ -91,10 +91,15 @@ Expected<JsonDocument, std::string> with_cred_helper(std::string_view text,
         // The reader's own message would quote the file, which may hold stored logins.
         auto parsed = parse_json(text);
         if (!parsed) {
-            // A valid text fails too when its document would be too large to hold.
-            const bool valid = each_json_key(text, [](int, std::string_view) {}).ok();
-            return Unexpected(
-                std::string(valid ? "it is too large to hold in memory" : "it is not valid JSON"));
+            // A valid text fails too when its document would be too large to hold, or when
+            // it holds a number beyond what can be read.
+            if (each_json_key(text, [](int, std::string_view) {}).ok())
+                return Unexpected(std::string("it is too large to hold in memory"));
+            if (auto at = first_number_out_of_range(text)) {
+                return Unexpected(fmt::format("the number at line {}, column {} is out of range",
+                                              at->line, at->column));
+            }
+            return Unexpected(std::string("it is not valid JSON"));
         }
         if (!(*parsed)->is_object())
             return Unexpected(std::string("it does not hold a JSON object"));
