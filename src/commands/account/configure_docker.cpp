@@ -193,7 +193,7 @@ Result<void> run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
     } else {
         out.line(fmt::format(
             "✓ Configured credHelpers for {}, but could not create the docker-credential-tavro "
-            "shim ({}).\n  Create it by hand next to tavro: ln -s tavro docker-credential-tavro",
+            "shim ({}).\n  Create it by hand next to tavro: ln -sfn tavro docker-credential-tavro",
             c.registry, shim.error()));
     }
     out.success(Json{{"config", path},
