@@ -54,8 +54,8 @@ class StreamSink final : public json_internals::OutputAdapter {
         if (failure_ == 0 && n > 0 && std::fwrite(s, 1, n, f_) != n) failed();
     }
     // Keeps the errno of the first failure; a stream that fails without one counts as an
-    // input/output error.
-    void failed() {
+    // input/output error. Out of line, so that the writes that succeed stay small.
+    [[gnu::noinline, gnu::cold]] void failed() {
         if (failure_ == 0) failure_ = errno != 0 ? errno : EIO;
     }
 

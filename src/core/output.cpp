@@ -82,16 +82,12 @@ void Output::failed(int number) const {
 }
 
 // A stream that fails without an errno counts as an input/output error.
-void Output::out(std::string_view text) const {
-    if (!put(out_, text)) failed(errno != 0 ? errno : EIO);
-}
-
-void Output::out(char c) const {
-    if (std::fputc(c, out_) == EOF) failed(errno != 0 ? errno : EIO);
+void Output::failed_now() const {
+    failed(errno != 0 ? errno : EIO);
 }
 
 void Output::out_flush() const {
-    if (std::fflush(out_) != 0) failed(errno != 0 ? errno : EIO);
+    if (std::fflush(out_) != 0) failed_now();
 }
 
 void Output::line(std::string_view text) const {

@@ -93,12 +93,20 @@ class Output {
 
   private:
     // Writes to stdout, keeping the errno of the first that fails.
-    void out(std::string_view text) const;
-    void out(char c) const;
+    void out(std::string_view text) const {
+        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out_) != text.size())
+            failed_now();
+    }
+    void out(char c) const {
+        if (std::fputc(c, out_) == EOF) failed_now();
+    }
     void out_flush() const;
     // Keeps `number` as the errno of the first failed write, unless one is kept already
     // (0: nothing failed).
     void failed(int number) const;
+    // The same for the errno that the write just made left; out of line, so that the
+    // writes that succeed stay small.
+    [[gnu::noinline, gnu::cold]] void failed_now() const;
 
     std::FILE* out_;
     std::FILE* err_;
