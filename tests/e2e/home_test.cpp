@@ -150,11 +150,16 @@ TEST_F(NoUsableHome, LoginChecksThatTheLoginCanBeKeptFirst) {
     const std::string not_a_folder = std::strerror(ENOTDIR);
     const std::string cases[] = {"/dev/null", homes / "file", homes / "config-file",
                                  homes / "tavro-file"};
-    const std::vector<std::string> flows[] = {
-        {"login", "--no-browser"}, {"login"}, {"login", "--json", "--no-browser"}};
+    struct Flow {
+        std::vector<std::string> args;
+        bool json;
+    };
+    const Flow flows[] = {{{"login", "--no-browser"}, false},
+                          {{"login"}, false},
+                          {{"login", "--json", "--no-browser"}, true}};
     const auto before = files_under(homes.path);
     for (const std::string& home : cases) {
-        for (const auto& args : flows) {
+        for (const auto& [args, json] : flows) {
             SCOPED_TRACE(home + " " + args.back());
             RunOptions o;
             o.env = {
@@ -165,10 +170,9 @@ TEST_F(NoUsableHome, LoginChecksThatTheLoginCanBeKeptFirst) {
             EXPECT_EQ(r.code, 1);
             EXPECT_EQ(r.out, "");
             const std::string message = "could not save credentials: " + not_a_folder;
-            EXPECT_EQ(r.err, args[1] == "--json"
-                                 ? R"({"command":"login","error":{"code":"failure","message":")" +
-                                       message + R"("},"ok":false})" + "\n"
-                                 : "error: " + message + "\n");
+            EXPECT_EQ(r.err, json ? R"({"command":"login","error":{"code":"failure","message":")" +
+                                        message + R"("},"ok":false})" + "\n"
+                                  : "error: " + message + "\n");
             EXPECT_TRUE(api.requests().empty());
             EXPECT_FALSE(file_exists(bin / "opened"));
         }
