@@ -58,12 +58,23 @@ int run_process(int argc, char** argv, std::optional<Output>& out) {
     std::vector<std::string> args(argv, argv + argc);
     ParseOutcome parsed = parse_args(args);
     if (auto* exit = std::get_if<ParseExit>(&parsed)) {
-        write_all(exit->to_stderr ? stderr : stdout, exit->text);
-        return exit->code;
+        if (exit->to_stderr) {
+            write_all(stderr, exit->text);
+            return exit->code;
+        }
+        // The help and the version: text like any result, which must reach stdout.
+        out.emplace("", false);
+        out->raw_out(exit->text);
+        Result<void> written = out->check_written();
+        if (written.ok()) return exit->code;
+        out->error(written.error());
+        return exit_value(written.error().code);
     }
     const Cli& cli = std::get<Cli>(parsed);
     out.emplace(command_name(cli.cmd), cli.json);
     Result<void> result = dispatch(cli, *out);
+    // A result that did not reach stdout is no success; a command's own error comes first.
+    if (result.ok()) result = out->check_written();
     if (result.ok()) return 0;
     out->error(result.error());
     return exit_value(result.error().code);

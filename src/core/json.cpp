@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/json_builder.h"
+#include "core/json_number.h"
 #include "core/json_scan.h"
 #include "core/utf8.h"
 
@@ -232,7 +233,13 @@ std::optional<std::string> json_member_string(std::string_view text, std::string
     return std::move(json_member_strings(text, {name}, invalid).front());
 }
 
-std::optional<TextPosition> first_unkept_number(std::string_view text) {
+namespace {
+
+// Hands each number of the valid JSON `text` to `stop(source, offset)` in order, until
+// it returns true; the place of that number, or nothing. Strings are passed over: valid
+// JSON strings hold no raw line feed, so lines are counted outside them only.
+template <class Stop>
+std::optional<TextPosition> find_number(std::string_view text, Stop&& stop) {
     auto in_number = [](char c) {
         return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
     };
@@ -242,7 +249,6 @@ std::optional<TextPosition> first_unkept_number(std::string_view text) {
     while (i < text.size()) {
         char c = text[i];
         if (c == '"') {
-            // Valid JSON strings hold no raw line feed: lines are counted outside them only.
             for (++i; i < text.size() && text[i] != '"'; ++i) {
                 if (text[i] == '\\') ++i;
             }
@@ -253,10 +259,7 @@ std::optional<TextPosition> first_unkept_number(std::string_view text) {
         } else if (c == '-' || (c >= '0' && c <= '9')) {
             std::size_t start = i;
             while (i < text.size() && in_number(text[i])) ++i;
-            std::string_view source = text.substr(start, i - start);
-            // Read the number alone exactly as it is read in place, then write it back.
-            auto value = parse_json(source);
-            if (!value || dump_compact(*value) != source) {
+            if (stop(text.substr(start, i - start), start)) {
                 at.column = start - line_start + 1;
                 return at;
             }
@@ -265,6 +268,60 @@ std::optional<TextPosition> first_unkept_number(std::string_view text) {
         }
     }
     return std::nullopt;
+}
+
+// True when `s` is a number by the grammar of JSON: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool json_number_spelling(std::string_view s) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i > from;
+    };
+    if (i < s.size() && s[i] == '-') ++i;
+    if (i < s.size() && s[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return false;
+    }
+    if (i < s.size() && s[i] == '.' && (++i, !digits())) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == s.size();
+}
+
+}  // namespace
+
+std::optional<TextPosition> first_unkept_number(std::string_view text) {
+    return find_number(text, [](std::string_view source, std::size_t) {
+        // Read the number alone exactly as it is read in place, then write it back.
+        auto value = parse_json(source);
+        return !value || dump_compact(*value) != source;
+    });
+}
+
+std::optional<TextPosition> first_number_out_of_range(std::string_view text) {
+    const auto out_of_range = [](std::string_view source, std::size_t) {
+        return json_number_spelling(source) &&
+               read_json_number(source).kind == JsonNumber::Kind::Overflow;
+    };
+    auto first = find_number(text, out_of_range);
+    if (!first) return std::nullopt;
+    // Each such number becomes a 0 padded with blanks, so that every other byte keeps its
+    // place, and the text so mended is read as a whole.
+    std::string mended(text);
+    find_number(text, [&](std::string_view source, std::size_t offset) {
+        if (out_of_range(source, offset)) {
+            mended.replace(offset, source.size(), source.size(), ' ');
+            mended[offset] = '0';
+        }
+        return false;
+    });
+    if (!each_json_key(mended, [](int, std::string_view) {})) return std::nullopt;
+    return first;
 }
 
 const Json* json_at(const Json& doc, std::string_view pointer) {

@@ -183,6 +183,11 @@ struct TextPosition {
 // the like. Nothing when every number comes back as written.
 std::optional<TextPosition> first_unkept_number(std::string_view text);
 
+// The first number of `text` beyond the range of a double ("1e400"), when that is all that
+// keeps `text` from being read: the text is one valid JSON document once each such number
+// is taken for an ordinary one. Nothing otherwise (no such number, or other faults).
+std::optional<TextPosition> first_number_out_of_range(std::string_view text);
+
 // Lenient readers of API replies through a JSON Pointer ("/spec/name"):
 // a value counts only when it has the right type.
 const Json* json_at(const Json& doc, std::string_view pointer);

@@ -1,5 +1,6 @@
 #include "core/json_stream.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -29,10 +30,17 @@ class StreamSink final : public json_internals::OutputAdapter {
     }
     void text(std::string_view s) { write_characters(s.data(), s.size()); }
 
-    // Writes what is left and, when asked, flushes; false when any write failed.
-    bool finish(bool flush = true) {
+    // Writes what is left and, when asked, flushes; the errno of the first write that
+    // failed, 0 when none did.
+    int finish(bool flush = true) {
         drain();
-        return (!flush || std::fflush(f_) == 0) && ok_;
+        if (flush && std::fflush(f_) != 0) failed();
+        return failure_;
+    }
+    // Ends the writing where it stands: memory ran out while the value was written.
+    int finish_out_of_memory(bool flush) {
+        if (failure_ == 0) failure_ = ENOMEM;
+        return finish(flush);
     }
 
   private:
@@ -43,12 +51,17 @@ class StreamSink final : public json_internals::OutputAdapter {
         buf_.clear();
     }
     void put(const char* s, std::size_t n) {
-        if (ok_ && n > 0 && std::fwrite(s, 1, n, f_) != n) ok_ = false;
+        if (failure_ == 0 && n > 0 && std::fwrite(s, 1, n, f_) != n) failed();
+    }
+    // Keeps the errno of the first failure; a stream that fails without one counts as an
+    // input/output error. Out of line, so that the writes that succeed stay small.
+    [[gnu::noinline, gnu::cold]] void failed() {
+        if (failure_ == 0) failure_ = errno != 0 ? errno : EIO;
     }
 
     std::FILE* f_;
     std::string buf_;
-    bool ok_ = true;
+    int failure_ = 0;
 };
 
 // The compact writer. Containers, strings, integers, booleans and null are written here;
@@ -121,8 +134,8 @@ class CompactWriter {
 
 namespace {
 
-bool write_framed(std::FILE* f, std::string_view head, const Json& value, std::string_view tail,
-                  bool flush) {
+int write_framed(std::FILE* f, std::string_view head, const Json& value, std::string_view tail,
+                 bool flush) {
     auto sink = std::make_shared<StreamSink>(f);
     try {
         sink->text(head);
@@ -130,21 +143,20 @@ bool write_framed(std::FILE* f, std::string_view head, const Json& value, std::s
         sink->text(tail);
     } catch (const std::exception&) {
         // Only an exhausted memory gets here; the line ends where the writing stopped.
-        sink->finish(flush);
-        return false;
+        return sink->finish_out_of_memory(flush);
     }
     return sink->finish(flush);
 }
 
 }  // namespace
 
-bool write_json_framed(std::FILE* f, std::string_view head, const Json& value,
-                       std::string_view tail) {
+int write_json_framed(std::FILE* f, std::string_view head, const Json& value,
+                      std::string_view tail) {
     return write_framed(f, head, value, tail, true);
 }
 
-bool write_json_framed_unflushed(std::FILE* f, std::string_view head, const Json& value,
-                                 std::string_view tail) {
+int write_json_framed_unflushed(std::FILE* f, std::string_view head, const Json& value,
+                                std::string_view tail) {
     return write_framed(f, head, value, tail, false);
 }
 

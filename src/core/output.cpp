@@ -1,5 +1,8 @@
 #include "core/output.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/json_stream.h"
 #include "core/text.h"
 #include "core/utf8.h"
@@ -11,11 +14,6 @@ namespace {
 // Writes `text` into the stream's buffer; false on a failure seen now.
 bool put(std::FILE* f, std::string_view text) {
     return text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
-}
-
-void put_line(std::FILE* f, std::string_view text) {
-    put(f, text);
-    std::fputc('\n', f);
 }
 
 // Gathers the pieces of an error line in one block and hands the stream whole blocks:
@@ -79,33 +77,48 @@ bool write_all(std::FILE* f, std::string_view text) {
     return std::fflush(f) == 0 && ok;
 }
 
+void Output::failed(int number) const {
+    if (write_failure_ == 0) write_failure_ = number;
+}
+
+// A stream that fails without an errno counts as an input/output error.
+void Output::failed_now() const {
+    failed(errno != 0 ? errno : EIO);
+}
+
+void Output::out_flush() const {
+    if (std::fflush(out_) != 0) failed_now();
+}
+
 void Output::line(std::string_view text) const {
-    if (!json) put_line(out_, text);
+    if (json) return;
+    out(text);
+    out('\n');
 }
 
 void Output::line_of(std::initializer_list<LinePiece> pieces) const {
     if (json) return;
-    const auto write = [this](std::string_view part) { put(out_, part); };
+    const auto write = [this](std::string_view part) { out(part); };
     for (const LinePiece& piece : pieces) {
         std::size_t chars = 0;
         if (piece.outside) {
             chars = write_shown(piece.text, write);
         } else {
-            put(out_, piece.text);
+            out(piece.text);
             if (piece.width > 0) chars = char_count(piece.text);
         }
-        for (; chars < piece.width; ++chars) std::fputc(' ', out_);
+        for (; chars < piece.width; ++chars) out(' ');
     }
-    std::fputc('\n', out_);
+    out('\n');
 }
 
 void Output::event(std::string_view human, const Json& data) const {
     if (json) {
-        write_json_framed(out_, "{\"data\":", data,
-                          ",\"event\":" + dump_compact(Json(command)) + "}\n");
+        failed(write_json_framed(out_, "{\"data\":", data,
+                                 ",\"event\":" + dump_compact(Json(command)) + "}\n"));
     } else {
-        put_line(out_, human);
-        std::fflush(out_);
+        line(human);
+        out_flush();
     }
 }
 
@@ -113,13 +126,13 @@ void Output::success(const Json& data) const {
     if (json) {
         // The envelope's keys are fixed, so their order ("command", "data", "ok") is
         // written out here; only the data goes through the JSON writer.
-        write_json_framed(out_, "{\"command\":" + dump_compact(Json(command)) + ",\"data\":", data,
-                          ",\"ok\":true}\n");
+        failed(write_json_framed(out_, "{\"command\":" + dump_compact(Json(command)) + ",\"data\":",
+                                 data, ",\"ok\":true}\n"));
     }
 }
 
 void Output::error(const CliError& e) const {
-    std::fflush(out_);
+    out_flush();
     // The message may be long (a server's detail): it is never copied whole. In JSON mode
     // the envelope's keys are fixed, so their order is written out here.
     if (json) {
@@ -137,20 +150,30 @@ void Output::error(const CliError& e) const {
 }
 
 void Output::raw_out(std::string_view text) const {
-    put(out_, text);
+    out(text);
 }
 
 void Output::json_line(const Json& value) const {
-    if (json) write_json_framed_unflushed(out_, "", value, "\n");
+    if (json) failed(write_json_framed_unflushed(out_, "", value, "\n"));
 }
 
 void Output::raw_err(std::string_view text) const {
-    std::fflush(out_);
+    out_flush();
     write_all(err_, text);
 }
 
 bool Output::flush() const {
-    return std::fflush(out_) == 0 && !std::ferror(out_);
+    out_flush();
+    return write_failure_ == 0 && !std::ferror(out_);
+}
+
+Result<void> Output::check_written() const {
+    out_flush();
+    // A pipe whose reader has ended, or a connection its peer closed or reset.
+    const bool reader_gone = write_failure_ == EPIPE || write_failure_ == ECONNRESET;
+    if (write_failure_ == 0 || reader_gone) return {};
+    return fail(
+        CliError::failure(std::string("could not write output: ") + std::strerror(write_failure_)));
 }
 
 }  // namespace tavro

@@ -1,7 +1,8 @@
 #pragma once
 // The output of one run: human text, or JSON envelopes for scripts and agents (`--json`).
 // Every call writes whole lines (raw text excepted: it is written as given); a failed
-// write (a closed pipe) is ignored. The standard output is buffered, so that a long
+// write to stdout does not stop the command, and the first one is kept for the end of the
+// run (`check_written`). The standard output is buffered, so that a long
 // listing leaves in few large writes; it reaches the reader when its buffer fills, when a
 // call below flushes it, at `flush()`, or when the process ends. Anything written to the
 // error stream flushes the standard output first, so the two keep their order; a command
@@ -26,7 +27,11 @@
 //   buffered, written as it is serialized (an NDJSON row of a reply's records).
 // - raw_err(text): `text` to stderr as given, after flushing stdout; flushed; both modes.
 // - flush(): hands what waits in stdout's buffer to the reader; false once the output has
-//   failed (nobody reads it any more).
+//   failed (nobody reads it any more, or it takes nothing more).
+// - check_written(): flushes, then tells whether everything written to stdout reached it:
+//   Failure (1) "could not write output: <the system's reason>" once a write failed, but
+//   for a reader that has gone (EPIPE, `| head -1`, or a connection reset), which is not
+//   the command's failure.
 // "stdout" and "stderr" are the two streams given at construction (tests pass others).
 #include <cstdio>
 #include <initializer_list>
@@ -34,6 +39,7 @@
 #include <string_view>
 
 #include "core/cli_error.h"
+#include "core/expected.h"
 #include "core/json.h"
 
 namespace tavro {
@@ -80,13 +86,31 @@ class Output {
     void raw_err(std::string_view text) const;
 
     bool flush() const;
+    Result<void> check_written() const;
 
     const bool json;
     const std::string command;
 
   private:
+    // Writes to stdout, keeping the errno of the first that fails.
+    void out(std::string_view text) const {
+        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out_) != text.size())
+            failed_now();
+    }
+    void out(char c) const {
+        if (std::fputc(c, out_) == EOF) failed_now();
+    }
+    void out_flush() const;
+    // Keeps `number` as the errno of the first failed write, unless one is kept already
+    // (0: nothing failed).
+    void failed(int number) const;
+    // The same for the errno that the write just made left; out of line, so that the
+    // writes that succeed stay small.
+    [[gnu::noinline, gnu::cold]] void failed_now() const;
+
     std::FILE* out_;
     std::FILE* err_;
+    mutable int write_failure_ = 0;  // errno of the first failed write to stdout, or 0
 };
 
 // Writes all of `text` to `f` and flushes; returns false on any failure.

@@ -73,9 +73,13 @@ Expected<void, SysError> write_new_file(const std::string& path, std::string_vie
     return create_file(path, bytes, mode);
 }
 
-Expected<void, SysError> replace_file(const std::string& path, std::string_view bytes,
-                                      mode_t mode) {
-    // A name left behind by an earlier process of the same id is passed over, never reused.
+namespace {
+
+// Creates a new file of a temporary name beside `path` (see temp_name) with `bytes` and
+// `mode`; its name. A name left behind by an earlier process of the same id is passed
+// over, never reused.
+Expected<std::string, SysError> create_temp_beside(const std::string& path, std::string_view bytes,
+                                                   mode_t mode) {
     constexpr int kAttempts = 100;
     std::string tmp;
     Expected<void, SysError> created = Unexpected(sys_error(EEXIST));
@@ -85,6 +89,20 @@ Expected<void, SysError> replace_file(const std::string& path, std::string_view 
         created = create_file(tmp, bytes, mode);
     }
     TAVRO_TRY(created);
+    return tmp;
+}
+
+}  // namespace
+
+Expected<void, SysError> check_replaceable(const std::string& path) {
+    TAVRO_TRY_ASSIGN(auto tmp, create_temp_beside(path, "", 0600));
+    ::unlink(tmp.c_str());
+    return {};
+}
+
+Expected<void, SysError> replace_file(const std::string& path, std::string_view bytes,
+                                      mode_t mode) {
+    TAVRO_TRY_ASSIGN(auto tmp, create_temp_beside(path, bytes, mode));
     if (auto renamed = rename_file(tmp, path); !renamed) {
         ::unlink(tmp.c_str());
         return renamed;

@@ -43,6 +43,10 @@ Expected<void, SysError> write_new_file(const std::string& path, std::string_vie
 // `path` is untouched.
 Expected<void, SysError> replace_file(const std::string& path, std::string_view bytes, mode_t mode);
 
+// Whether replace_file could write `path`'s new content: a temporary file of the kind it
+// makes is created in the same folder, then removed at once. The error is the system's.
+Expected<void, SysError> check_replaceable(const std::string& path);
+
 // Makes the latest renames and removals in `folder` durable; best effort.
 void sync_folder(const std::string& folder);
 

@@ -74,11 +74,28 @@ std::string Credentials::file_text() const {
            ",\n  \"refresh_token\": " + quoted(refresh_token) + "\n}";
 }
 
-Expected<void, std::string> Credentials::save() const {
-    TAVRO_TRY_ASSIGN(auto p, path());
-    // The file holds secrets: it, and the folders made for it, are the user's alone.
+namespace {
+
+// The credentials file's path, its folders made: the file holds secrets, so it, and the
+// folders made for it, are the user's alone.
+Expected<std::string, std::string> path_in_made_folder() {
+    TAVRO_TRY_ASSIGN(auto p, Credentials::path());
     if (auto made = platform::make_parent_dirs(p, 0700); !made)
         return Unexpected(std::move(made).error().text);
+    return p;
+}
+
+}  // namespace
+
+Expected<void, std::string> Credentials::check_savable() {
+    TAVRO_TRY_ASSIGN(auto p, path_in_made_folder());
+    if (auto checked = platform::check_replaceable(p); !checked)
+        return Unexpected(std::move(checked).error().text);
+    return {};
+}
+
+Expected<void, std::string> Credentials::save() const {
+    TAVRO_TRY_ASSIGN(auto p, path_in_made_folder());
     if (auto written = platform::replace_file(p, file_text(), 0600); !written)
         return Unexpected(std::move(written).error().text);
     return {};

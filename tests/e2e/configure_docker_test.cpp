@@ -258,9 +258,9 @@ TEST_F(ConfigureDocker, FailedCopyStillConfigures) {
                           0),
               0u)
         << r.out;
-    EXPECT_NE(
-        r.out.find(").\n  Create it by hand next to tavro: ln -s tavro docker-credential-tavro\n"),
-        std::string::npos)
+    EXPECT_NE(r.out.find(
+                  ").\n  Create it by hand next to tavro: ln -sfn tavro docker-credential-tavro\n"),
+              std::string::npos)
         << r.out;
     EXPECT_EQ(Json::parse(*read_file(config_path()))["credHelpers"], (Json{{"reg.one", "tavro"}}));
 
@@ -291,8 +291,10 @@ TEST_F(ConfigureDocker, LinksStayLinks) {
 
 // A helper link made by hand stays as it is, and the message says whether it serves: only
 // a link that leads to this program is reported as the helper. skopeo, run through the
-// link, agrees with the message each time.
+// link, agrees with the message each time. Where it does not serve, the message's advice
+// replaces it with one that does.
 TEST_F(ConfigureDocker, AHelperLinkIsTheHelperOnlyWhenItLeadsToThisProgram) {
+    const std::string kAdvice = "ln -sfn tavro docker-credential-tavro";
     AuthRegistry registry("Basic X2FwaWtleTpzYS1rZXktMQ==");  // _apikey:sa-key-1
     const std::string dest = shim_path();
     struct Case {
@@ -311,8 +313,11 @@ TEST_F(ConfigureDocker, AHelperLinkIsTheHelperOnlyWhenItLeadsToThisProgram) {
          dest + " is a symbolic link to " + (bin / "tavro-old") + ", which is not this program"},
         {"docker-credential-tavro",
          dest + " is a symbolic link that cannot be followed: " + std::strerror(ELOOP)},
+        {"folder",
+         dest + " is a symbolic link to " + (bin / "folder") + ", which is not this program"},
     };
     fs::create_symlink("tavro", bin / "hop");
+    fs::create_directory(bin / "folder");
     // Another program exactly as long as this one: the same size is not the same program.
     std::string other = "#!/bin/sh\nexit 1\n";
     other.resize(fs::file_size(TAVRO_BIN), '#');
@@ -330,8 +335,7 @@ TEST_F(ConfigureDocker, AHelperLinkIsTheHelperOnlyWhenItLeadsToThisProgram) {
                             registry.host() + ".\n  helper: " + dest + "\n"
                       : "✓ Configured credHelpers for " + registry.host() +
                             ", but could not create the docker-credential-tavro shim (" + c.why +
-                            ").\n  Create it by hand next to tavro: ln -s tavro "
-                            "docker-credential-tavro\n");
+                            ").\n  Create it by hand next to tavro: " + kAdvice + "\n");
         RunResult j = configure({"--registry", registry.host(), "--json"});
         ASSERT_EQ(j.code, 0) << j.err;
         EXPECT_EQ(Json::parse(j.out)["data"]["shim"], c.why.empty() ? Json(dest) : Json(nullptr));
@@ -341,7 +345,21 @@ TEST_F(ConfigureDocker, AHelperLinkIsTheHelperOnlyWhenItLeadsToThisProgram) {
 
         RunResult s = skopeo_inspect(registry.host() + "/app:latest");
         EXPECT_EQ(s.code == 0, c.why.empty()) << s.err;
+        if (c.why.empty()) continue;
+
+        // The advice, followed where it says, gives a helper that serves.
+        RunOptions sh;
+        sh.program = "/bin/sh";
+        sh.cwd = bin.path;
+        RunResult fixed = tavro({"-c", kAdvice}, sh);
+        ASSERT_EQ(fixed.code, 0) << fixed.err;
+        EXPECT_EQ(fs::read_symlink(dest), "tavro");
+        r = configure({"--registry", registry.host()});
+        EXPECT_EQ(r.out, "✓ Configured docker/podman to use the tavro credential helper for " +
+                             registry.host() + ".\n  helper: " + dest + "\n");
+        EXPECT_EQ(skopeo_inspect(registry.host() + "/app:latest").code, 0);
     }
+    EXPECT_EQ(folder_names(bin / "folder"), std::vector<std::string>{});
 }
 
 }  // namespace

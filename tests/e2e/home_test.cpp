@@ -1,7 +1,9 @@
 // A HOME that is unset, empty or relative names no home folder: nothing the program keeps
 // under the home is read or written, so a run in a folder where a login was planted (a
 // checkout, say) trusts none of it and writes nothing there.
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -134,6 +136,56 @@ TEST_F(NoUsableHome, LoginAsksThePlatformForNothing) {
             EXPECT_TRUE(files_under(work.path).empty());
         }
     }
+}
+
+// A home where the login cannot be kept (a HOME that is no folder, a file where a folder
+// must be made) stops `login` before the platform is asked for a session that would be
+// lost; a home that can hold it gets no file but the login itself.
+TEST_F(NoUsableHome, LoginChecksThatTheLoginCanBeKeptFirst) {
+    write_script(bin / "xdg-open", "printf '%s' \"$1\" > '" + (bin / "opened") + "'\n");
+    TempDir homes;
+    write_file(homes / "file", "a regular file\n");
+    write_file(homes / "config-file/.config", "not a folder\n");
+    write_file(homes / "tavro-file/.config/tavro", "not a folder\n");
+    const std::string not_a_folder = std::strerror(ENOTDIR);
+    const std::string cases[] = {"/dev/null", homes / "file", homes / "config-file",
+                                 homes / "tavro-file"};
+    struct Flow {
+        std::vector<std::string> args;
+        bool json;
+    };
+    const Flow flows[] = {{{"login", "--no-browser"}, false},
+                          {{"login"}, false},
+                          {{"login", "--json", "--no-browser"}, true}};
+    const auto before = files_under(homes.path);
+    for (const std::string& home : cases) {
+        for (const auto& [args, json] : flows) {
+            SCOPED_TRACE(home + " " + args.back());
+            RunOptions o;
+            o.env = {
+                {"HOME", home}, {"TAVRO_API", api.base()}, {"PATH", bin.path + ":" + kDefaultPath}};
+            o.program = TAVRO_QUICK_SLEEP_PROBE_BIN;
+            o.limit = std::chrono::seconds(10);
+            RunResult r = run_tavro(args, o);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, "");
+            const std::string message = "could not save credentials: " + not_a_folder;
+            EXPECT_EQ(r.err, json ? R"({"command":"login","error":{"code":"failure","message":")" +
+                                        message + R"("},"ok":false})" + "\n"
+                                  : "error: " + message + "\n");
+            EXPECT_TRUE(api.requests().empty());
+            EXPECT_FALSE(file_exists(bin / "opened"));
+        }
+    }
+    EXPECT_EQ(files_under(homes.path), before);
+
+    TempDir fresh;
+    RunOptions o;
+    o.env = {{"HOME", fresh.path}, {"TAVRO_API", api.base()}};
+    o.program = TAVRO_QUICK_SLEEP_PROBE_BIN;
+    RunResult r = run_tavro({"login", "--no-browser"}, o);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(folder_names(fresh / ".config/tavro"), std::vector<std::string>{"credentials.json"});
 }
 
 }  // namespace

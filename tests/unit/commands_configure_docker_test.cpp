@@ -76,6 +76,20 @@ TEST(CredHelperConfig, RefusesANumberItCouldNotWriteBack) {
               R"({"credHelpers":{"reg.example":"tavro"},"n":[18446744073709551615,-1,0.25,-0.0]})");
 }
 
+// A valid file with a number no double holds is not called invalid either.
+TEST(CredHelperConfig, SaysWhereANumberIsOutOfRange) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"{\"auths\": {},\n \"x\": 1E400}", "the number at line 2, column 7 is out of range"},
+        {R"({"x": -1e999})", "the number at line 1, column 7 is out of range"},
+        {R"({"x": 1e400, "y": })", "it is not valid JSON"},
+    };
+    for (const auto& [text, message] : cases) {
+        auto got = with_cred_helper(text, "reg.example");
+        ASSERT_FALSE(got.ok()) << text;
+        EXPECT_EQ(got.error(), message);
+    }
+}
+
 using test::file_mode;
 using test::folder_names;
 using test::read_file;

@@ -16,7 +16,7 @@ namespace {
 
 std::string streamed(const Json& v) {
     test::Captured c;
-    EXPECT_TRUE(write_json_framed(c.out, "<", v, ">"));
+    EXPECT_EQ(write_json_framed(c.out, "<", v, ">"), 0);
     return c.out_text();
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/json.h"
 
@@ -97,6 +99,41 @@ TEST(Json, NumbersThatWouldNotBeWrittenBackExactly) {
         EXPECT_EQ(at->line, c.line) << c.text;
         EXPECT_EQ(at->column, c.column) << c.text;
     }
+}
+
+// A number beyond the range of a double keeps a valid text from being read; only then is
+// its place given.
+TEST(Json, NumbersOutOfRange) {
+    struct Case {
+        const char* text;
+        std::optional<std::pair<std::size_t, std::size_t>> at;  // line, column
+    };
+    const Case cases[] = {
+        {R"({"a":1E400})", {{1, 6}}},
+        {R"([-1e400])", {{1, 2}}},
+        {"{\n  \"s\": \"1e999\",\n  \"n\": [1, 2e+308, 3e308]\n}", {{3, 12}}},
+        {R"([1e999, 1e-999, 0.5])", {{1, 2}}},
+        {R"({"a":1E400,"b":1E400)", std::nullopt},  // not closed
+        {R"({"a":1E400 x})", std::nullopt},
+        {R"({"a":1E400-5})", std::nullopt},
+        {R"({"a":01E400})", std::nullopt},
+        {R"({"a":1.E400})", std::nullopt},
+        {R"({"a":1E400}{})", std::nullopt},
+        {R"({"a":1E308})", std::nullopt},   // in range
+        {R"({"a":1e-400})", std::nullopt},  // read as 0: in range, if not written back
+        {R"(["1E400"])", std::nullopt},
+        {"not json", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto at = first_number_out_of_range(c.text);
+        ASSERT_EQ(at.has_value(), c.at.has_value());
+        if (!at) continue;
+        EXPECT_FALSE(parse_json(c.text).ok());
+        EXPECT_EQ(at->line, c.at->first);
+        EXPECT_EQ(at->column, c.at->second);
+    }
+    EXPECT_EQ(first_number_out_of_range(std::string("{\"a\":1E400}") + '\0'), std::nullopt);
 }
 
 TEST(Json, LenientPointerReaders) {

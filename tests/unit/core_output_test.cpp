@@ -1,8 +1,18 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "core/output.h"
 #include "harness/capture.h"
@@ -212,6 +222,95 @@ TEST(Output, FailedWritesAreIgnored) {
     o.success(big);
     o.error(CliError::failure("boom"));
     std::fclose(full);
+}
+
+// Whatever call met the failure, its reason is kept for the end of the run: a full disk is
+// the run's failure, a reader that has gone (a closed pipe) is not.
+TEST(Output, CheckWrittenNamesTheFirstFailedWriteToStdout) {
+    const std::string long_text(100000, 'x');  // more than the stream's buffer holds
+    const Json big = Json::array({long_text});
+    struct Call {
+        const char* name;
+        bool json;
+        std::function<void(const Output&)> write;
+    };
+    const Call calls[] = {
+        {"line", false, [&](const Output& o) { o.line(long_text); }},
+        {"line_of", false,
+         [&](const Output& o) {
+             o.line_of({"a ", outside_text(long_text), padded("b", 3)});
+         }},
+        {"short line, flushed at the end", false, [](const Output& o) { o.line("one"); }},
+        {"padding", false, [](const Output& o) { o.line_of({padded("", 100000)}); }},
+        {"event", false, [](const Output& o) { o.event("human", Json::object()); }},
+        {"event json", true, [&](const Output& o) { o.event("human", big); }},
+        {"success", true, [&](const Output& o) { o.success(big); }},
+        {"json_line", true, [&](const Output& o) { o.json_line(big); }},
+        {"raw_out", false, [&](const Output& o) { o.raw_out(long_text); }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        std::FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        Captured c;
+        Output o("releases", call.json, full, c.err);
+        EXPECT_TRUE(o.check_written());
+        call.write(o);
+        o.raw_err("");  // writes to stderr do not clear what stdout met
+        EXPECT_FALSE(o.flush());
+        auto written = o.check_written();
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error(), CliError::failure(std::string("could not write output: ") +
+                                                     std::strerror(ENOSPC)));
+        std::fclose(full);
+
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ::close(ends[0]);
+        std::FILE* gone = ::fdopen(ends[1], "w");
+        ASSERT_NE(gone, nullptr);
+        Output piped("releases", call.json, gone, c.err);
+        call.write(piped);
+        EXPECT_FALSE(piped.flush());
+        EXPECT_TRUE(piped.check_written());
+        std::fclose(gone);
+        std::signal(SIGPIPE, previous);
+        EXPECT_EQ(c.err_text(), "");
+    }
+}
+
+// A connection whose peer closed it with data left unread is reset: its reader has gone
+// too.
+TEST(Output, AResetConnectionIsAReaderThatHasGone) {
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const int mine = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(mine, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    const int peer = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(::write(mine, "unread", 6), 6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::close(peer);  // with data unread: the peer resets the connection
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    std::FILE* reset = ::fdopen(mine, "w");
+    ASSERT_NE(reset, nullptr);
+    Captured c;
+    Output o("logs", false, reset, c.err);
+    o.raw_out(std::string(100000, 'x'));
+    EXPECT_FALSE(o.flush());
+    EXPECT_TRUE(o.check_written());
+    std::fclose(reset);
+    ::close(listener);
+    std::signal(SIGPIPE, previous);
 }
 
 TEST(Exit, SlugsMatchTheEnvelopeNames) {

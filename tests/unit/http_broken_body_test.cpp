@@ -109,8 +109,9 @@ TEST(BrokenBody, RegistryTokenReplyKeepsItsStatus) {
         auto r = oci::RegistryPush::connect(server.base() + "/v1/registry/token", "tok",
                                             "registry.test", "shop", "web");
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().rfind("bad token response: ", 0), 0u) << r.error();
-        EXPECT_EQ(r.error().find("secret-part"), std::string::npos) << r.error();
+        // What broke off is named (libcurl's words), and nothing of what came is quoted.
+        EXPECT_EQ(r.error(), "bad token response: transfer closed with " +
+                                 std::to_string(500 - 21) + " bytes remaining to read");
     }
 }
 

@@ -91,10 +91,15 @@ Expected<JsonDocument, std::string> with_cred_helper(std::string_view text,
         // The reader's own message would quote the file, which may hold stored logins.
         auto parsed = parse_json(text);
         if (!parsed) {
-            // A valid text fails too when its document would be too large to hold.
-            const bool valid = each_json_key(text, [](int, std::string_view) {}).ok();
-            return Unexpected(
-                std::string(valid ? "it is too large to hold in memory" : "it is not valid JSON"));
+            // A valid text fails too when its document would be too large to hold, or when
+            // it holds a number beyond what can be read.
+            if (each_json_key(text, [](int, std::string_view) {}).ok())
+                return Unexpected(std::string("it is too large to hold in memory"));
+            if (auto at = first_number_out_of_range(text)) {
+                return Unexpected(fmt::format("the number at line {}, column {} is out of range",
+                                              at->line, at->column));
+            }
+            return Unexpected(std::string("it is not valid JSON"));
         }
         if (!(*parsed)->is_object())
             return Unexpected(std::string("it does not hold a JSON object"));
@@ -188,7 +193,7 @@ Result<void> run(const Cli&, const cmd::ConfigureDocker& c, Output& out) {
     } else {
         out.line(fmt::format(
             "✓ Configured credHelpers for {}, but could not create the docker-credential-tavro "
-            "shim ({}).\n  Create it by hand next to tavro: ln -s tavro docker-credential-tavro",
+            "shim ({}).\n  Create it by hand next to tavro: ln -sfn tavro docker-credential-tavro",
             c.registry, shim.error()));
     }
     out.success(Json{{"config", path},

@@ -31,6 +31,17 @@ std::string read_all_stdin() {
     return std::move(text).value();
 }
 
+// Writes the answer to stdout: Ok once it is written (or its reader has gone, which is
+// the client's business), else Failure (1) with the reason on stderr.
+int answer(std::string_view text) {
+    const Output out("", false);
+    out.raw_out(text);
+    auto written = out.check_written();
+    if (written) return exit_value(Exit::Ok);
+    write_all(stderr, written.error().message + "\n");
+    return exit_value(written.error().code);
+}
+
 int helper_get() {
     std::string server_url(trim(read_all_stdin()));
     auto creds = Credentials::resolve(std::nullopt);
@@ -47,18 +58,14 @@ int helper_get() {
     Json reply{{"Secret", *token},
                {"ServerURL", server_url},
                {"Username", service_key ? "_apikey" : "_token"}};
-    write_all(stdout, dump_compact(reply) + "\n");
-    return exit_value(Exit::Ok);
+    return answer(dump_compact(reply) + "\n");
 }
 
 }  // namespace
 
 int credential_helper(std::string_view verb) {
     if (verb == "store" || verb == "erase") return exit_value(Exit::Ok);
-    if (verb == "list") {
-        write_all(stdout, "{}");
-        return exit_value(Exit::Ok);
-    }
+    if (verb == "list") return answer("{}");
     if (verb == "get") return helper_get();
     write_all(stderr, fmt::format("docker-credential-tavro: unknown verb '{}'\n", verb));
     return exit_value(Exit::Usage);

@@ -39,10 +39,11 @@ Result<void> run(const Cli& cli, const cmd::Login& c, Output& out) {
         out.success(Json{{"api", base}, {"mode", "service-account-key"}});
         return {};
     }
-    // Where the login will be kept is known before the platform is asked for one: a
-    // session it issues that cannot be saved would be lost.
-    if (auto path = Credentials::path(); !path) {
-        return fail(CliError::failure(fmt::format("could not save credentials: {}", path.error())));
+    // The login can be kept before the platform is asked for one: a session it issues
+    // that cannot be saved would be lost.
+    if (auto savable = Credentials::check_savable(); !savable) {
+        return fail(
+            CliError::failure(fmt::format("could not save credentials: {}", savable.error())));
     }
     if (c.no_browser || is_remote_session()) return login_pairing(out, base, c.email);
 

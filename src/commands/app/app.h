@@ -45,8 +45,10 @@ Result<void> run(const Cli& cli, const cmd::Diff& c, Output& out);
 
 // The pause between two polls of `events --follow` and `logs --follow` (inspect.cpp): the
 // lines written so far reach the reader, then the poll interval passes. Nobody reading
-// stdout any more (its output failed, or its reader went away even though nothing was
-// written) is Failure (1) "stdout is closed; stopped following": polling on would never end.
+// stdout any more (its reader went away, whether or not anything was written since) is
+// Failure (1) "stdout is closed; stopped following": polling on would never end. Output
+// that failed for another reason (a full disk) is Failure (1) "could not write output:
+// <reason>", as at the end of any command.
 Result<void> pause_following(const Output& out);
 
 namespace views {

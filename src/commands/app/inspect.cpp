@@ -116,7 +116,11 @@ Result<void> pause_following(const Output& out) {
     const auto closed = [] {
         return fail(CliError::failure("stdout is closed; stopped following"));
     };
-    if (!out.flush()) return closed();
+    if (!out.flush()) {
+        // Output that cannot be written (a full disk) says why; a reader gone stops quietly.
+        TAVRO_TRY(out.check_written());
+        return closed();
+    }
     platform::clock().sleep(platform::kPollInterval);
     // A reader gone during the pause is seen before the next request, whether or not that
     // poll would have had anything to write.
