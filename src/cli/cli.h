@@ -9,7 +9,8 @@
 //
 // A field has no default of its own: the conversion writes every field, with the grammar's
 // default (the one the help shows) where the command line leaves a value out, else with
-// the absence its type holds (`std::nullopt`, an empty list, `false`).
+// the absence its type holds (`std::nullopt`, an empty list, `false`). A struct made
+// elsewhere (a test's) sets the fields of the grammar's defaults itself.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
