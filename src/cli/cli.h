@@ -6,6 +6,11 @@
 // (cli/field.h). A command's sub-command is its field `cmd`. The parse is converted to the
 // struct of that name (cli/convert.cpp), and commands/entry.cpp hands the struct to the
 // handler `run(cli, command, out)` declared by its family under commands/.
+//
+// A field has no default of its own: the conversion writes every field, with the grammar's
+// default (the one the help shows) where the command line leaves a value out, else with
+// the absence its type holds (`std::nullopt`, an empty list, `false`). A struct made
+// elsewhere (a test's) sets the fields of the grammar's defaults itself.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,7 +33,7 @@ using Texts = std::vector<std::string>;
 namespace logs_cmd {
 struct Stats {
     static constexpr const char* kName = "stats";
-    std::size_t buckets = 60;
+    std::size_t buckets;
     static constexpr auto kFields = std::tuple{TAVRO_FIELD(Stats, buckets)};
 };
 struct Sql {
@@ -103,8 +108,8 @@ namespace pg_cmd {
 struct Create {
     static constexpr const char* kName = "create";
     std::string name;
-    std::string offering = "postgres";
-    std::string plan = "dev";
+    std::string offering;
+    std::string plan;
     OptText network;
     Texts security_group;
     OptText topology;
@@ -177,7 +182,7 @@ struct Init {
     OptText name;
     OptText image;
     OptI64 port;
-    std::string kind = "web";
+    std::string kind;
     static constexpr auto kFields = std::tuple{TAVRO_FIELD(Init, name), TAVRO_FIELD(Init, image),
                                                TAVRO_FIELD(Init, port), TAVRO_FIELD(Init, kind)};
 };
@@ -186,9 +191,9 @@ struct Launch {
     OptText name;
     OptText image;
     OptI64 port;
-    std::string kind = "web";
+    std::string kind;
     bool detach = false;
-    std::string timeout = "5m";
+    std::string timeout;
     static constexpr auto kFields = std::tuple{
         TAVRO_FIELD(Launch, name), TAVRO_FIELD(Launch, image),  TAVRO_FIELD(Launch, port),
         TAVRO_FIELD(Launch, kind), TAVRO_FIELD(Launch, detach), TAVRO_FIELD(Launch, timeout)};
@@ -197,7 +202,7 @@ struct Deploy {
     static constexpr const char* kName = "deploy";
     OptText image;
     bool detach = false;
-    std::string timeout = "5m";
+    std::string timeout;
     static constexpr auto kFields = std::tuple{
         TAVRO_FIELD(Deploy, image), TAVRO_FIELD(Deploy, detach), TAVRO_FIELD(Deploy, timeout)};
 };
@@ -214,7 +219,7 @@ struct Logs {
     OptText resource;
     bool platform = false;
     OptText node, component;
-    std::int64_t limit = 200;
+    std::int64_t limit;
     OptText cursor;
     bool schema = false;
     bool no_color = false;

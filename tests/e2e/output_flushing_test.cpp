@@ -172,6 +172,7 @@ TEST_F(OutputFlushing, WaitsShowTheirLinesBeforeEachPause) {
          [](tavro::Output& o) {
              tavro::cli::cmd::Logs l;
              l.follow = true;
+             l.limit = 200;
              l.utc = true;
              (void)run(cli(false), l, o);
          },

@@ -59,6 +59,8 @@ class PgWait : public ::testing::Test {
         tavro::Output out("pg", json, streams.out, streams.out);
         tavro::cli::pg_cmd::Create c;
         c.name = "shop";
+        c.offering = "postgres";
+        c.plan = "dev";
         tavro::Result<void> st =
             tavro::commands::pg_create({tavro::session::Api{api.base(), "tok"}, "proj"}, c, out);
         return {std::move(st), streams.out_text()};
@@ -93,6 +95,8 @@ TEST_F(PgWait, TimeOutNamesTheLastPhaseEvenWhenNoneWasSeen) {
         tavro::Output out("pg", true, streams.out, streams.out);
         tavro::cli::pg_cmd::Create c;
         c.name = "shop";
+        c.offering = "postgres";
+        c.plan = "dev";
         struct Jumpy : VirtualClock {
             int calls = 0;
             std::int64_t unix_secs() override { return calls++ == 0 ? 0 : 181; }

@@ -4,7 +4,9 @@
 // shell other than the default, two values for a list), and every field of every level is
 // compared with what its argument was given, or its default: an argument read into the
 // wrong field, read by another argument's id, or not read at all fails here, and so does a
-// field that no argument of the grammar fills.
+// field that no argument of the grammar fills. (That each grammar row's id is its own
+// argument's name, cli_grammar_test checks.) The defaults are the grammar's alone: no field
+// has one of its own.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -13,10 +15,12 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -288,6 +292,50 @@ TEST(Convert, EveryArgumentLandsInTheFieldOfItsName) {
     std::string first;
     for (std::size_t i = 0; i < wrong.size() && i < 10; ++i) first += "\n  " + wrong[i];
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " fields differ, the first:" << first;
+}
+
+// ---- no default but the grammar's
+
+// The fields of a value-initialised S and of every sub-command below it that hold anything
+// but the zero of their type.
+template <class S>
+void defaults_of(const char* name, std::vector<std::string>& found);
+
+template <class... T>
+void sub_defaults(std::variant<T...>*, std::vector<std::string>& found) {
+    (defaults_of<T>(T::kName, found), ...);
+}
+template <class V>
+void sub_defaults(std::optional<V>*, std::vector<std::string>& found) {
+    sub_defaults(static_cast<V*>(nullptr), found);
+}
+
+template <class S>
+void defaults_of(const char* name, std::vector<std::string>& found) {
+    if constexpr (requires { S::kFields; }) {
+        const S s{};
+        std::apply(
+            [&](const auto&... f) {
+                auto check = [&](const auto& field) {
+                    const auto& v = s.*field.member;
+                    if (!(v == std::remove_cvref_t<decltype(v)>{}))
+                        found.push_back(fmt::format("{}.{} = {}", name, field.id, shown(v)));
+                };
+                (check(f), ...);
+            },
+            S::kFields);
+    }
+    if constexpr (requires { &S::cmd; })
+        sub_defaults(static_cast<decltype(S::cmd)*>(nullptr), found);
+}
+
+// A default lives in the grammar alone, where the help reads it and the conversion takes it
+// (the test above): a field's own initialiser would be overwritten by the conversion and
+// never seen, whatever its value.
+TEST(Convert, NoFieldHasADefaultOfItsOwn) {
+    std::vector<std::string> found;
+    defaults_of<Cli>(root_command().name, found);
+    EXPECT_EQ(found, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ pg_cmd::Create create(OptText topology, OptText persistence, OptText fsync, bool
                       OptU64 after) {
     pg_cmd::Create c;
     c.name = "db";
+    c.plan = "dev";
     c.topology = std::move(topology);
     c.persistence = std::move(persistence);
     c.fsync = std::move(fsync);
