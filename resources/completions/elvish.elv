@@ -145,7 +145,7 @@ set edit:completion:arg-completer[tavro] = {|@words|
     # read otherwise than the blanks between them): they count only for the options they
     # give, not offered again. The walk goes on through them from where the cursor left
     # it, and comes back there.
-    var typed = [$@words[1..-1]]
+    var typed = [(all $words[1..-1])]
     var stop = (count $typed)
     var before after = $edit:current-command[..$edit:-dot] $edit:current-command[$edit:-dot..]
     # Only where the editor's line ends at the cursor in the word being completed.
@@ -156,7 +156,7 @@ set edit:completion:arg-completer[tavro] = {|@words|
         for l $later {
             if (eq $l '') { continue }
             if (not (re:match '^[-A-Za-z0-9_=.,/:@%+]+$' $l)) { break }
-            set typed = [$@typed $l]
+            set typed = [(all $typed) $l]
         }
     }
     var back = $nil

@@ -1,18 +1,13 @@
 # fish completion for tavro
 function __tavro_state --description 'Where the typed words leave tavro: the node, what a plain word may be (commands, values, files, none), whether options apply, then the arguments given'
-    set -l cache (string join \n -- (commandline -cp) | string length)\n(string join \n -- (commandline -p))
+    set -l cache (string join \n -- (commandline -cp))
     if set -q __tavro_last; and test "$cache" = "$__tavro_cache"
         printf '%s\n' $__tavro_last
         return
     end
-    # The words before the cursor, then from index $stop on those after it: these count
-    # only for the options they give (not offered again). The walk goes on through them
-    # from where the cursor left it, and comes back there. Each word comes after a flag,
-    # 1 when it holds an expansion.
+    # Each word comes after a flag, 1 when it holds an expansion. (fish hands a
+    # completion the text up to the cursor alone: the words after it are not known.)
     set -l typed (__tavro_words)
-    set -l stop (math (count $typed) + 1)
-    set -a typed (__tavro_later)
-    set -l back
     # mode: normal; dashdash after a bare "--"; help after the help command; rest once a
     # list that takes every remaining word has started; any once help or version ended
     # the parse; dead once the parser refuses the line; value on an option's value,
@@ -25,10 +20,6 @@ function __tavro_state --description 'Where the typed words leave tavro: the nod
     set -l given
     set -l skip 0
     for i in (seq 2 (count $typed))
-        if test $i = $stop
-            test $mode = normal -a $skip = 0; or break
-            set back $node $subs $npos "$slots"
-        end
         # A word holding an expansion the shell performs when the line runs passes as a
         # number or as one of the values.
         set -l x (string sub -l 1 -- $typed[$i])
@@ -145,14 +136,6 @@ function __tavro_state --description 'Where the typed words leave tavro: the nod
                 set mode dead
         end
     end
-    if set -q back[1]
-        set node $back[1]
-        set subs $back[2]
-        set npos $back[3]
-        set slots $back[4]
-        set mode normal
-        set skip 0
-    end
     test $skip = 1; and set mode value
     contains -- $skip 3 4; and set mode number
     set -l slot (string sub -s (math $npos + 1) -l 1 -- $slots)
@@ -189,37 +172,15 @@ set -g __tavro_token '\\d*(?:&>|[<>])[<>]?\\??&?|(?:[^\\s\'"\\\\()<>]++|\\\\[\\s
 # "$" and "(" are plain text.
 set -g __tavro_expansion '^(?:[^\\\\\'"$(]++|\\\\[\\s\\S]|\'(?:[^\'\\\\]++|\\\\[\\s\\S])*+\'?|"(?:[^"\\\\$]++|\\\\[\\s\\S])*+"?)*+[$(]'
 
-function __tavro_words --description 'The words before the cursor as the program gets them, without redirections, each after its flag'
-    set -l raw (string match -ra -- $__tavro_token (string join \n -- (commandline -cp)))
-    set -l current (commandline -ct)
-    test -n "$current"; and set -e raw[-1]
-    __tavro_flagged (count $raw) $raw (commandline -opc)
-end
-
-function __tavro_later --description 'The words after the cursor as the program gets them, without redirections, each after its flag; not the rest of the word at the cursor'
-    set -l words (commandline -op)
-    set -l n (count (commandline -opc))
-    set -l current (commandline -t)
-    test -n "$current"; and set n (math $n + 1)
-    test (count $words) -gt $n; or return 0
-    set words $words[(math $n + 1)..-1]
-    set -l before (string join \n -- (commandline -cp))
-    set -l rest (string join \n -- (commandline -p) | string sub -s (math (string length -- "$before") + 1))
-    set -l raw (string match -ra -- $__tavro_token "$rest")
-    test -n "$current"; and string match -qr -- '^\\S' "$rest"; and set -e raw[1]
-    __tavro_flagged (count $raw) $raw $words
-end
-
-function __tavro_flagged --description 'Words $argv[2..] less the first $argv[1], which are the same words as typed, redirections included: each kept word after 1 when it holds an expansion, else 0'
+function __tavro_words --description 'The words before the cursor as the program gets them, without redirections, each after 1 when it holds an expansion, else 0'
     # fish gives the words unquoted, and without the operator of a redirection but with
     # its target (">out" gives "out"): the operators are found in the text as typed, and
     # the word after each is left out. Text read otherwise than fish reads it is taken
     # as fish gives it.
-    set -l n $argv[1]
-    set -l raw
-    set -l words
-    test $n -gt 0; and set raw $argv[2..(math $n + 1)]
-    test (count $argv) -gt (math $n + 1); and set words $argv[(math $n + 2)..-1]
+    set -l words (commandline -opc)
+    set -l raw (string match -ra -- $__tavro_token (string join \n -- (commandline -cp)))
+    set -l current (commandline -ct)
+    test -n "$current"; and set -e raw[-1]
     set -l kept
     set -l i 0
     set -l target 0
