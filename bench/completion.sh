@@ -8,15 +8,16 @@
 # the variables bash gives it (COMP_LINE, COMP_POINT, COMP_WORDS, COMP_CWORD), in a
 # UTF-8 locale as a user's terminal has. The figures are the median and the minimum of
 # the wall time of ROUNDS calls, taken in alternating rounds; the ratio is that of the
-# minimums, the calls least disturbed by other work on the machine. Goal: every shape, at
-# every length, within 2× the short line.
+# minimums, the calls least disturbed by other work on the machine. Goal: a value of any
+# shape, at every length, within 2× the short line (the pairs are many words, each
+# walked as the parser walks it: no goal).
 #
 # With INSTRUCTIONS=1, each call is also counted in instructions by callgrind (the
 # shell's own process; the `compgen` it forks is left out), which a busy machine does
 # not disturb at all: a minute or so per executable.
 #
 # usage: bench/completion.sh [[LABEL=]TAVRO ...]   (default build/tavro)
-#   LENGTHS="8000 16000 32000"   the line lengths
+#   LENGTHS="2000 8000 16000 32000"   the line lengths
 #   ROUNDS=21                    calls per line
 #   LOCALE=C.UTF-8               the locale bash runs in
 #   INSTRUCTIONS=1               count instructions too (valgrind)
@@ -26,7 +27,7 @@ source "$(dirname "$0")/common.sh"
 bench_executables "$@"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-read -ra lengths <<<"${LENGTHS:-8000 16000 32000}"
+read -ra lengths <<<"${LENGTHS:-2000 8000 16000 32000}"
 rounds=${ROUNDS:-21}
 
 # Run by a bash started for the purpose, with the script to measure, the lengths and:
@@ -108,7 +109,7 @@ instructions() {
 }
 
 ms() { awk -v u="$1" 'BEGIN {printf "%.3f", u / 1000}'; }
-printf '%-10s %-7s %7s %10s %10s %8s %14s %8s  %s\n' executable shape length "median ms" "min ms" \
+printf '%-10s %-8s %7s %10s %10s %8s %14s %8s  %s\n' executable shape length "median ms" "min ms" \
   "× short" "instructions" "× short" "goal (≤ 2×)"
 for i in "${!bins[@]}"; do
   "${bins[i]}" completions bash >"$work/script.bash"
@@ -124,10 +125,10 @@ for i in "${!bins[@]}"; do
       count_ratio=$(awk -v a="$count" -v b="$short_count" 'BEGIN {printf "%.2f", a / b}')
     fi
     verdict=
-    if [ "$shape" != short ]; then
+    if [ "$shape" != short ] && [ "$shape" != pairs ]; then
       verdict=$(awk -v r="$ratio" 'BEGIN {print (r <= 2) ? "met" : "MISSED"}')
     fi
-    printf '%-10s %-7s %7s %10s %10s %8s %14s %8s  %s\n' "${labels[i]##*/}" "$shape" "$length" \
+    printf '%-10s %-8s %7s %10s %10s %8s %14s %8s  %s\n' "${labels[i]##*/}" "$shape" "$length" \
       "$(ms "$median")" "$(ms "$min")" "$ratio" "$count" "$count_ratio" "$verdict"
   done <"$work/figures"
 done

@@ -174,9 +174,9 @@ with open(log) as f:
                                           "set edit:rprompt = { put '' }\n"
                                           "fn tavro {|@a| echo 'RAN:'(str:join ' ' $a) >> " +
                                           log() + " }\n");
-        expect_runs({"elvish", "-rc", rc.string(), "-db", dir_.path + "/db", "-sock",
-                     dir_.path + "/sock"},
-                    {}, cases);
+        expect_runs(
+            {"elvish", "-rc", rc.string(), "-db", dir_.path + "/db", "-sock", dir_.path + "/sock"},
+            {}, cases);
     }
     void expect_runs(const std::vector<std::string>& shell,
                      const std::map<std::string, std::string>& env,
