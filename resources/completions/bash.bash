@@ -140,14 +140,22 @@ _tavro_reply() {
 # $mark (a character no word of an option, number or command holds).
 _tavro_words() {
     local IFS=$'\x1f' mark=$'\x1f' blank=$' \t\n' s=$text part c ctx= started=0 plain=1
-    local target=0 op= esc=0 dollar=0 xp=0 odd=0 coded=0 raw n j=0 k=0 m u
+    local target=0 op= esc=0 dollar=0 xp=0 odd=0 coded=0 raw n j=0 k=0 m u next=
     local a_code=$'[\x10-\x1c]'
     local -a parts=() ws
     typed=() cur= redir=0 expanded=' ' open= rlq=
     local -
     set -f
     while :; do
-        if (( j < ${#parts[@]} )); then
+        if [[ -n $next ]]; then
+            part=$next next=
+            if [[ $part == \\ && ${ctx: -1} != \' && ${s:0:1} == [!\'] ]]; then
+                # Escapes, up to the next single quote, each made one code.
+                s=\\$s
+                _tavro_code
+                continue
+            fi
+        elif (( j < ${#parts[@]} )); then
             part=${parts[j++]}
         elif (( ${#s} )); then
             if (( ++k > 8 && ${#s} > 1024 )); then
@@ -172,14 +180,9 @@ _tavro_words() {
             n=${#BASH_REMATCH}
             if (( n == ${#s} )); then
                 part=$s s=
-            elif (( n )); then
-                part=$BASH_REMATCH s=${s:n}
-            elif [[ ${s:0:1} == \\ && ${ctx: -1} != \' && ${s:1:1} == ?* && ${s:1:1} != \' ]]; then
-                # Escapes, up to the next single quote, each made one code.
-                _tavro_code
-                continue
             else
-                part=${s:0:1} s=${s:1}
+                # The text up to the mark, then the mark.
+                part=$BASH_REMATCH next=${s:n:1} s=${s:n+1}
             fi
         else
             break
@@ -221,7 +224,7 @@ _tavro_words() {
                     xp=1 odd=1 ctx+=$c cur+=$c
                     if (( ${#part} > 1 )); then
                         # The rest is read where the expansion stands.
-                        (( j < ${#parts[@]} )) || s=${part:1}$s
+                        (( j < ${#parts[@]} )) || s=${part:1}$next$s next=
                     fi
                     continue
                     ;;
