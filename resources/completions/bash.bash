@@ -388,6 +388,11 @@ _tavro_word_end() {
     cur= started=0 plain=1 xp=0
 }
 
+# Succeeds when word $i of "typed" holds an expansion.
+_tavro_expanded() {
+    [[ $expanded == *" $i "* ]]
+}
+
 # Adds the word being read by _tavro_words to "typed", and its index to "expanded" when
 # it holds an expansion.
 _tavro_keep() {

@@ -53,10 +53,10 @@ _tavro_record() {
 }
 
 # Succeeds when $w is one of the fixed values of node $node, or word $i holds an
-# expansion ("$S", "$(cat f)", a backquote: its index is in $expanded): the shell
-# expands it only when the line runs. Quoted or escaped, "$" and "`" are plain text.
+# expansion ("$S", "$(cat f)", a backquote): the shell expands it only when the line
+# runs. Quoted or escaped, "$" and "`" are plain text.
 _tavro_value() {
-    [[ $expanded == *" $i "* ]] && return 0
+    _tavro_expanded && return 0
     case "$node:$w" in
 @@VALUE_CASES@@
     esac
@@ -69,7 +69,7 @@ _tavro_value() {
 # Word $i holding an expansion is accepted, as by _tavro_value.
 _tavro_number() {
     local v=$2 max neg
-    [[ $expanded == *" $i "* ]] && return 0
+    _tavro_expanded && return 0
     case $1 in
 @@NUMBER_CASES@@
     esac

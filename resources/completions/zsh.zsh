@@ -2,17 +2,11 @@
 
 _tavro() {
     local node=tavro subs=1 slots= npos=0 mode=normal given=' ' skip=0 first=2 i w k t b
-    local stop=$CURRENT expanded=' '
+    local stop=$CURRENT
     # zsh passes the words as typed, quotes and all: the parser gets them unquoted. The
     # words after the cursor follow those before it.
     local -a commands options keys values offered
     local -a typed=("${(@Q)words[1,CURRENT-1]}" "${(@Q)words[CURRENT+1,-1]}")
-    for (( i = 2; i < CURRENT; i++ )); do
-        _tavro_expands $i "${words[i]}"
-    done
-    for (( i = CURRENT + 1; i <= ${#words}; i++ )); do
-        _tavro_expands $(( i - 1 )) "${words[i]}"
-    done
 @@POSIX_WALK@@
     # At "--name=value" the value is completed (PREFIX is the word up to the cursor,
     # without its quotes), the text before it kept.
@@ -55,30 +49,29 @@ _tavro() {
     # Elsewhere (a number, a refused line) the parser accepts no word: nothing.
 }
 
-# Adds $1 to "expanded" when the word $2, as typed, holds an expansion that zsh
+# Succeeds when word $i of "typed", as typed (in "words"), holds an expansion that zsh
 # performs when the line runs: a "$" that starts one ("$N", "${N}", "$(...)", "$((...))",
 # "$[...]", "$'...'") or a backquote, neither between single quotes nor escaped, or a
 # process substitution. Quoted or escaped, "$", "`" and "(" are plain text. The word is
-# read a quote or an escape at a time.
-_tavro_expands() {
-    local r=$2 q= pre c
-    if [[ $r == [\<\>=]\(* ]]; then
-        expanded+="$1 "
-        return 0
-    fi
-    [[ $r == *[\$\`]* ]] || return 0
+# read a quote or an escape at a time, each read costing its length: a word longer than
+# a number or a value ever is (1,024 bytes) is not read, and counts as refused.
+_tavro_expanded() {
+    local r=${words[i < stop ? i : i + 1]} q= pre c
+    [[ $r == [\<\>=]\(* ]] && return 0
+    [[ $r == *[\$\`]* ]] && (( ${#r} <= 1024 )) || return 1
     while [[ -n $r ]]; do
         case $q in
             \')
-                [[ $r == *\'* ]] || return 0
-                r=${r#*\'} q=
+                pre=${r%%\'*}
+                [[ $pre == "$r" ]] && return 1
+                r=${r:${#pre}+1} q=
                 continue
                 ;;
             E) pre=${r%%[\\\']*} ;;
             \") pre=${r%%[\\\"\$\`]*} ;;
             *) pre=${r%%[\\\'\"\$\`]*} ;;
         esac
-        [[ $pre == "$r" ]] && return 0
+        [[ $pre == "$r" ]] && return 1
         c=${r:${#pre}:1}
         r=${r:${#pre}+1}
         case $q$c in
@@ -86,20 +79,17 @@ _tavro_expands() {
             \') q=\' ;;
             \") q=\" ;;
             E\' | \"\") q= ;;
-            *\`)
-                expanded+="$1 "
-                return 0
-                ;;
-            \$|\"\$)
+            *\`) return 0 ;;
+            \$ | \"\$)
                 if [[ -z $q && $r == \'* ]]; then
                     q=E r=${r:1}
                 elif [[ $r == [[:alnum:]_@*#?!\$\{\(\[-]* ]]; then
-                    expanded+="$1 "
                     return 0
                 fi
                 ;;
         esac
     done
+    return 1
 }
 
 @@POSIX_TABLES@@
