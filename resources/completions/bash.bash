@@ -79,7 +79,7 @@ _tavro() {
 # expansion, as they will stand in "typed" from index $stop on.
 _tavro_after() {
     local -a typed=()
-    local text=$after cur redir open rlq expanded e
+    local IFS=$' \t\n' text=$after cur redir open rlq expanded e
     _tavro_words
     [[ -n $cur ]] && typed+=("$cur")
     for e in $expanded; do
@@ -137,7 +137,9 @@ _tavro_reply() {
 # (between single quotes, only the closing one), and the text between two marks taken
 # whole. Each such read costs the length of the rest: a long rest with many marks is cut
 # at all of them in one pass instead, each mark then made a part of its own between two
-# $mark (a character no word of an option, number or command holds).
+# $mark (a character no word of an option, number or command holds). Backslashes are no
+# such marks: at the first one outside single quotes, each escape of the text up to the
+# next single quote becomes one code (_tavro_code), made text again where it is read.
 _tavro_words() {
     local IFS=$'\x1f' mark=$'\x1f' blank=$' \t\n' s=$text part c ctx= started=0 plain=1
     local target=0 op= esc=0 dollar=0 xp=0 odd=0 coded=0 raw n j=0 k=0 m u next=

@@ -51,8 +51,9 @@ _tavro() {
 
 # Succeeds when word $i of "typed", as typed (in "words"), holds an expansion that zsh
 # performs when the line runs: a "$" that starts one ("$N", "${N}", "$(...)", "$((...))",
-# "$[...]", "$'...'") or a backquote, neither between single quotes nor escaped, or a
-# process substitution. Quoted or escaped, "$", "`" and "(" are plain text. The word is
+# "$[...]") or a backquote, neither between single quotes (or in "$'...'", whose text the
+# parser gets as "words" unquoted holds it) nor escaped, or a process substitution.
+# Quoted or escaped, "$", "`" and "(" are plain text. The word is
 # read a quote or an escape at a time, each read costing its length: a word longer than
 # a number or a value ever is (1,024 bytes) is not read, and counts as refused.
 _tavro_expanded() {
