@@ -98,12 +98,11 @@ instructions() {
     rm -f "$work"/callgrind.*
     measure valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.%p" \
       bash --norc --noprofile "$work/measure.bash" "$work/script.bash" once "$1" "$call" 2>/dev/null
-    # The first process is the shell; the others are the subshells it forked.
-    local file first=
-    for file in "$work"/callgrind.*; do
-      [[ -n $first && ${file##*.} -gt ${first##*.} ]] || first=$file
-    done
-    count+=("$(awk '/^summary:/ {print $2; exit}' "$first")")
+    # The shell does the work; the subshells it forked (each with a file of its own,
+    # numbered by a process id that may have wrapped) do little.
+    count+=("$(for file in "$work"/callgrind.*; do
+      awk '/^summary:/ {print $2; exit}' "$file"
+    done | sort -n | tail -1)")
   done
   echo $((count[1] - count[0]))
 }
