@@ -1,4 +1,5 @@
 # elvish completion for tavro
+use re
 use str
 
 set edit:completion:arg-completer[tavro] = {|@words|
@@ -67,14 +68,12 @@ set edit:completion:arg-completer[tavro] = {|@words|
             put $true
         }
     }
-    # Whether word $w holds an expansion (a variable, an output capture): it is
-    # expanded only when the line runs, so any value is accepted there.
-    fn expands {|w| str:contains-any $w '$(' }
     # Whether $v is a number the parser accepts for an option form of digit $d: digits
     # after an optional sign, and no more than the bound once the leading zeros are gone.
-    # The bound is compared as text (by length, then digit by digit).
+    # The bound is compared as text (by length, then digit by digit). The editor passes
+    # each word as its value, a "$" or "(" in it plain text: it leaves out a word that
+    # holds a variable or an output capture, which it cannot know before the line runs.
     fn number {|d v|
-        if (expands $v) { put $true; return }
         var max neg = (all $numbers[$d])
         if (str:has-prefix $v +) {
             set v = $v[1..]
@@ -142,7 +141,31 @@ set edit:completion:arg-completer[tavro] = {|@words|
             }
         }
     }
-    for w $words[1..-1] {
+    # The words after the cursor, as far as they are plain (nothing the editor would
+    # read otherwise than the blanks between them): they count only for the options they
+    # give, not offered again. The walk goes on through them from where the cursor left
+    # it, and comes back there.
+    var typed = [(all $words[1..-1])]
+    var stop = (count $typed)
+    var before after = $edit:current-command[..$edit:-dot] $edit:current-command[$edit:-dot..]
+    # Only where the editor's line ends at the cursor in the word being completed.
+    if (and (not-eq $after '') (str:has-suffix $before $words[-1]) (or (not-eq $words[-1] '') (re:match '\s$' $before))) {
+        var later = [(re:split '[ \t]+' $after)]
+        # The rest of the word at the cursor.
+        if (and (not-eq $words[-1] '') (re:match '^\S' $after)) { set later = $later[1..] }
+        for l $later {
+            if (eq $l '') { continue }
+            if (not (re:match '^[-A-Za-z0-9_=.,/:@%+]+$' $l)) { break }
+            set typed = [(all $typed) $l]
+        }
+    }
+    var back = $nil
+    for i [(range (count $typed))] {
+        var w = $typed[$i]
+        if (== $i $stop) {
+            if (or (not-eq $mode normal) (not-eq $skip '')) { break }
+            set back = [$node $npos]
+        }
         if (not-eq $skip '') {
             # A value in a word of its own may not look like an option, and a number must
             # be one the parser accepts.
@@ -189,7 +212,7 @@ set edit:completion:arg-completer[tavro] = {|@words|
         # A positional word fills the next slot; a fixed value must be one of the node's.
         var slot = (next-slot)
         if (eq $slot v) {
-            if (not (or (has-value $values[$node] $w) (expands $w))) { set mode = dead }
+            if (not (has-value $values[$node] $w)) { set mode = dead }
             set npos = (+ $npos 1)
         } elif (eq $slot f) {
             set npos = (+ $npos 1)
@@ -198,6 +221,10 @@ set edit:completion:arg-completer[tavro] = {|@words|
         } elif (not-eq $slot m) {
             set mode = dead
         }
+    }
+    if (not-eq $back $nil) {
+        set node npos = (all $back)
+        set mode skip = normal ''
     }
     # At "--name=value" the value is completed (mode: joined), the text before it kept.
     var last = $words[-1]

@@ -5,6 +5,8 @@ function __tavro_state --description 'Where the typed words leave tavro: the nod
         printf '%s\n' $__tavro_last
         return
     end
+    # Each word comes after a flag, 1 when it holds an expansion. (fish hands a
+    # completion the text up to the cursor alone: the words after it are not known.)
     set -l typed (__tavro_words)
     # mode: normal; dashdash after a bare "--"; help after the help command; rest once a
     # list that takes every remaining word has started; any once help or version ended
@@ -17,12 +19,16 @@ function __tavro_state --description 'Where the typed words leave tavro: the nod
     set -l mode normal
     set -l given
     set -l skip 0
-    for w in $typed[2..-1]
+    for i in (seq 2 (count $typed))
+        # A word holding an expansion the shell performs when the line runs passes as a
+        # number or as one of the values.
+        set -l x (string sub -l 1 -- $typed[$i])
+        set -l w (string sub -s 2 -- $typed[$i])
         if test $skip != 0
             # A value in a word of its own may not look like an option, and a number must
             # be one the parser accepts.
             if string match -q -- '-?*' $w; or begin
-                    test $skip != 1; and not __tavro_number $skip $w
+                    test $skip != 1 -a $x = 0; and not __tavro_number $skip $w
                 end
                 set mode dead
             end
@@ -49,7 +55,7 @@ function __tavro_state --description 'Where the typed words leave tavro: the nod
                     set -a given $o[3..-1]
                     if not string match -q -- '*=*' $w
                         contains -- $o[1] 1 3 4; and set skip $o[1]
-                    else if contains -- $o[1] 3 4
+                    else if contains -- $o[1] 3 4; and test $x = 0
                         __tavro_number $o[1] (string split -m1 -- = $w)[2]; or set mode dead
                     end
                 end
@@ -78,7 +84,7 @@ function __tavro_state --description 'Where the typed words leave tavro: the nod
                     if contains -- $o[1] 1 3 4
                         if test -z "$after"
                             set skip $o[1]
-                        else if contains -- $o[1] 3 4
+                        else if contains -- $o[1] 3 4; and test $x = 0
                             set -l v (string sub -s (math $j + 1) -- $w)
                             __tavro_number $o[1] (string replace -r -- '^=' '' $v); or set mode dead
                         end
@@ -121,7 +127,7 @@ function __tavro_state --description 'Where the typed words leave tavro: the nod
             case f
                 set npos (math $npos + 1)
             case v
-                __tavro_value $node $w; or set mode dead
+                test $x = 1; or __tavro_value $node $w; or set mode dead
                 set npos (math $npos + 1)
             case m
             case t
@@ -160,7 +166,13 @@ end
 # all) up to a blank or a redirection. Possessive: a long word is read once.
 set -g __tavro_token '\\d*(?:&>|[<>])[<>]?\\??&?|(?:[^\\s\'"\\\\()<>]++|\\\\[\\s\\S]?|\'(?:[^\'\\\\]++|\\\\[\\s\\S])*+\'?|"(?:[^"\\\\]++|\\\\[\\s\\S])*+"?|(?&p))++(?(DEFINE)(?<p>\\((?:[^()\'"\\\\]++|\\\\[\\s\\S]|\'(?:[^\'\\\\]++|\\\\[\\s\\S])*+\'?|"(?:[^"\\\\]++|\\\\[\\s\\S])*+"?|(?&p))*+\\)?))'
 
-function __tavro_words --description 'The words before the cursor as the program gets them, without redirections'
+# The words of an expansion that fish performs when the line runs: a variable or a
+# command substitution outside quotes ("$N", "(cat n)"), or one between double quotes
+# ("$N", "$(cat n)"). Between single quotes, escaped, or "(...)" between double quotes,
+# "$" and "(" are plain text.
+set -g __tavro_expansion '^(?:[^\\\\\'"$(]++|\\\\[\\s\\S]|\'(?:[^\'\\\\]++|\\\\[\\s\\S])*+\'?|"(?:[^"\\\\$]++|\\\\[\\s\\S])*+"?)*+[$(]'
+
+function __tavro_words --description 'The words before the cursor as the program gets them, without redirections, each after 1 when it holds an expansion, else 0'
     # fish gives the words unquoted, and without the operator of a redirection but with
     # its target (">out" gives "out"): the operators are found in the text as typed, and
     # the word after each is left out. Text read otherwise than fish reads it is taken
@@ -178,13 +190,17 @@ function __tavro_words --description 'The words before the cursor as the program
             continue
         end
         set i (math $i + 1)
-        test $target = 0; and set -a kept $words[$i]
+        if test $target = 0
+            string match -qr -- $__tavro_expansion $r; and set -a kept 1$words[$i]; or set -a kept 0$words[$i]
+        end
         set target 0
     end
     if test $i = (count $words)
         printf '%s\n' $kept
     else
-        printf '%s\n' $words
+        for w in $words
+            string match -qr -- '[$(]' $w; and echo 1$w; or echo 0$w
+        end
     end
 end
 
@@ -215,9 +231,7 @@ function __tavro_next --description 'The node, sub-command flag and slots that w
     end
 end
 
-function __tavro_value --description 'True when word $argv[2] is one of the fixed values of node $argv[1], or holds an expansion'
-    # A variable or a command substitution is expanded only when the line runs.
-    string match -qr -- '[$(]' $argv[2]; and return 0
+function __tavro_value --description 'True when word $argv[2] is one of the fixed values of node $argv[1]'
     switch "$argv[1]:$argv[2]"
 @@VALUE_CASES@@
     end
@@ -228,8 +242,6 @@ function __tavro_number --description 'True when $argv[2] is a number the parser
     # Digits after an optional sign, and no more than the bound once the leading zeros are
     # gone. The bound is compared as text (by length, then digit by digit), not as a
     # number: arithmetic would overflow.
-    # A word holding an expansion is accepted, as by __tavro_value.
-    string match -qr -- '[$(]' $argv[2]; and return 0
     set -l v "$argv[2]"
     set -l max
     set -l neg

@@ -52,12 +52,13 @@ _tavro_record() {
     given+="${k:+$k }${b:+$b }"
 }
 
-# Succeeds when $w is one of the fixed values of node $node, or holds an expansion
-# ("$S", "$(cat f)", a backquote): the shell expands it only when the line runs.
+# Succeeds when $w is one of the fixed values of node $node, or word $i holds an
+# expansion ("$S", "$(cat f)", a backquote): the shell expands it only when the line
+# runs. Quoted or escaped, "$" and "`" are plain text.
 _tavro_value() {
+    _tavro_expanded && return 0
     case "$node:$w" in
 @@VALUE_CASES@@
-        *[\$\`\(]*) return 0 ;;
     esac
     return 1
 }
@@ -65,10 +66,10 @@ _tavro_value() {
 # Succeeds when $2 is a number the parser accepts for an option form of digit $1: digits
 # after an optional sign, and no more than the bound once the leading zeros are gone. The
 # bound is compared as text (by length, then digit by digit): shell arithmetic overflows.
-# A word holding an expansion is accepted, as by _tavro_value.
+# Word $i holding an expansion is accepted, as by _tavro_value.
 _tavro_number() {
     local v=$2 max neg
-    [[ $v == *[\$\`\(]* ]] && return 0
+    _tavro_expanded && return 0
     case $1 in
 @@NUMBER_CASES@@
     esac

@@ -3,8 +3,15 @@
     # word has started; any once help or version ended the parse; dead once the
     # parser refuses the line; value when the cursor is on an option's value, number
     # when that value is a number. The typed words start with the command's own name,
-    # at index $first.
-    for (( i = first; i < ${#typed[@]} + first - 1; i++ )); do
+    # at index $first; those from index $stop on stand after the cursor, and count only
+    # for the options they give (not offered again): the walk goes on through them from
+    # where the cursor left it, and comes back there.
+    local last=$(( ${#typed[@]} + first - 1 )) back=0 back_node back_subs back_slots back_npos
+    for (( i = first; i < last; i++ )); do
+        if (( i == stop )); then
+            [[ $mode == normal ]] && (( ! skip )) || break
+            back=1 back_node=$node back_subs=$subs back_slots=$slots back_npos=$npos
+        fi
         w=${typed[i]}
         if (( skip )); then
             # A value in a word of its own may not look like an option, and a number must
@@ -45,3 +52,6 @@
             *) mode=dead ;;
         esac
     done
+    if (( back )); then
+        node=$back_node subs=$back_subs slots=$back_slots npos=$back_npos mode=normal skip=0
+    fi

@@ -53,8 +53,17 @@ Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {
     $skip = 0
     $given = [Collections.Generic.HashSet[string]]::new([StringComparer]::Ordinal)
     $elements = $commandAst.CommandElements
+    # The words after the cursor count only for the options they give (not offered
+    # again): the walk goes on through them from where the cursor left it, and comes
+    # back there.
+    $back = $null
     for ($i = 1; $i -lt $elements.Count; $i++) {
-        if ($elements[$i].Extent.EndOffset -ge $cursorPosition) { break }
+        if ($null -eq $back -and $elements[$i].Extent.EndOffset -ge $cursorPosition) {
+            if ($mode -cne 'normal' -or $skip) { break }
+            $back = $node, $nodeSlots, $npos
+            # The word at the cursor, if the cursor stands in it.
+            if ($elements[$i].Extent.StartOffset -le $cursorPosition) { continue }
+        }
         # A quoted word reaches the program without its quotes. A word holding an
         # expansion (a variable, a sub-expression) is expanded only when the line runs:
         # any number or value is accepted there.
@@ -163,6 +172,11 @@ Register-ArgumentCompleter -Native -CommandName 'tavro' -ScriptBlock {
         if ($slot -ceq 'f' -or $slot -ceq 'v') { $npos++ }
         elseif ($slot -ceq 't') { $mode = 'rest' }
         elseif ($slot -cne 'm') { $mode = 'dead' }
+    }
+    if ($null -ne $back) {
+        $node, $nodeSlots, $npos = $back
+        $mode = 'normal'
+        $skip = 0
     }
     if ($skip -eq 1) { $mode = 'value' } elseif ($skip -ge 3) { $mode = 'number' }
     $slot = ''

@@ -138,22 +138,67 @@ with open(log) as f:
     // In a real interactive bash whose start-up file ends with `setup`: types each
     // case's keys (Tab and Enter among them) and expects the words each line ran with.
     void expect_bash_runs(const std::string& setup,
-                          const std::vector<std::pair<const char*, const char*>>& cases) {
+                          const std::vector<std::pair<std::string, std::string>>& cases) {
         fs::path file = write("tavro.bash", script("bash"));
+        std::string rc = "PS1='READY> '\nsource " + file.string() +
+                         "\ntavro() { echo \"RAN:$*\" >> " + log() + "; }\n" + setup;
+        expect_runs({"bash", "--noprofile", "--rcfile", write("rc.bash", rc).string(), "-i"}, {},
+                    cases);
+    }
+    // The same in a real interactive zsh, fish or elvish, the script loaded as the README
+    // says and `tavro` a function that records the words it ran with.
+    void expect_zsh_runs(const std::vector<std::pair<std::string, std::string>>& cases) {
+        fs::path functions = fs::path(dir_.path) / "functions";
+        tavro::test::write_file(functions / "_tavro", script("zsh"));
+        fs::path dotdir = fs::path(dir_.path) / "zdot";
+        tavro::test::write_file(dotdir / ".zshrc",
+                                "PS1='READY> '\nfpath=(" + functions.string() +
+                                    " $fpath)\nautoload -U compinit && compinit -u -D\n"
+                                    "tavro() { print -r -- \"RAN:$*\" >> " +
+                                    log() + " }\n");
+        expect_runs({"zsh", "-d", "-i"}, {{"ZDOTDIR", dotdir.string()}}, cases);
+    }
+    void expect_fish_runs(const std::vector<std::pair<std::string, std::string>>& cases) {
+        fs::path file = write("tavro.fish", script("fish"));
+        expect_runs({"fish", "--no-config", "-C",
+                     "source " + file.string() +
+                         "; function fish_prompt; echo -n 'READY> '; end"
+                         "; function tavro; echo \"RAN:$argv\" >> " +
+                         log() + "; end"},
+                    {}, cases);
+    }
+    void expect_elvish_runs(const std::vector<std::pair<std::string, std::string>>& cases) {
+        fs::path file = write("tavro.elv", script("elvish"));
+        fs::path rc = write("rc.elv", "use str\neval (slurp < " + file.string() +
+                                          ")\nset edit:prompt = { put 'READY> ' }\n"
+                                          "set edit:rprompt = { put '' }\n"
+                                          "fn tavro {|@a| echo 'RAN:'(str:join ' ' $a) >> " +
+                                          log() + " }\n");
+        expect_runs(
+            {"elvish", "-rc", rc.string(), "-db", dir_.path + "/db", "-sock", dir_.path + "/sock"},
+            {}, cases);
+    }
+    void expect_runs(const std::vector<std::string>& shell,
+                     const std::map<std::string, std::string>& env,
+                     const std::vector<std::pair<std::string, std::string>>& cases) {
         fs::path work = fs::path(dir_.path) / "work";
         tavro::test::write_file(work / "afile", "");
         fs::remove(log());
-        std::string rc = "PS1='READY> '\nsource " + file.string() +
-                         "\ntavro() { echo \"RAN:$*\" >> " + log() + "; }\n" + setup;
         std::vector<std::string> keys;
         std::string expect;
-        for (auto [typed, ran] : cases) {
-            keys.push_back(std::string("\x05\x15") + typed);
-            expect += std::string("RAN:") + ran + "\n";
+        for (const auto& [typed, ran] : cases) {
+            keys.push_back("\x05\x15" + typed);
+            expect += "RAN:" + ran + "\n";
         }
-        Result r = bash_session(rc, keys, work.string());
+        Result r = shell_session(shell, keys, work.string(), env);
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.out, expect) << setup;
+        EXPECT_EQ(r.out, expect) << shell[0];
+    }
+    // `keys` typed `n` times (the cursor moved back over what follows it).
+    static std::string times(int n, const char* keys) {
+        std::string s;
+        while (n-- > 0) s += keys;
+        return s;
     }
     // The file the shell sessions record in.
     std::string log() const { return (fs::path(dir_.path) / "shell.log").string(); }
@@ -201,7 +246,57 @@ TEST_F(Completions, BashInsertsWhatItOffers) {
                 // A word the shell expands later, a redirection: the words after them complete.
                 {"tavro rollback --to $((1+1)) --js\t\r", "rollback --to 2 --json"},
                 {"tavro status 2>/dev/null --j\t\r", "status --json"},
+                // Quoted, "$" is plain text: the parser refuses the number.
+                {"tavro rollback --to '$N' --js\t\r", "rollback --to $N --js"},
+                // bash's own word at the cursor takes in the blank after "$'a\\'" (and the
+                // text from a quote in a backquote): bash would replace all of it, so
+                // nothing is offered.
+                {"tavro deploy --image $'a\\\\' --de\t\r", "deploy --image a\\ --de"},
+                {"tavro --api $'x\\\\' dep\t\r", "--api x\\ dep"},
+                {"tavro secrets set $'A=\\\\' --st\t\r", "secrets set A=\\ --st"},
+                {"tavro secrets set A=\"`echo '\"'`\" --st\t\r", "secrets set A=\" --st"},
+                // Nor where readline, which knows no "$'...'", would add a closing quote.
+                {"tavro deploy --image $'a\\'b' --de\t\r", "deploy --image a'b --de"},
+                // An option typed after the cursor is not offered again.
+                {"tavro rollback --to 5 --js --json" + times(7, "\x02") + "\t\r",
+                 "rollback --to 5 --js --json"},
+                {"tavro deploy --de --image x --detach" + times(21, "\x02") + "\t\r",
+                 "deploy --de --image x --detach"},
             });
+}
+
+// The same through the other shells' own editors: Tab where a quoted "$" stands before
+// the cursor, or an option after it (fish hands a completion only the text up to the
+// cursor: its script cannot know the words after it).
+TEST_F(Completions, ZshInsertsWhatItOffers) {
+    expect_zsh_runs({
+        {"tavro rollback --to '$N' --js\t\r", "rollback --to $N --js"},
+        {"tavro completions '$S' --js\t\r", "completions $S --js"},
+        {"tavro rollback --to \"$N\" --js\t\r", "rollback --to  --json"},
+        {"tavro rollback --to 5 --js --json" + times(7, "\x02") + "\t\r",
+         "rollback --to 5 --js --json"},
+        {"tavro deploy --image $'a\\'b' --de\t\r", "deploy --image a'b --detach"},
+        {"tavro deploy --image $'a\\\\' --de\t\r", "deploy --image a\\ --detach"},
+    });
+}
+
+TEST_F(Completions, FishInsertsWhatItOffers) {
+    expect_fish_runs({
+        {"tavro rollback --to '$N' --js\t\r", "rollback --to $N --js"},
+        {"tavro rollback --to \"(echo 5)\" --js\t\r", "rollback --to (echo 5) --js"},
+        {"tavro rollback --to \"$(echo 5)\" --js\t\r", "rollback --to 5 --json"},
+    });
+}
+
+// Elvish's editor hands a quoted word over as its value, "$" and "(" plain text, and
+// leaves out a word that holds a variable or an output capture.
+TEST_F(Completions, ElvishInsertsWhatItOffers) {
+    expect_elvish_runs({
+        {"tavro rollback --to '$N' --js\t\r", "rollback --to $N --js"},
+        {"tavro completions \"(1)\" --js\t\r", "completions (1) --js"},
+        {"tavro rollback --to 5 --js --json" + times(7, "\x1b[D") + "\t\r",
+         "rollback --to 5 --js --json"},
+    });
 }
 
 // A user may add "-" to COMP_WORDBREAKS: bash then replaces only the text after the
@@ -424,24 +519,57 @@ const Offer kOffers[] = {
     {{"tavro", "pg", "failover", "x", "on", "--after=+0", "--js"}, "--json"},
     {{"tavro", "logs", "stats", "--buckets", "18446744073709551615", "--sin"}, "--since"},
     // A word holding an expansion is expanded only when the line runs, so it passes as a
-    // number or as one of the values.
-    {{"tavro", "rollback", "--to", "$N", "--js"}, "--json"},
-    {{"tavro", "rollback", "--to", "\"$N\"", "--js"}, "--json"},
-    {{"tavro", "rollback", "--to=$N", "--js"}, "--json"},
-    {{"tavro", "rollback", "--to", "$(cat n)", "--js"}, "--json"},
-    {{"tavro", "rollback", "--to", "$((N + 1))", "--js"}, "--json"},
-    {{"tavro", "pg", "failover", "x", "on", "--after", "$N", "--js"}, "--json"},
-    {{"tavro", "completions", "$S", "--js"}, "--json"},
-    {{"tavro", "completions", "$'bash'", "--js"}, "--json"},
+    // number or as one of the values. (Elvish's editor leaves such a word out.)
+    {{"tavro", "rollback", "--to", "$N", "--js"}, "--json", kPosixShells},
+    {{"tavro", "rollback", "--to", "\"$N\"", "--js"}, "--json", kPosixShells},
+    {{"tavro", "rollback", "--to=$N", "--js"}, "--json", kPosixShells},
+    {{"tavro", "rollback", "--to", "$(cat n)", "--js"}, "--json", kPosixShells},
+    {{"tavro", "rollback", "--to", "$((N + 1))", "--js"}, "--json", kPosixShells},
+    {{"tavro", "pg", "failover", "x", "on", "--after", "$N", "--js"}, "--json", kPosixShells},
+    {{"tavro", "completions", "$S", "--js"}, "--json", kPosixShells},
+    {{"tavro", "completions", "$'bash'", "--js"}, "--json", kPosixShells},
     {{"tavro", "--api", "$(cat url.txt)", "dep"}, "deploy"},
     {{"tavro", "--api", "\"$(cat 'my url')\"", "dep"}, "deploy", kPosixShells},
+    {{"tavro", "rollback", "--to", "\"$(echo 5)\"", "--js"}, "--json", kPosixShells},
     // (bash looks for the start of the command at a backquote or an "&" before the
     // cursor, so it never asks tavro's completion about such a line.)
     {{"tavro", "rollback", "--to", "`cat n`", "--js"}, "--json", "zsh"},
-    {{"tavro", "rollback", "--to", "(cat n)", "--js"}, "--json", "fish elvish"},
-    {{"tavro", "completions", "(echo bash)", "--js"}, "--json", "fish elvish"},
+    {{"tavro", "rollback", "--to", "(cat n)", "--js"}, "--json", "fish"},
+    {{"tavro", "completions", "(echo bash)", "--js"}, "--json", "fish"},
     // Still refused without one.
     {{"tavro", "rollback", "--to", "N", "--js"}, ""},
+    // Quoted or escaped, "$", "(" and "`" are plain text, the word the parser gets as
+    // typed: refused as a number or value. Between double quotes "(" is plain text in
+    // every shell (fish expands "$(...)" there, not "(...)"). Elvish hands the completion
+    // a quoted word as its value.
+    {{"tavro", "rollback", "--to", "'$N'", "--js"}, ""},
+    {{"tavro", "rollback", "--to", "\"\\$N\"", "--js"}, "", kPosixShells},
+    {{"tavro", "rollback", "--to", "\\$N", "--js"}, "", kPosixShells},
+    {{"tavro", "rollback", "--to", "'(1)'", "--js"}, ""},
+    {{"tavro", "rollback", "--to", "\"(1)\"", "--js"}, "", kPosixShells},
+    {{"tavro", "rollback", "--to", "\\(1\\)", "--js"}, "", kPosixShells},
+    {{"tavro", "rollback", "--to", "'$((1))'", "--js"}, ""},
+    {{"tavro", "rollback", "--to", "\"(echo 5)\"", "--js"}, "", kPosixShells},
+    {{"tavro", "rollback", "--to", "'`cat n`'", "--js"}, "", "zsh fish elvish"},
+    {{"tavro", "rollback", "--to=\\$N", "--js"}, "", kPosixShells},
+    {{"tavro", "completions", "'$S'", "--js"}, ""},
+    {{"tavro", "completions", "\"(bash)\"", "--js"}, "", kPosixShells},
+    {{"tavro", "rollback", "--to", "$N", "--js"}, "", "elvish"},
+    {{"tavro", "completions", "(echo bash)", "--js"}, "", "elvish"},
+    // bash's own word at the cursor takes in the blank after "$'a\\'" (and the text from
+    // a quote in a backquote on): it would replace all of it, so bash offers nothing
+    // there. Nor after "$'a\'b'", where readline, which knows no "$'...'", would add a
+    // closing quote. zsh reads such words right.
+    {{"tavro", "deploy", "--image", "$'a\\\\'", "--de"}, "", "bash"},
+    {{"tavro", "deploy", "--image", "$'a\\\\'", "--de"}, "--detach", "zsh"},
+    {{"tavro", "--api", "$'x\\\\'", "dep"}, "", "bash"},
+    {{"tavro", "--api", "$'x\\\\'", "dep"}, "deploy", "zsh"},
+    {{"tavro", "secrets", "set", "$'A=\\\\'", "--st"}, "", "bash"},
+    {{"tavro", "secrets", "set", "$'A=\\\\'", "--st"}, "--stage", "zsh"},
+    {{"tavro", "secrets", "set", "A=\"`echo '\"'`\"", "--st"}, "", "bash"},
+    {{"tavro", "secrets", "set", "A=\"`echo '\"'`\"", "--st"}, "--stage", "zsh"},
+    {{"tavro", "deploy", "--image", "$'a\\'b'", "--de"}, "", "bash"},
+    {{"tavro", "deploy", "--image", "$'a\\'b'", "--de"}, "--detach", "zsh"},
     // Neither file names nor any other word where the parser refuses the word at the
     // cursor or wants a number, whatever the form of the option.
     {{"tavro", "logs", "sql", "--limit", "a"}, ""},
@@ -700,7 +828,8 @@ TEST_F(Completions, PowerShellListsTheWholeTree) {
 
 // Nor can its walk run here: check that it carries the tables the other shells walk with
 // (both forms of an option set one argument, which ones it rules out, the positionals of
-// each command, the bounds of each kind of number) and that words are compared exactly.
+// each command, the bounds of each kind of number), that words are compared exactly, and
+// that the walk goes on through the words after the cursor and comes back.
 TEST_F(Completions, PowerShellCarriesTheWalkTables) {
     std::string text = script("powershell");
     for (const char* line : {
@@ -721,6 +850,9 @@ TEST_F(Completions, PowerShellCarriesTheWalkTables) {
              "$subs['tavro__logs'] = $true\n",
              "if (-not $given.Contains('tavro__deploy.detach')) { "
              "[CompletionResult]::new('--detach', ",
+             "            if ($mode -cne 'normal' -or $skip) { break }\n"
+             "            $back = $node, $nodeSlots, $npos\n",
+             "        $node, $nodeSlots, $npos = $back\n",
          }) {
         EXPECT_TRUE(has(text, line)) << line;
     }
