@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "platform/file_info.h"
 #include "platform/platform.h"
@@ -94,10 +95,22 @@ Expected<std::string, SysError> create_temp_beside(const std::string& path, std:
 
 }  // namespace
 
-Expected<void, SysError> check_replaceable(const std::string& path) {
-    TAVRO_TRY_ASSIGN(auto tmp, create_temp_beside(path, "", 0600));
-    ::unlink(tmp.c_str());
-    return {};
+Expected<void, SysError> check_replaceable(const std::string& path, FolderMode mode) {
+    // The folders above `path` that are not there yet, innermost first.
+    std::vector<std::string> missing;
+    for (std::string folder = folder_of(path); folder.size() > 1; folder = folder_of(folder)) {
+        auto there = link_info(folder);
+        if (there || there.error().number != ENOENT) break;
+        missing.push_back(folder);
+    }
+    auto checked = [&]() -> Expected<void, SysError> {
+        TAVRO_TRY(make_parent_dirs(path, mode));
+        TAVRO_TRY_ASSIGN(auto tmp, create_temp_beside(path, "", 0600));
+        ::unlink(tmp.c_str());
+        return {};
+    }();
+    for (const std::string& folder : missing) ::rmdir(folder.c_str());
+    return checked;
 }
 
 Expected<void, SysError> replace_file(const std::string& path, std::string_view bytes,

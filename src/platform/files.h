@@ -11,6 +11,7 @@
 
 #include "core/expected.h"
 #include "platform/fd.h"
+#include "platform/folders.h"
 #include "platform/sys_error.h"
 
 namespace tavro::platform {
@@ -43,9 +44,12 @@ Expected<void, SysError> write_new_file(const std::string& path, std::string_vie
 // `path` is untouched.
 Expected<void, SysError> replace_file(const std::string& path, std::string_view bytes, mode_t mode);
 
-// Whether replace_file could write `path`'s new content: a temporary file of the kind it
-// makes is created in the same folder, then removed at once. The error is the system's.
-Expected<void, SysError> check_replaceable(const std::string& path);
+// Whether replace_file could write `path`'s new content once the folders above it are
+// made with `mode`: those missing are made, a temporary file of the kind replace_file makes
+// is created beside `path` and removed at once, and the folders made here are taken away
+// again, so that the check leaves the file system as it found it. The error is the
+// system's.
+Expected<void, SysError> check_replaceable(const std::string& path, FolderMode mode);
 
 // Makes the latest renames and removals in `folder` durable; best effort.
 void sync_folder(const std::string& folder);

@@ -88,8 +88,8 @@ Expected<std::string, std::string> path_in_made_folder() {
 }  // namespace
 
 Expected<void, std::string> Credentials::check_savable() {
-    TAVRO_TRY_ASSIGN(auto p, path_in_made_folder());
-    if (auto checked = platform::check_replaceable(p); !checked)
+    TAVRO_TRY_ASSIGN(auto p, Credentials::path());
+    if (auto checked = platform::check_replaceable(p, 0700); !checked)
         return Unexpected(std::move(checked).error().text);
     return {};
 }

@@ -35,9 +35,9 @@ struct Credentials {
     // Deletes the credentials file; a missing file is success.
     static Expected<void, std::string> clear();
 
-    // Makes the credentials file's folder as save() would and checks that save() could
-    // write there, leaving nothing else behind: a login the platform issues is not lost
-    // for want of a place to keep it. The reason otherwise ("HOME not set", the system's).
+    // Checks that save() could make the credentials file's folder and write there, leaving
+    // the file system as it was: a login the platform issues is not lost for want of a
+    // place to keep it. The reason otherwise ("HOME not set", the system's).
     static Expected<void, std::string> check_savable();
     // Writes the file atomically (pretty JSON, field order, no final line end).
     Expected<void, std::string> save() const;

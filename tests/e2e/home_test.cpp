@@ -186,6 +186,20 @@ TEST_F(NoUsableHome, LoginChecksThatTheLoginCanBeKeptFirst) {
     RunResult r = run_tavro({"login", "--no-browser"}, o);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(folder_names(fresh / ".config/tavro"), std::vector<std::string>{"credentials.json"});
+
+    // The check takes away the folders it made: a login that fails after it leaves a home
+    // as it was, whether none of the folders was there or some were.
+    FakeApi refusing;  // knows no route: the pairing is refused
+    TempDir bare, with_config;
+    write_file(with_config / ".config/other", "kept\n");
+    for (const std::string& home : {bare.path, with_config.path}) {
+        SCOPED_TRACE(home);
+        o.env = {{"HOME", home}, {"TAVRO_API", refusing.base()}};
+        r = run_tavro({"login", "--no-browser"}, o);
+        EXPECT_EQ(r.code, 8) << r.err;
+    }
+    EXPECT_EQ(folder_names(bare.path), std::vector<std::string>{});
+    EXPECT_EQ(folder_names(with_config / ".config"), std::vector<std::string>{"other"});
 }
 
 }  // namespace
