@@ -148,15 +148,19 @@ with open(log) as f:
     // The same in a real interactive zsh, fish or elvish, the script loaded as the README
     // says and `tavro` a function that records the words it ran with.
     void expect_zsh_runs(const std::vector<std::pair<std::string, std::string>>& cases) {
+        const fs::path dotdir = zsh_dotdir("tavro() { print -r -- \"RAN:$*\" >> " + log() + " }\n");
+        expect_runs({"zsh", "-d", "-i"}, {{"ZDOTDIR", dotdir.string()}}, cases);
+    }
+    // A ZDOTDIR whose .zshrc loads the completion system with the script as the README
+    // says, then runs `rest`.
+    fs::path zsh_dotdir(const std::string& rest) {
         fs::path functions = fs::path(dir_.path) / "functions";
         tavro::test::write_file(functions / "_tavro", script("zsh"));
         fs::path dotdir = fs::path(dir_.path) / "zdot";
         tavro::test::write_file(dotdir / ".zshrc",
                                 "PS1='READY> '\nfpath=(" + functions.string() +
-                                    " $fpath)\nautoload -U compinit && compinit -u -D\n"
-                                    "tavro() { print -r -- \"RAN:$*\" >> " +
-                                    log() + " }\n");
-        expect_runs({"zsh", "-d", "-i"}, {{"ZDOTDIR", dotdir.string()}}, cases);
+                                    " $fpath)\nautoload -U compinit && compinit -u -D\n" + rest);
+        return dotdir;
     }
     void expect_fish_runs(const std::vector<std::pair<std::string, std::string>>& cases) {
         fs::path file = write("tavro.fish", script("fish"));
@@ -706,28 +710,23 @@ TEST_F(CompletionsOffer, BashOffersWhatTheParserAccepts) {
 // completion system and then writes them down, whatever the context (a redirection's
 // target is completed by zsh itself).
 TEST_F(CompletionsOffer, ZshOffersWhatTheParserAccepts) {
-    fs::path functions = fs::path(dir_.path) / "functions";
-    tavro::test::write_file(functions / "_tavro", script("zsh"));
-    fs::path dotdir = fs::path(dir_.path) / "zdot";
-    tavro::test::write_file(dotdir / ".zshrc",
-                            "PS1='READY> '\nfpath=(" + functions.string() +
-                                " $fpath)\nautoload -U compinit && compinit -u -D\n"
-                                "compadd() {\n"
-                                "    if (( ! ${@[(I)-[ODA]*]} )); then\n"
-                                "        local -a __tavro_fit\n"
-                                "        builtin compadd -O __tavro_fit \"$@\"\n"
-                                "        __tavro_recorded+=(\"${__tavro_fit[@]}\")\n"
-                                "    fi\n"
-                                "    builtin compadd \"$@\"\n"
-                                "}\n"
-                                "_record() {\n"
-                                "    local -a __tavro_recorded\n"
-                                "    _main_complete\n"
-                                "    print -r -- \"OFFER:${(j: :)${(@o)__tavro_recorded}}\" >> " +
-                                log() +
-                                "\n}\n"
-                                "zle -C record-complete complete-word _record\n"
-                                "bindkey '^I' record-complete\n");
+    const fs::path dotdir = zsh_dotdir(
+        "compadd() {\n"
+        "    if (( ! ${@[(I)-[ODA]*]} )); then\n"
+        "        local -a __tavro_fit\n"
+        "        builtin compadd -O __tavro_fit \"$@\"\n"
+        "        __tavro_recorded+=(\"${__tavro_fit[@]}\")\n"
+        "    fi\n"
+        "    builtin compadd \"$@\"\n"
+        "}\n"
+        "_record() {\n"
+        "    local -a __tavro_recorded\n"
+        "    _main_complete\n"
+        "    print -r -- \"OFFER:${(j: :)${(@o)__tavro_recorded}}\" >> " +
+        log() +
+        "\n}\n"
+        "zle -C record-complete complete-word _record\n"
+        "bindkey '^I' record-complete\n");
     std::vector<std::string> keys;
     for (const Offer* c : rows("zsh")) keys.push_back("\x05\x15" + typed_line(c->words) + "\t");
     Result r = shell_session({"zsh", "-d", "-i"}, keys, folder(), {{"ZDOTDIR", dotdir.string()}});
