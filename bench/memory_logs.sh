@@ -15,8 +15,10 @@
 #       one row whose id is 64 MiB of such bytes, read once, followed (the same page at
 #       each poll, for about 7 s) and as the window of a hit (--context); 4.2 million rows
 #       of one field; a million rows whose id is 60 such bytes; rows whose attributes nest
-#       objects 60 KB deep, keys out of order (each put in canonical form as it is read):
-#       at most 4 times the body, human and --json.
+#       objects 60 KB deep, keys out of order (each put in canonical form as it is read);
+#       pages of many short rows ({"id":"0"},{"id":"1"},..., {},{},... and 1,1,...), each
+#       read once, followed and as the window of a hit: at most 3 times the body plus 32
+#       bytes a row, human and --json (SHAPES=name,... runs only those shapes).
 # With BASELINE set to the build before the reading of nested members (README,
 # Benchmarks), it also times
 #   (d) the realistic page of 100,000 rows (bench/logs_page_server.py) against that build:
@@ -116,25 +118,30 @@ stop
 stop
 
 echo
-echo "== (c) pages of about $shape_mb MiB of hostile shape (goal: peak <= 4x the body, both modes)"
+echo "== (c) pages of about $shape_mb MiB of hostile shape (goal: peak <= 3x the body + 32 bytes a row, both modes)"
 bytes=$((shape_mb * 1024 * 1024))
-# name:count — each count makes a page of about $bytes
 # name:count[:variant] — each count makes a page of about $bytes; the variants of a page
 # are read once (one), followed (follow) or as the window of a hit (context)
 shapes=("unordered:$((bytes / 12))" "deep:$((bytes / 6))" "wide:$((bytes / 14))"
         "arrays:$((bytes / 2))" "spaced:$((bytes / 3))" "numbers:$((bytes / 5))"
         "attribute:$bytes" "string:$bytes" "invalid:$bytes" "id:$bytes:one" "id:$bytes:follow"
         "id:$bytes:context" "rows:$((bytes / 16))" "ids:$bytes" "small:$bytes")
-printf '%-9s %-24s %-6s %10s %10s %10s %8s %s\n' binary shape mode "peak MiB" "body MiB" peak/body rows goal
+for short in shortids empty ones; do
+  for variant in one follow context; do shapes+=("$short:$bytes:$variant"); done
+done
+printf '%-9s %-24s %-6s %10s %10s %10s %8s %8s %s\n' binary shape mode "peak MiB" "body MiB" peak/body rows "goal" ""
 for s in "${shapes[@]}"; do
   IFS=: read -r name count variant <<<"$s"
   variant=${variant:-one}
+  # SHAPES=name,name,...: only those shapes
+  [ -z "${SHAPES:-}" ] || [[ ",$SHAPES," == *",$name,"* ]] || continue
   extra=()
   [ "$variant" = context ] && extra=(hits)
   page="$work/shape-$name-$variant"
   bench_serve -q "$page.port" memory_logs_server.py shape "$name" "$count" "$page.json" \
     "$page.port" "${extra[@]}"
   size=$(stat -c %s "$page.json")
+  page_rows=$(cat "$page.json.rows")
   args=("${one[@]}")
   follow=""
   case $variant in
@@ -150,9 +157,11 @@ for s in "${shapes[@]}"; do
       kib=$(peak "$port" "${bins[$i]}" "${j[@]}" "${args[@]}")
       # The rows read (0: the page was lost), from the cost line or the JSON meta line.
       rows=$(grep -o '^[0-9]* rows\|"rows":[0-9]*' "$work/err" | tail -n 1 | tr -dc 0-9)
-      awk -v b="${names[$i]}" -v n="$label" -v m="$mode" -v k="$kib" -v s="$size" -v r="$rows" 'BEGIN {
-        printf "%-9s %-24s %-6s %10.1f %10.1f %9.2fx %8s %s\n", b, n, m, k / 1024, s / 1048576,
-          k * 1024 / s, r, "<= 4x: " (k * 1024 <= 4 * s ? "met" : "NOT met") }'
+      awk -v b="${names[$i]}" -v n="$label" -v m="$mode" -v k="$kib" -v s="$size" -v r="$rows" \
+        -v pr="$page_rows" 'BEGIN {
+        goal = (3 * s + 32 * pr) / s
+        printf "%-9s %-24s %-6s %10.1f %10.1f %9.2fx %8s %7.2fx %s\n", b, n, m, k / 1024,
+          s / 1048576, k * 1024 / s, r, goal, (k * 1024 <= goal * s ? "met" : "NOT met") }'
     done
   done
   stop

@@ -21,7 +21,9 @@ usage: memory_logs_server.py nested LEVELS BYTES FILE PORTFILE
            no UTF-8, each standing for U+FFFD (invalid); one row whose "id" is N such
            bytes (id); N rows of one field each (rows); N bytes of rows whose "id" is 60
            such bytes (ids), or whose "attributes" nest objects 60 KB deep, keys out of
-           order (small)
+           order (small); about N bytes of rows {"id":"0"},{"id":"1"},... (shortids), of
+           rows {} (empty) or of rows 1 (ones)
+           The number of rows goes to FILE.rows.
 The server answers until killed; the chosen port is written to PORTFILE once it listens.
 """
 import json
@@ -66,25 +68,41 @@ def nested(levels, size):
 
 
 def shape(name, n):
+    """The page of that shape and size, and its number of rows."""
     if name == "string":
-        return ('[{"id":"s1","createdAt":%d,"message":"%s"}]' % (T0, "x" * n)).encode()
+        return ('[{"id":"s1","createdAt":%d,"message":"%s"}]' % (T0, "x" * n)).encode(), 1
     if name == "invalid":
-        return (b'[{"id":"s1","createdAt":%d,"message":"' % T0) + b"\xff" * n + b'"}]'
+        return (b'[{"id":"s1","createdAt":%d,"message":"' % T0) + b"\xff" * n + b'"}]', 1
     if name == "attribute":
         return ((b'[{"id":"s1","createdAt":%d,"message":"shape","attributes":{"m":"' % T0)
-                + b"\xff" * n + b'"}}]')
+                + b"\xff" * n + b'"}}]'), 1
     if name == "id":
-        return b'[{"id":"' + b"\xff" * n + b'","createdAt":%d,"message":"m"}]' % T0
+        return b'[{"id":"' + b"\xff" * n + b'","createdAt":%d,"message":"m"}]' % T0, 1
     if name == "small":
         levels = 5000
         row = ('{"id":"s","createdAt":%d,"attributes":%s}'
                % (T0, '{"b":1,"a":' * levels + "1" + "}" * levels)).encode()
-        return b"[" + b",".join([row] * max(1, n // (len(row) + 1))) + b"]"
+        rows = [row] * max(1, n // (len(row) + 1))
+        return b"[" + b",".join(rows) + b"]", len(rows)
     if name == "ids":
         row = b'{"id":"' + b"\xff" * 60 + b'"}'
-        return b"[" + b",".join([row] * max(1, n // (len(row) + 1))) + b"]"
+        rows = [row] * max(1, n // (len(row) + 1))
+        return b"[" + b",".join(rows) + b"]", len(rows)
     if name == "rows":
-        return b"[" + b",".join([b'{"message":"m"}'] * n) + b"]"
+        rows = [b'{"message":"m"}'] * n
+        return b"[" + b",".join(rows) + b"]", len(rows)
+    if name == "shortids":
+        rows, size = [], 1
+        while size < n:
+            rows.append(b'{"id":"%d"}' % len(rows))
+            size += len(rows[-1]) + 1
+        return b"[" + b",".join(rows) + b"]", len(rows)
+    if name == "empty":
+        rows = [b"{}"] * max(1, n // 3)
+        return b"[" + b",".join(rows) + b"]", len(rows)
+    if name == "ones":
+        rows = [b"1"] * max(1, n // 2)
+        return b"[" + b",".join(rows) + b"]", len(rows)
     if name == "deep":
         attributes = '{"a":' * n + "1" + "}" * n
     elif name == "unordered":
@@ -100,7 +118,7 @@ def shape(name, n):
     else:
         sys.exit(__doc__)
     return ('[{"id":"s1","createdAt":%d,"message":"shape","attributes":%s}]'
-            % (T0, attributes)).encode()
+            % (T0, attributes)).encode(), 1
 
 
 def hits_page(count):
@@ -121,7 +139,8 @@ elif kind == "context":
     write_file(path + ".hits", hits)
 elif kind == "shape":
     name, n, path, portfile = sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
-    body = shape(name, n)
+    body, rows = shape(name, n)
+    write_file(path + ".rows", str(rows).encode())
     if sys.argv[6:] == ["hits"]:
         hits = hits_page(1)
 else:

@@ -1,14 +1,19 @@
 #include "logs/context.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "logs/id_index.h"
 #include "logs/raw_json.h"
+#include "logs/record_blocks.h"
 #include "logs/row_id.h"
 #include "logs/time.h"
+#include "logs/varint.h"
 
 namespace tavro::logs {
 
@@ -17,12 +22,13 @@ using session::Api;
 namespace {
 
 // The rows kept from the window pages, copied out of each page as it is read (so that a
-// page is freed before the next one is fetched): per row the set of fields it has and the
-// set of those kept as written, then the text of each, behind its length. The ids seen are
-// an index into these texts.
+// page is freed before the next one is fetched), each as one record: the "id" behind its
+// length (0 without one), the set of the other fields it has and the set of fields kept as
+// written, then the text of each of those fields behind its length. The ids seen are an
+// index into these records.
 class KeptRows {
   public:
-    KeptRows() : slots_(64) {}
+    using Place = RecordBlocks::Place;
 
     // Appends `row` unless its "id" is a string that matches one of a row appended before;
     // tells whether it was appended.
@@ -30,105 +36,125 @@ class KeptRows {
         const std::string_view id = row[Field::Id];
         const bool keyed = raw_is_string(id);
         std::uint64_t hash = 0;
-        std::size_t slot = 0;
         if (keyed) {
             hash = hash_string_text(id, row.is_as_written(Field::Id));
-            slot = find(id, hash);
-            if (slots_[slot].at != kEmpty) return false;
+            if (index_.contains(hash, [&](Place at) { return same_string_text(id_at(at), id); }))
+                return false;
         }
-        // Room for a long row at once (see kLongRowBytes).
-        std::size_t size = 20;  // the two sets
-        for (std::string_view text : row.fields) size += text.size() + (text.empty() ? 0 : 10);
-        if (size >= kLongRowBytes) texts_.reserve(texts_.size() + size);
-        starts_.push_back(texts_.size());
         std::uint32_t present = 0;
+        std::size_t size = varint_size(id.size()) + id.size();
         for (std::size_t f = 0; f < kFieldCount; ++f) {
-            if (!row.fields[f].empty()) present |= std::uint32_t{1} << f;
+            const std::size_t n = row.fields[f].size();
+            if (n == 0 || f == kId) continue;
+            present |= std::uint32_t{1} << f;
+            size += varint_size(n) + n;
         }
-        put_varint(present);
-        put_varint(row.as_written);
+        size += varint_size(present) + varint_size(row.as_written);
+        Place place = 0;
+        char* p = records_.append(size, place);
+        put_text(p, id);
+        put_varint(p, present);
+        put_varint(p, row.as_written);
         for (std::size_t f = 0; f < kFieldCount; ++f) {
-            if (row.fields[f].empty()) continue;
-            if (f == index_of(Field::Id) && keyed) slots_[slot] = {texts_.size(), hash};
-            put_varint(row.fields[f].size());
-            texts_.append(row.fields[f]);
+            if (present & (std::uint32_t{1} << f)) put_text(p, row.fields[f]);
         }
-        if (keyed && ++ids_ * 2 > slots_.size()) grow();
+        ++count_;
+        if (keyed && index_.add(hash, place)) reindex();
         return true;
     }
-    std::size_t size() const { return starts_.size(); }
-    // What the rows hold: room for all of them.
-    std::size_t bytes() const { return texts_.size(); }
-    RowView operator[](std::size_t i) const {
+    std::size_t size() const { return count_; }
+    // What the records hold: room for all the rows.
+    std::size_t bytes() const { return records_.bytes(); }
+    // The ids are not sought again: their index goes.
+    void release_index() { index_.release(); }
+
+    // A record's beginning: the row's id, the other fields it has, those kept as written,
+    // and where the texts of those fields begin.
+    struct Head {
+        std::string_view id;
+        std::uint64_t present = 0, as_written = 0;
+        const char* fields = nullptr;
+    };
+
+    // Calls f(place, head) for every row, in the order they were appended: the places grow.
+    template <class F>
+    void for_each_head(F&& f) const {
+        records_.for_each_block([&](Place at, const char* begin, const char* end) {
+            for (const char* p = begin; p != end;) {
+                const Head h = head_at(p);
+                f(at + static_cast<Place>(p - begin), h);
+                p = end_of(h);
+            }
+        });
+    }
+    // The text of field `f` (not the id) of a row, empty when it has none.
+    static std::string_view field(const Head& h, Field f) {
+        const std::uint64_t bit = std::uint64_t{1} << index_of(f);
+        if (!(h.present & bit)) return {};
+        const char* p = h.fields;
+        for (std::uint64_t before = h.present & (bit - 1); before != 0; before &= before - 1)
+            p += get_varint(p);
+        const auto length = static_cast<std::size_t>(get_varint(p));
+        return {p, length};
+    }
+    RowView operator[](Place place) const {
+        const Head h = head_at(records_.at(place));
         RowView row;
-        const char* p = texts_.data() + starts_[i];
-        const std::uint64_t present = get_varint(p);
-        row.as_written = static_cast<std::uint32_t>(get_varint(p));
-        for (std::size_t f = 0; f < kFieldCount; ++f) {
-            if (!(present & (std::uint64_t{1} << f))) continue;
-            const std::size_t length = get_varint(p);
-            row.fields[f] = std::string_view(p, length);
+        row.fields[kId] = h.id;
+        row.as_written = static_cast<std::uint32_t>(h.as_written);
+        const char* p = h.fields;
+        for (std::uint64_t bits = h.present; bits != 0; bits &= bits - 1) {
+            const auto length = static_cast<std::size_t>(get_varint(p));
+            row.fields[static_cast<std::size_t>(std::countr_zero(bits))] =
+                std::string_view(p, length);
             p += length;
         }
         return row;
     }
 
   private:
-    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kId = index_of(Field::Id);
 
-    // Where an id's length starts in the texts, and the hash of the id.
-    struct Slot {
-        std::size_t at = kEmpty;
-        std::uint64_t hash = 0;
-    };
-
-    // The slot of `id`, or the empty slot where it belongs (open addressing, at most half
-    // full).
-    std::size_t find(std::string_view id, std::uint64_t hash) const {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = static_cast<std::size_t>(hash) & mask;
-        while (slots_[i].at != kEmpty &&
-               !(slots_[i].hash == hash && same_string_text(text_at(slots_[i].at), id)))
-            i = (i + 1) & mask;
-        return i;
+    static void put_text(char*& p, std::string_view text) {
+        put_varint(p, text.size());
+        if (text.empty()) return;  // a view of nothing may have no bytes at all
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
     }
-    void grow() {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (s.at == kEmpty) continue;
-            std::size_t i = static_cast<std::size_t>(s.hash) & mask;
-            while (slots_[i].at != kEmpty) i = (i + 1) & mask;
-            slots_[i] = s;
-        }
+    static Head head_at(const char* p) {
+        Head h;
+        const auto id = static_cast<std::size_t>(get_varint(p));
+        h.id = std::string_view(p, id);
+        p += id;
+        h.present = get_varint(p);
+        h.as_written = get_varint(p);
+        h.fields = p;
+        return h;
     }
-    // The text whose length starts at `at`.
-    std::string_view text_at(std::size_t at) const {
-        const char* p = texts_.data() + at;
-        const std::size_t length = get_varint(p);
+    // Where the record that begins with `h` ends.
+    static const char* end_of(const Head& h) {
+        const char* p = h.fields;
+        for (std::uint64_t bits = h.present; bits != 0; bits &= bits - 1) p += get_varint(p);
+        return p;
+    }
+    // The id of the row at `at` (empty when it has none).
+    std::string_view id_at(Place at) const {
+        const char* p = records_.at(at);
+        const auto length = static_cast<std::size_t>(get_varint(p));
         return {p, length};
     }
-    void put_varint(std::uint64_t v) {
-        while (v >= 0x80) {
-            texts_.push_back(static_cast<char>(v | 0x80));
-            v >>= 7;
-        }
-        texts_.push_back(static_cast<char>(v));
-    }
-    static std::uint64_t get_varint(const char*& p) {
-        std::uint64_t v = 0;
-        for (int shift = 0;; shift += 7) {
-            const auto c = static_cast<unsigned char>(*p++);
-            v |= static_cast<std::uint64_t>(c & 0x7f) << shift;
-            if (c < 0x80) return v;
-        }
+    // Makes the index larger and puts every string id in it again.
+    void reindex() {
+        index_.regrow();
+        for_each_head([&](Place at, const Head& h) {
+            if (raw_is_string(h.id))
+                index_.put(hash_string_text(h.id, (h.as_written >> kId) & 1), at);
+        });
     }
 
-    std::string texts_;
-    std::vector<std::size_t> starts_;  // per row
-    std::vector<Slot> slots_;          // a power of two of them
-    std::size_t ids_ = 0;
+    RecordBlocks records_;
+    IdIndex index_;
+    std::size_t count_ = 0;
 };
 
 // The string a string field of a hit stands for.
@@ -145,7 +171,6 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
     bool truncated = hits.partial();
     std::optional<JsonDocument> meta;
     KeptRows kept;
-    std::vector<std::int64_t> created;  // per kept row
 
     // The hits: rows with a string "resourceId" and an integer "createdAt", among the
     // first kMaxContextHits rows of the page.
@@ -192,20 +217,26 @@ Result<Page> fetch_context(const PageFetch& fetch, const Scope& outer, const Pag
         TAVRO_TRY_ASSIGN(auto page, fetch(query_url(window_scope, window)));
         if (!meta && page.meta) meta = std::move(page.meta);
         // Of rows with the same "id" the first one counts.
-        page.rows.for_each([&](const RowView& row) {
-            if (kept.add(row)) created.push_back(raw_i64(row[Field::CreatedAt]).value_or(0));
-        });
+        page.rows.for_each([&](const RowView& row) { kept.add(row); });
     }
 
-    // Newest first by "createdAt" (0 when it is no integer), arrival order among equals.
-    std::vector<std::size_t> order(kept.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&created](std::size_t a, std::size_t b) { return created[a] > created[b]; });
-    std::vector<std::int64_t>().swap(created);
+    // Newest first by "createdAt" (0 when it is no integer), arrival order among equals:
+    // the places of the rows grow as they came.
+    kept.release_index();
+    std::vector<std::pair<std::int64_t, KeptRows::Place>> order;
+    order.reserve(kept.size());
+    kept.for_each_head([&order](KeptRows::Place at, const KeptRows::Head& h) {
+        order.emplace_back(raw_i64(KeptRows::field(h, Field::CreatedAt)).value_or(0), at);
+    });
+    // Mostly in order already: the rows of one window come newest first.
+    auto newer = [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), newer))
+        std::sort(order.begin(), order.end(), newer);
     Page result;
     result.rows.reserve(kept.bytes());
-    for (std::size_t i : order) result.rows.push_back(kept[i]);
+    for (const auto& [created, at] : order) result.rows.push_back(kept[at]);
 
     if (!meta) meta.emplace(Json::object());
     if ((*meta)->is_object()) (**meta)["partial"] = truncated;

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
+#include "logs/id_index.h"
+#include "logs/record_blocks.h"
 #include "logs/rows.h"
 
 namespace tavro::logs {
@@ -18,7 +19,8 @@ std::uint64_t hash_string_text(std::string_view text, bool as_written);
 // Whether two such texts stand for the same string.
 bool same_string_text(std::string_view a, std::string_view b);
 
-// The string ids of the rows seen so far, each held once as its text.
+// The string ids of the rows seen so far, each held once as its text (behind its length),
+// indexed by IdIndex: a few bytes beside each text.
 class SeenIds {
   public:
     // Adds the "id" of `row` when it is a string. True when the row is new: its id is no
@@ -26,28 +28,11 @@ class SeenIds {
     bool add(const RowView& row);
 
   private:
-    // An id held, with its hash; a lookup names the id it seeks by a view of its text.
-    struct Id {
-        std::string text;
-        std::uint64_t hash;
-    };
-    struct Key {
-        std::string_view text;
-        std::uint64_t hash;
-    };
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(const Id& id) const { return static_cast<std::size_t>(id.hash); }
-        std::size_t operator()(const Key& key) const { return static_cast<std::size_t>(key.hash); }
-    };
-    struct Same {
-        using is_transparent = void;
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const {
-            return a.hash == b.hash && same_string_text(a.text, b.text);
-        }
-    };
-    std::unordered_set<Id, Hash, Same> ids_;
+    // The text of the id at `place`.
+    std::string_view text_at(RecordBlocks::Place place) const;
+
+    RecordBlocks texts_;
+    IdIndex index_;
 };
 
 }  // namespace tavro::logs

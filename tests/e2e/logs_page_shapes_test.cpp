@@ -293,6 +293,74 @@ TEST_F(LogPageShapesTest, FollowKeepsTheIdsNotTheFirstPage) {
     EXPECT_LT(following - once, static_cast<long>(3 * kBytes / 2 / 1024));
 }
 
+// Pages of many short rows: the bookkeeping of each row (its id among those seen, its place
+// in the merge) outweighs the row itself, so the bound is three times the body and 32 bytes
+// a row, followed and read for context windows too.
+class ShortRowsTest : public LogPageShapesTest {
+  protected:
+    // Follows a page of `rows` rows made by `row` (the page again at each poll, until the
+    // server fails), then reads it as the window of one hit; each peak must stay within
+    // the bound. Rows without a string id are printed again at each poll.
+    void check(const char* name, std::size_t bytes,
+               const std::function<std::string(std::size_t)>& row, bool ids, bool json) {
+        api.on("GET", "/v1/logs", Reply::json(200, "[]"));
+        const long nothing = peak_kib({"logs", "-a", "web", "--no-follow", "--no-color"});
+        std::string page = "[";
+        std::size_t rows = 0;
+        while (page.size() < bytes) {
+            if (rows) page += ",";
+            page += row(rows++);
+        }
+        page += "]";
+        const long bound = nothing + static_cast<long>((3 * page.size() + 32 * rows) / 1024);
+        std::vector<std::string> head = {"logs", "-a", "web", "--no-color"};
+        if (json) head.insert(head.begin(), "--json");
+
+        api.on("GET", "/v1/logs",
+               std::vector<Reply>{Reply::json(200, page), Reply::json(200, page),
+                                  Reply::json(500, R"({"detail":"gone"})")});
+        RunResult r;
+        std::vector<std::string> args = head;
+        args.push_back("--follow");
+        const long followed = peak_kib(args, &r, TAVRO_QUICK_SLEEP_PROBE_BIN, 1);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')),
+                  ids ? rows : 2 * rows)
+            << name;
+        EXPECT_LE(followed, bound) << name << ", followed" << (json ? " (json)" : "");
+
+        const std::string hit = R"([{"id":"h","resourceId":"r","createdAt":1000000000}])";
+        api.on("GET", "/v1/logs", [&](const Recorded& q) {
+            if (q.query.find("&q=") != std::string::npos) return Reply::json(200, hit);
+            return Reply::json(200, page);
+        });
+        args = head;
+        args.insert(args.end(), {"-q", "x", "--context", "30s"});
+        const long context = peak_kib(args, &r);
+        // Every row, then the result under --json.
+        EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')),
+                  rows + (json ? 1 : 0))
+            << name;
+        EXPECT_LE(context, bound) << name << ", context" << (json ? " (json)" : "");
+    }
+};
+
+TEST_F(ShortRowsTest, DistinctShortIdsStayWithinTheirBound) {
+    for (const bool json : {false, true}) {
+        check(
+            "short ids", 12u << 20,
+            [](std::size_t i) { return fmt::format(R"({{"id":"{}"}})", i); }, true, json);
+    }
+}
+
+// Rows without ids: each row is kept and merged all the same. (The JSON output of these
+// rows is large and holds nothing more: it is left to the benchmark.)
+TEST_F(ShortRowsTest, EmptyRowsAndNumbersStayWithinTheirBound) {
+    check(
+        "empty rows", 2u << 20, [](std::size_t) { return std::string("{}"); }, false, false);
+    check(
+        "numbers", 2u << 20, [](std::size_t) { return std::string("1"); }, false, false);
+}
+
 TEST_F(LogPageShapesTest, ContextKeepsOneWindowPageAtATime) {
     // Every window answers with the same page of 20,000 rows (about 3 MB).
     std::string window = "[";

@@ -1,7 +1,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,59 @@ TEST(LogContext, MergesWithoutDuplicatesNewestFirst) {
                   R"({"createdAt":0,"id":"zero"})", R"({"createdAt":-1,"id":"neg"})"}));
     // The first meta that came, with partial from the hit list only.
     EXPECT_EQ(dump_compact(*r->meta), R"({"partial":false,"segmentsListed":4})");
+}
+
+// Many windows of rows whose ids repeat across them, as escapes and as plain text, with
+// rows without ids and equal times among them: the merge is the first row of each id,
+// newest first, in arrival order among equals, however large the index of ids grows.
+TEST(LogContext, MergeMatchesAPlainModelAcrossTheGrowthOfItsIndex) {
+    FakeFetch fake;
+    std::vector<std::string> expected_texts;
+    std::size_t escaped = 0;
+    struct Kept {
+        std::int64_t created;
+        std::string text;
+    };
+    std::vector<Kept> model;
+    std::set<std::string> seen;
+    for (int w = 0; w < 20; ++w) {
+        Page window;
+        for (int i = 0; i < 3000; ++i) {
+            const int n = (w * 1500 + i * 7) % 20000;  // overlaps the windows before
+            const std::int64_t created = (n * 13) % 500;
+            Json row;
+            if (i % 10 == 9) {
+                row = Json{{"createdAt", created}, {"message", fmt::format("w{}r{}", w, i)}};
+            } else {
+                row = Json{{"id", fmt::format("id{}", n)},
+                           {"createdAt", created},
+                           {"message", fmt::format("w{}r{}", w, i)}};
+            }
+            const std::string text = dump_compact(row);
+            // The same id written with an escape.
+            std::string written = text;
+            if (i % 3 == 0 && row.contains("id")) {
+                const std::size_t at = written.find("\"id\":\"i");
+                written.replace(at + 6, 1, "\\u0069");
+                ++escaped;
+            }
+            window.rows.push_back(written);
+            if (!row.contains("id") || seen.insert(row["id"].get<std::string>()).second)
+                model.push_back({created, text});
+        }
+        fake.answers.push_back(std::move(window));
+    }
+    std::stable_sort(model.begin(), model.end(),
+                     [](const Kept& a, const Kept& b) { return a.created > b.created; });
+    for (const Kept& k : model) expected_texts.push_back(k.text);
+    std::vector<Json> hits;
+    for (int i = 0; i < 20; ++i) hits.push_back(hit(i));
+    auto r = fetch_context(fake.fn(), scope::App{"p", "a"}, rows_page(hits), 100, Filters{});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(fake.paths.size(), 20u);
+    EXPECT_GT(escaped, 10000u);
+    EXPECT_GT(seen.size(), 15000u);
+    EXPECT_EQ(r->rows.texts(), expected_texts);
 }
 
 // Strings holding bytes that are no UTF-8 (kept as the reply has them) stand for their

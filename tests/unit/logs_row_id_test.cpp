@@ -1,5 +1,6 @@
 // Rows matched by their "id": texts that stand for the same string match, whether the row
 // keeps them canonical or as the reply has them.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,6 +65,39 @@ TEST(LogRowId, SeenIdsKeepALongIdOnceAsItCame) {
     // An id that is no string matches nothing.
     EXPECT_TRUE(seen.add(ids.views[3]));
     EXPECT_TRUE(seen.add(ids.views[4]));
+}
+
+// Short ids by the hundred thousand: each is found again, plain or escaped, however often
+// the index has grown, and each takes little more than its text.
+TEST(LogRowId, SeenIdsHoldShortIdsInAFewBytesEach) {
+    constexpr std::size_t kIds = 200'000;
+    std::string plain = "[", escaped = "[";
+    for (std::size_t i = 0; i < kIds; ++i) {
+        const char* comma = i ? "," : "";
+        plain += fmt::format(R"({}{{"id":"{}"}})", comma, i);
+        // The first digit written as an escape.
+        const std::string id = std::to_string(i);
+        escaped +=
+            fmt::format(R"({}{{"id":"\u00{:x}{}"}})", comma, static_cast<int>(id[0]), id.substr(1));
+    }
+    const Ids first(plain + "]"), again(escaped + "]");
+    ASSERT_EQ(first.views.size(), kIds);
+    SeenIds seen;
+    const std::size_t before = test::heap_in_use();
+    std::size_t texts = 0;
+    for (const RowView& row : first.views) {
+        EXPECT_TRUE(seen.add(row));
+        texts += row[Field::Id].size();
+    }
+    const std::size_t after = test::heap_in_use();
+    // The texts, and at most 32 bytes each beside them (they took about 70).
+    EXPECT_LT(after - before, texts + 32 * kIds);
+    std::size_t found = 0;
+    for (const RowView& row : again.views) found += seen.add(row) ? 0 : 1;
+    EXPECT_EQ(found, kIds);
+    for (const RowView& row : first.views) EXPECT_FALSE(seen.add(row));
+    const Ids other(R"([{"id":"200000"},{"id":"-1"},{"id":"01"}])");
+    for (const RowView& row : other.views) EXPECT_TRUE(seen.add(row));
 }
 
 }  // namespace
