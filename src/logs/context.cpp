@@ -143,9 +143,9 @@ class KeptRows {
         const auto length = static_cast<std::size_t>(get_varint(p));
         return {p, length};
     }
-    // Makes the index larger and puts every string id in it again.
+    // Makes the index larger, and puts every string id in it again when it cannot.
     void reindex() {
-        index_.regrow();
+        if (index_.grow()) return;
         for_each_head([&](Place at, const Head& h) {
             if (raw_is_string(h.id))
                 index_.put(hash_string_text(h.id, (h.as_written >> kId) & 1), at);

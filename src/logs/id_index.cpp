@@ -2,19 +2,22 @@
 
 namespace tavro::logs {
 
-void IdIndex::regrow() {
+bool IdIndex::grow() {
     const std::size_t size = slots_.size() * 2;
+    --shift_;
+    count_ = 0;
+    if (shift_ >= kPlaceBits) {
+        // The tag holds every bit of the hash that the first slot is made of.
+        std::vector<std::uint64_t> old(size, 0);
+        old.swap(slots_);
+        for (const std::uint64_t s : old) {
+            if (s != 0) put_slot(s, s);
+        }
+        return true;
+    }
     std::vector<std::uint64_t>().swap(slots_);
     slots_.assign(size, 0);
-    count_ = 0;
-}
-
-void IdIndex::put(std::uint64_t hash, Place place) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>(hash) & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = tag_of(hash) | (place + 1);
-    ++count_;
+    return false;
 }
 
 void IdIndex::release() {

@@ -42,8 +42,7 @@ bool SeenIds::add(const RowView& row) {
     char* p = texts_.append(varint_size(head) + id.size(), place);
     put_varint(p, head);
     std::memcpy(p, id.data(), id.size());
-    if (index_.add(hash, place)) {
-        index_.regrow();
+    if (index_.add(hash, place) && !index_.grow()) {
         texts_.for_each_block([&](RecordBlocks::Place at, const char* begin, const char* end) {
             for (const char* p = begin; p != end;) {
                 const RecordBlocks::Place here = at + static_cast<std::size_t>(p - begin);

@@ -184,6 +184,33 @@ TEST(LogContext, MergeMatchesAPlainModelAcrossTheGrowthOfItsIndex) {
     EXPECT_EQ(r->rows.texts(), expected_texts);
 }
 
+// Past about 800,000 ids the index is made anew from the rows kept: a window that answers
+// the same rows again adds none of them, and the merge keeps them in their order.
+TEST(LogContext, AWindowAnsweredAgainAddsNothingHoweverManyIdsCame) {
+    constexpr std::size_t kRows = 900'000;
+    std::string body = "[";
+    for (std::size_t i = 0; i < kRows; ++i) {
+        body += fmt::format(R"({}{{"id":"{}","createdAt":{}}})", i ? "," : "", i, kRows - i);
+    }
+    body += "]";
+    FakeFetch fake;
+    for (int w = 0; w < 2; ++w) {
+        Page window;
+        window.rows = Rows::from_body(std::string(body));
+        fake.answers.push_back(std::move(window));
+    }
+    auto r =
+        fetch_context(fake.fn(), scope::App{"p", "a"}, rows_page({hit(1), hit(2)}), 100, Filters{});
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r->rows.size(), kRows);
+    std::size_t i = 0;
+    bool in_order = true;
+    r->rows.for_each([&](const RowView& row) {
+        in_order = in_order && row[Field::Id] == "\"" + std::to_string(i++) + "\"";
+    });
+    EXPECT_TRUE(in_order);
+}
+
 // Strings holding bytes that are no UTF-8 (kept as the reply has them) stand for their
 // text with U+FFFD: hits name their resource and node by it, and rows match by it.
 TEST(LogContext, IdsThatAreNoUtf8MatchTheTextTheyStandFor) {

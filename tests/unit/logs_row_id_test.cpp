@@ -70,7 +70,7 @@ TEST(LogRowId, SeenIdsKeepALongIdOnceAsItCame) {
 // Short ids by the hundred thousand: each is found again, plain or escaped, however often
 // the index has grown, and each takes little more than its text.
 TEST(LogRowId, SeenIdsHoldShortIdsInAFewBytesEach) {
-    constexpr std::size_t kIds = 200'000;
+    constexpr std::size_t kIds = 800'000;
     std::string plain = "[", escaped = "[";
     for (std::size_t i = 0; i < kIds; ++i) {
         const char* comma = i ? "," : "";
@@ -96,7 +96,7 @@ TEST(LogRowId, SeenIdsHoldShortIdsInAFewBytesEach) {
     for (const RowView& row : again.views) found += seen.add(row) ? 0 : 1;
     EXPECT_EQ(found, kIds);
     for (const RowView& row : first.views) EXPECT_FALSE(seen.add(row));
-    const Ids other(R"([{"id":"200000"},{"id":"-1"},{"id":"01"}])");
+    const Ids other(R"([{"id":"800000"},{"id":"-1"},{"id":"01"}])");
     for (const RowView& row : other.views) EXPECT_TRUE(seen.add(row));
 }
 
