@@ -92,8 +92,10 @@ class KeptRows {
         const std::uint64_t bit = std::uint64_t{1} << index_of(f);
         if (!(h.present & bit)) return {};
         const char* p = h.fields;
-        for (std::uint64_t before = h.present & (bit - 1); before != 0; before &= before - 1)
-            p += get_varint(p);
+        for (std::uint64_t before = h.present & (bit - 1); before != 0; before &= before - 1) {
+            const auto length = static_cast<std::size_t>(get_varint(p));
+            p += length;
+        }
         const auto length = static_cast<std::size_t>(get_varint(p));
         return {p, length};
     }
@@ -134,7 +136,10 @@ class KeptRows {
     // Where the record that begins with `h` ends.
     static const char* end_of(const Head& h) {
         const char* p = h.fields;
-        for (std::uint64_t bits = h.present; bits != 0; bits &= bits - 1) p += get_varint(p);
+        for (std::uint64_t bits = h.present; bits != 0; bits &= bits - 1) {
+            const auto length = static_cast<std::size_t>(get_varint(p));
+            p += length;
+        }
         return p;
     }
     // The id of the row at `at` (empty when it has none).
