@@ -28,11 +28,8 @@ std::string_view SeenIds::text_at(RecordBlocks::Place place) const {
     return {p, static_cast<std::size_t>(head >> 1)};
 }
 
-bool SeenIds::add(const RowView& row) {
-    const std::string_view id = row[Field::Id];
-    if (!raw_is_string(id)) return true;
+bool SeenIds::add_string(std::string_view id, bool as_written) {
     // Looked up first: an id seen before is not copied again.
-    const bool as_written = row.is_as_written(Field::Id);
     const std::uint64_t hash = hash_string_text(id, as_written);
     if (index_.contains(hash,
                         [&](RecordBlocks::Place at) { return same_string_text(text_at(at), id); }))

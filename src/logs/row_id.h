@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "logs/id_index.h"
+#include "logs/raw_json.h"
 #include "logs/record_blocks.h"
 #include "logs/rows.h"
 
@@ -25,9 +26,14 @@ class SeenIds {
   public:
     // Adds the "id" of `row` when it is a string. True when the row is new: its id is no
     // string, or matches none added before.
-    bool add(const RowView& row);
+    bool add(const RowView& row) {
+        const std::string_view id = row[Field::Id];
+        return !raw_is_string(id) || add_string(id, row.is_as_written(Field::Id));
+    }
 
   private:
+    // Adds a string id: true when it matches none added before.
+    bool add_string(std::string_view id, bool as_written);
     // The text of the id at `place`.
     std::string_view text_at(RecordBlocks::Place place) const;
 
