@@ -2,10 +2,12 @@
 
 #include <new>
 
+#include "logs/rows.h"
+
 namespace tavro::logs {
 
 char* RecordBlocks::append(std::size_t size, Place& place) {
-    const bool own = size >= kOwnBlockBytes;
+    const bool own = size >= kLongRowBytes;
     if (own || blocks_.empty() || blocks_.back().size - blocks_.back().used < size) {
         // More blocks than places can name (the last place is kept free for the index of
         // ids) would take far more memory than there is.

@@ -2,7 +2,7 @@
 // Records of bytes appended one after another into blocks that never move, so that adding
 // one never copies those before it (a growing string copies all of them, and holds both
 // copies meanwhile). A record is known by its place, a number that grows with each record
-// appended; records of kOwnBlockBytes or more get a block of their own.
+// appended; a record of kLongRowBytes (rows.h) or more gets a block of its own.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,7 +40,6 @@ class RecordBlocks {
     static constexpr int kOffsetBits = 20;
     static constexpr std::size_t kBlockBytes = std::size_t{1} << kOffsetBits;
     static constexpr std::size_t kOffsetMask = kBlockBytes - 1;
-    static constexpr std::size_t kOwnBlockBytes = 64 * 1024;
 
     struct Block {
         std::unique_ptr<char[]> data;
